@@ -1,0 +1,16 @@
+# One interface target carries the language level, warnings and sanitizers for every target.
+add_library(vistrel_options INTERFACE)
+target_compile_features(vistrel_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(vistrel_options INTERFACE -Wall -Wextra)
+target_compile_definitions(vistrel_options INTERFACE
+  VISTREL_VERSION="${PROJECT_VERSION}"
+  VISTREL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  VISTREL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  VISTREL_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+  VISTREL_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
+
+if(VISTREL_SANITIZE)
+  target_compile_options(vistrel_options INTERFACE -fsanitize=${VISTREL_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(vistrel_options INTERFACE -fsanitize=${VISTREL_SANITIZE})
+endif()

@@ -1,0 +1,38 @@
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/CliContext.h"
+#include "cli/Commands.h"
+
+using namespace vistrel::cli;
+
+int main(int argc, char** argv) {
+  TCliContext ctx;
+  CLI::App app{"Vistrel: copy marketplace items into a local store and export upload packages"};
+  app.add_option("--home", ctx.HomeOption, "Home folder (vistrel.conf, Filer.dat, picture folders)");
+  app.add_option("--data", ctx.DataOption, "Folder of Data.db (default: the current folder)");
+  app.add_flag("--yes", ctx.AssumeYes, "Answer Yes to every question");
+  app.add_flag("--quiet", ctx.Quiet, "Do not print log lines");
+  app.require_subcommand(1);
+
+  RegisterVersionCommand(app, ctx);
+  RegisterSettingsCommands(app, ctx);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::RuntimeError& e) {
+    return e.get_exit_code();
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "vistrel-cli: " << e.what() << std::endl;
+    return kExitFailed;
+  }
+  return ctx.ExitCode;
+}

@@ -1,0 +1,26 @@
+#include "core/Digest.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+
+#include "core/TextCodec.h"
+
+namespace vistrel {
+
+std::string Md5HexOfBytes(const std::string& bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_md5(), nullptr) != 1) return {};
+  std::string hex(len * 2, '0');
+  for (unsigned i = 0; i < len; ++i) std::snprintf(&hex[2 * i], 3, "%02X", md[i]);
+  return hex;
+}
+
+std::string StrToMd5Hex(const std::string& text, const std::string& codePage) {
+  std::string cp = codePage.empty() ? AnsiCodePage() : codePage;
+  bool utf8 = cp == "UTF-8" || cp == "utf-8" || cp == "UTF8" || cp == "utf8";
+  return Md5HexOfBytes(utf8 ? text : ConvertCodePage(text, "UTF-8", cp));
+}
+
+}  // namespace vistrel

@@ -1,0 +1,50 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+// Values the installation provides, kept in vistrel.conf in the home folder as Key=Value
+// lines. A missing key takes its default; a missing DesKey is made from a secure random source
+// and written back. The file is readable by its owner only.
+class TInstallConfig {
+ public:
+  static constexpr const char* kFileName = "vistrel.conf";
+
+  // Reads (and on first start writes) the file in `homeFolder`. False with a message in
+  // `error` when the file cannot be read or written; the defaults stay in force then.
+  bool Load(const std::filesystem::path& homeFolder, std::string* error = nullptr);
+
+  std::string Get(const std::string& key) const;
+  void Set(const std::string& key, const std::string& value);
+  bool Save(std::string* error = nullptr) const;
+
+  std::filesystem::path FilePath() const { return FFile; }
+
+  std::string ApiUrl() const { return Get("ApiUrl"); }
+  std::string SandboxUrl() const { return Get("SandboxUrl"); }
+  std::string ShopSearchUrl() const { return Get("ShopSearchUrl"); }
+  std::string HomePageUrl() const { return Get("HomePageUrl"); }
+  std::string MainWebHost() const { return Get("MainWebHost"); }
+  std::string PictureCdnDomain() const { return Get("PictureCdnDomain"); }
+  std::string HelpUrl() const { return Get("HelpUrl"); }
+  std::string CodePage() const { return Get("CodePage"); }
+  std::string DesKey() const { return Get("DesKey"); }
+
+  // Keys in the file's order, with their defaults (DesKey's default is empty: it is made).
+  static const std::vector<std::pair<std::string, std::string>>& Defaults();
+
+ private:
+  std::filesystem::path FFile;
+  std::map<std::string, std::string> FValues;
+};
+
+// The process-wide installation values.
+TInstallConfig& InstallConfig();
+
+// 16 upper-case hexadecimal digits from a secure random source.
+std::string NewDesKeyHex();
+
+}  // namespace vistrel

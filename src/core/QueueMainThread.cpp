@@ -1,0 +1,58 @@
+#include "core/QueueMainThread.h"
+
+namespace vistrel {
+
+TQueueMainThread::TQueueMainThread() : FOwner(std::this_thread::get_id()) {}
+
+bool TQueueMainThread::IsMainThread() const { return std::this_thread::get_id() == FOwner; }
+
+void TQueueMainThread::Run(const std::function<void()>& fn) {
+  if (IsMainThread()) {
+    fn();
+    return;
+  }
+  Step step{fn, nullptr, false};
+  std::unique_lock lock(FMutex);
+  FQueue.push_back(&step);
+  FQueued.notify_all();
+  FFinished.wait(lock, [&] { return step.Done; });
+  if (step.Error) std::rethrow_exception(step.Error);
+}
+
+int TQueueMainThread::ServePending() {
+  int count = 0;
+  for (;;) {
+    Step* step = nullptr;
+    {
+      std::lock_guard lock(FMutex);
+      if (FQueue.empty()) return count;
+      step = FQueue.front();
+      FQueue.pop_front();
+    }
+    try {
+      step->Fn();
+    } catch (...) {
+      step->Error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(FMutex);
+      step->Done = true;
+    }
+    FFinished.notify_all();
+    ++count;
+  }
+}
+
+void TQueueMainThread::ServeUntil(const std::function<bool()>& done,
+                                  std::chrono::milliseconds tick) {
+  for (;;) {
+    ServePending();
+    if (done()) return;
+    std::unique_lock lock(FMutex);
+    FQueued.wait_for(lock, tick, [&] { return !FQueue.empty(); });
+  }
+}
+
+void TQueueMainThread::Wake() { FQueued.notify_all(); }
+
+}  // namespace vistrel

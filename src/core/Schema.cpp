@@ -1,0 +1,135 @@
+#include "core/Schema.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include "core/Connection.h"
+
+namespace vistrel {
+namespace {
+
+// Yes/No columns hold 0/1, dates "yyyy-MM-dd HH:mm:ss" text, money a REAL read back to four
+// decimals. Column names and their order are those the rest of the program and the export
+// reads expect.
+constexpr const char* kSchemaV1 = R"SQL(
+CREATE TABLE IF NOT EXISTS tItem (
+  ItemID INTEGER PRIMARY KEY AUTOINCREMENT,
+  num_iid TEXT,
+  title TEXT,
+  cid REAL,
+  seller_cids TEXT,
+  stuff_status TEXT,
+  location_state TEXT,
+  location_city TEXT,
+  item_type TEXT,
+  price REAL,
+  auction_increment REAL,
+  num REAL,
+  valid_thru INTEGER,
+  freight_payer TEXT,
+  post_fee REAL,
+  ems_fee REAL,
+  express_fee REAL,
+  has_invoice INTEGER,
+  has_warranty INTEGER,
+  approve_status TEXT,
+  has_showcase INTEGER,
+  list_time TEXT,
+  description TEXT,
+  cateProps TEXT,
+  postage_id INTEGER,
+  has_discount INTEGER,
+  modified TEXT,
+  upload_fail_msg REAL,
+  picture_status TEXT,
+  auction_point REAL,
+  picture TEXT,
+  video TEXT,
+  skuProps TEXT,
+  inputPids TEXT,
+  inputValues TEXT,
+  outer_id TEXT,
+  propAlias TEXT,
+  auto_fill TEXT,
+  local_cid REAL,
+  navigation_type REAL,
+  user_name TEXT,
+  syncStatus INTEGER,
+  is_lighting_consigment INTEGER,
+  is_xinpin INTEGER,
+  foodparame TEXT,
+  features TEXT,
+  global_stock_type TEXT,
+  sub_stock_type REAL,
+  sell_promise INTEGER,
+  item_size TEXT,
+  item_weight TEXT,
+  pic_url TEXT,
+  IsimgAOk INTEGER,
+  IsimgBOk INTEGER,
+  ItemTag TEXT,
+  LoadTime TEXT DEFAULT (datetime('now', 'localtime'))
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ixItemNumIid ON tItem(num_iid);
+CREATE INDEX IF NOT EXISTS ixItemTag ON tItem(ItemTag);
+
+CREATE TABLE IF NOT EXISTS tImgInfo (
+  ImgInfoID INTEGER PRIMARY KEY AUTOINCREMENT,
+  position INTEGER,
+  id INTEGER,
+  ItemID INTEGER,
+  num_iid TEXT,
+  url TEXT,
+  created TEXT,
+  ImgType INTEGER,
+  IsLoadOk INTEGER,
+  FileName TEXT,
+  properties TEXT
+);
+CREATE INDEX IF NOT EXISTS ixImgInfoItem ON tImgInfo(num_iid, ImgType);
+CREATE INDEX IF NOT EXISTS ixImgInfoItemID ON tImgInfo(ItemID);
+CREATE INDEX IF NOT EXISTS ixImgInfoUrl ON tImgInfo(url);
+
+CREATE TABLE IF NOT EXISTS tDescImg (
+  DescImgID INTEGER PRIMARY KEY AUTOINCREMENT,
+  num_iid TEXT,
+  url TEXT,
+  FileName TEXT,
+  loadDate TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ixDescImgItemUrl ON tDescImg(num_iid, url);
+CREATE INDEX IF NOT EXISTS ixDescImgUrl ON tDescImg(url, loadDate);
+
+CREATE TABLE IF NOT EXISTS tAppKeyInfo (
+  apiId INTEGER PRIMARY KEY AUTOINCREMENT,
+  nick TEXT,
+  appkey TEXT,
+  appsecret TEXT,
+  sessionkey TEXT,
+  LastDate TEXT,
+  UseCount INTEGER DEFAULT 0,
+  ErrCount INTEGER DEFAULT 0,
+  IsOk INTEGER DEFAULT 1,
+  Priority INTEGER DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS tSetSys (
+  cKey TEXT,
+  cValue TEXT,
+  dChgDate TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ixSetSysKey ON tSetSys(cKey);
+)SQL";
+
+}  // namespace
+
+void EnsureSchema(TConnection& connection) {
+  SQLite::Database& db = connection.Db();
+  int version = db.execAndGet("PRAGMA user_version").getInt();
+  if (version >= kSchemaVersion) return;
+  SQLite::Transaction tx(db);
+  db.exec(kSchemaV1);
+  db.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+  tx.commit();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "core/CommonFuncs.h"
+#include "core/Digest.h"
+#include "core/InstallConfig.h"
+#include "core/SecretCipher.h"
+#include "core/TextCodec.h"
+#include "support/TempDir.h"
+
+using namespace vistrel;
+
+namespace {
+const std::string kKey = "0123456789ABCDEF";
+}
+
+TEST(Md5, KnownDigestsInBothCodePages) {
+  // Expected values computed outside the code with md5sum (and iconv for GBK).
+  EXPECT_EQ(StrToMd5Hex("abc", "UTF-8"), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(StrToMd5Hex("淘宝店铺", "UTF-8"), "6D88E684EE3A32613F02C90F25E68CC2");
+  EXPECT_EQ(StrToMd5Hex("淘宝店铺", "GBK"), "4F3232C31A7F8E62602CA6B556ABDA07");
+  SetAnsiCodePage("GBK");
+  EXPECT_EQ(StrToMd5Hex("淘宝店铺"), "4F3232C31A7F8E62602CA6B556ABDA07");
+}
+
+struct CipherCase {
+  std::string plain;
+  size_t hexDigits;
+  friend std::ostream& operator<<(std::ostream& o, const CipherCase& c) { return o << '"' << c.plain << '"'; }
+};
+
+class CipherTest : public ::testing::TestWithParam<CipherCase> {};
+
+TEST_P(CipherTest, BlockCountAndRoundTrip) {
+  const auto& c = GetParam();
+  std::string hex = EncryptStrHex(c.plain, kKey);
+  EXPECT_EQ(hex.size(), c.hexDigits);
+  EXPECT_TRUE(std::regex_match(hex, std::regex("[0-9A-F]*")));
+  std::string back = DecryptHexStr(hex, kKey);
+  // The zero bytes that filled the last block come back too.
+  std::string expected = c.plain;
+  size_t ansiLength = Utf8ToAnsi(c.plain).size();
+  size_t padded = ansiLength == 0 ? 8 : (ansiLength + 7) / 8 * 8;
+  expected.append(padded - ansiLength, '\0');
+  EXPECT_EQ(back, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CipherTest,
+                         ::testing::Values(CipherCase{"", 16}, CipherCase{"abcdefgh", 16},
+                                           CipherCase{"abcdefghi", 32},
+                                           CipherCase{"a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6", 64},
+                                           CipherCase{"密钥", 16}));
+
+TEST(Cipher, KnownVectorAndBadInput) {
+  // DES-ECB of "abcdefgh" under 0123456789ABCDEF, computed with
+  // printf abcdefgh | openssl enc -des-ecb -K 0123456789ABCDEF -nopad -provider legacy -provider default
+  EXPECT_EQ(EncryptStrHex("abcdefgh", kKey), "8FB1F64BBB168810");
+  EXPECT_EQ(DecryptHexStr("8FB1F64BBB16881Z", kKey), "");
+  EXPECT_EQ(DecryptHexStr("8FB1F64BBB168810F", kKey), "abcdefgh");  // odd digit ignored
+  EXPECT_EQ(EncryptStrHex("x", "short"), "");
+}
+
+TEST(Guid, ThirtyTwoLowerHexDigitsAndUnique) {
+  std::string a = NewGuidName(), b = NewGuidName();
+  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{32}"))) << a;
+  EXPECT_NE(a, b);
+}
+
+TEST(CommonFuncs, VersionAndAppPath) {
+  EXPECT_TRUE(std::regex_match(GetFileVer(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
+  std::string path = GetAppPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back(), '/');
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+TEST(CommonFuncs, FileUrl) {
+  EXPECT_EQ(PathToFileUrl("/tmp/a b/宝/"), "file:///tmp/a%20b/%E5%AE%9D/");
+}
+
+TEST(InstallConfig, FirstStartWritesDefaultsAndSecretKey) {
+  test::TTempDir home;
+  TInstallConfig config;
+  ASSERT_TRUE(config.Load(home.Path()));
+  auto file = home / "vistrel.conf";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(std::regex_match(config.DesKey(), std::regex("[0-9A-F]{16}")));
+  EXPECT_EQ(config.CodePage(), "GBK");
+  EXPECT_EQ(config.SandboxUrl(), "http://gw.api.tbsandbox.com/router/rest");
+
+  // A second start keeps the key; a value set in the file wins over the default.
+  std::string key = config.DesKey();
+  std::string text = test::ReadFile(file);
+  text += "ApiUrl=http://127.0.0.1:1/router/rest\n";
+  test::WriteFile(file, text);
+  TInstallConfig again;
+  ASSERT_TRUE(again.Load(home.Path()));
+  EXPECT_EQ(again.DesKey(), key);
+  EXPECT_EQ(again.ApiUrl(), "http://127.0.0.1:1/router/rest");
+}
+
+TEST(InstallConfig, MissingDesKeyIsMadeAndAdded) {
+  test::TTempDir home;
+  test::WriteFile(home / "vistrel.conf", "# mine\nMainWebHost=127.0.0.1:8080\n");
+  TInstallConfig config;
+  ASSERT_TRUE(config.Load(home.Path()));
+  EXPECT_EQ(config.MainWebHost(), "127.0.0.1:8080");
+  EXPECT_EQ(config.DesKey().size(), 16u);
+  EXPECT_NE(test::ReadFile(home / "vistrel.conf").find("DesKey=" + config.DesKey()),
+            std::string::npos);
+}

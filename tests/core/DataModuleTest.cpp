@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "support/RecordingDialogs.h"
+#include "support/TestDataModule.h"
+
+using namespace vistrel;
+
+TEST(DataModule, NewFileGetsEveryTableInWalMode) {
+  test::TTestDataModule store;
+  ASSERT_TRUE(store.Opened);
+  SQLite::Database& db = store.Data->conData.Db();
+  for (const char* table : {"tItem", "tImgInfo", "tDescImg", "tAppKeyInfo", "tSetSys"})
+    EXPECT_TRUE(db.tableExists(table)) << table;
+  EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "wal");
+  // The columns later code reads by name.
+  TQuery q(store.Data->conData);
+  q.SetSql("select * from tItem");
+  q.Open();
+  for (const char* col : {"ItemID", "num_iid", "IsimgAOk", "IsimgBOk", "ItemTag", "skuProps",
+                          "LoadTime", "is_lighting_consigment"})
+    EXPECT_GE(q.FieldIndex(col), 0) << col;
+}
+
+TEST(DataModule, UniqueItemNumbers) {
+  test::TTestDataModule store;
+  SQLite::Database& db = store.Data->conData.Db();
+  db.exec("insert into tItem(num_iid) values('1')");
+  EXPECT_THROW(db.exec("insert into tItem(num_iid) values('1')"), SQLite::Exception);
+}
+
+TEST(DataModule, BrokenFileIsRefusedAndLeftAsItWas) {
+  test::TTempDir dir;
+  const std::string garbage(4096, 'x');
+  test::WriteFile(dir / "Data.db", garbage);
+  test::TRecordingDialogs dialogs;
+  TdmData data(dir.Path());
+  EXPECT_FALSE(data.DataModuleCreate());
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].text, "连接数据库失败！");
+  EXPECT_EQ(dialogs.Boxes[0].caption, "系统提示");
+  EXPECT_EQ(test::ReadFile(dir / "Data.db"), garbage);
+}
+
+TEST(DataModule, CompactionFailureLeavesTheFileAsItWas) {
+  test::TTestDataModule store;
+  ASSERT_TRUE(store.Opened);
+  SQLite::Database& db = store.Data->conData.Db();
+  db.exec("insert into tSetSys(cKey,cValue) values('k','v')");
+  // A second connection in a write transaction holds the file.
+  SQLite::Database other(store.Data->DataFile().string(), SQLite::OPEN_READWRITE);
+  other.exec("BEGIN IMMEDIATE");
+  other.exec("insert into tSetSys(cKey,cValue) values('k2','v2')");
+  db.setBusyTimeout(100);
+  EXPECT_FALSE(store.Data->MyCompactDatabase());
+  other.exec("ROLLBACK");
+  EXPECT_EQ(MyComm->GetKey("k", ""), "v");
+  EXPECT_EQ(MyComm->GetKey("k2", "none"), "none");
+  EXPECT_TRUE(store.Data->MyCompactDatabase());
+  EXPECT_EQ(MyComm->GetKey("k", ""), "v");
+}
+
+TEST(Query, AppendEditPostAndAutoNumber) {
+  test::TTestDataModule store;
+  TQuery& q = store.Data->qryTempA;
+  q.SetSql("select * from tItem where num_iid=:num_iid");
+  q.SetParam("num_iid", "42");
+  q.Open();
+  ASSERT_TRUE(q.IsEmpty());
+  q.Append();
+  q.SetField("num_iid", "42");
+  q.SetField("title", "标题");
+  q.Post();
+  long long id = q.FieldByName("ItemID").AsInt64();
+  EXPECT_GT(id, 0);
+  EXPECT_FALSE(q.FieldByName("LoadTime").IsNull());
+
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  q.Edit();
+  q.SetField("TITLE", "新标题");
+  q.Post();
+  q.Open();
+  EXPECT_EQ(q.FieldByName("title").AsString(), "新标题");
+  EXPECT_EQ(q.FieldByName("ItemID").AsInt64(), id);
+  EXPECT_THROW(q.FieldByName("nope"), std::out_of_range);
+}
