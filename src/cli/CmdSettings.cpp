@@ -17,26 +17,21 @@ void PrintSettings() {
 
 }  // namespace
 
-void RegisterSettingsCommands(CLI::App& app, TCliContext& ctx) {
+static TCommandRegistrar registrar("settings", [](CLI::App& app, TCliContext& ctx) {
   auto* settings = app.add_subcommand("settings", "Read and change the settings of Data.db");
   settings->require_subcommand(1);
 
   settings->add_subcommand("list", "Print every setting in force")->callback([&ctx] {
-    if (!ctx.OpenData()) {
-      ctx.ExitCode = kExitFailed;
-      return;
-    }
+    if (!OpenDataOrFail(ctx)) return;
     PrintSettings();
   });
 
+  // Option targets outlive this function: CLI11 writes them during parsing.
   static std::string key, value;
   auto* get = settings->add_subcommand("get", "Print one stored setting");
   get->add_option("KEY", key, "Setting name")->required();
   get->callback([&ctx] {
-    if (!ctx.OpenData()) {
-      ctx.ExitCode = kExitFailed;
-      return;
-    }
+    if (!OpenDataOrFail(ctx)) return;
     std::cout << MyComm->GetKey(key, "") << std::endl;
   });
 
@@ -44,15 +39,12 @@ void RegisterSettingsCommands(CLI::App& app, TCliContext& ctx) {
   set->add_option("KEY", key, "Setting name")->required();
   set->add_option("VALUE", value, "New value")->required();
   set->callback([&ctx] {
-    if (!ctx.OpenData()) {
-      ctx.ExitCode = kExitFailed;
-      return;
-    }
+    if (!OpenDataOrFail(ctx)) return;
     if (!MyComm->SetKey(key, value)) {
       std::cerr << "vistrel-cli: cannot store " << key << std::endl;
       ctx.ExitCode = kExitFailed;
     }
   });
-}
+});
 
 }  // namespace vistrel::cli

@@ -5,11 +5,11 @@
 
 namespace vistrel::cli {
 
-void RegisterVersionCommand(CLI::App& app, TCliContext& ctx) {
+static TCommandRegistrar registrar("version", [](CLI::App& app, TCliContext& ctx) {
   app.add_subcommand("version", "Print the program's version")->callback([&ctx] {
     std::cout << "vistrel " << GetFileVer() << std::endl;
     ctx.ExitCode = kExitOk;
   });
-}
+});
 
 }  // namespace vistrel::cli

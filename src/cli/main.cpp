@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
   app.add_flag("--quiet", ctx.Quiet, "Do not print log lines");
   app.require_subcommand(1);
 
-  RegisterVersionCommand(app, ctx);
-  RegisterSettingsCommands(app, ctx);
+  RegisterAllCommands(app, ctx);
 
   try {
     app.parse(argc, argv);

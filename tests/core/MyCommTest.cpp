@@ -38,7 +38,9 @@ struct NumberCase {
 class ReGetDescDiffTest : public MyCommTest, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(ReGetDescDiffTest, ReadsWholeNumbersOrDefault) {
-  if (GetParam().stored) ASSERT_TRUE(MyComm->SetKey("ReGetDescDiff", GetParam().stored));
+  if (GetParam().stored) {
+    ASSERT_TRUE(MyComm->SetKey("ReGetDescDiff", GetParam().stored));
+  }
   MyComm->GetSysSet();
   EXPECT_EQ(MyComm->ReGetDescDiff(), GetParam().expected);
 }
