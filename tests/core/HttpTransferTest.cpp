@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <zlib.h>
+
+#include <thread>
+
+#include "core/HttpTransfer.h"
+#include "core/Inflate.h"
+
+using namespace vistrel;
+
+namespace {
+
+std::string Compress(const std::string& text, int windowBits) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  std::string out(compressBound(text.size()) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+const std::string kText = "宝贝详情 <p>hello</p> " + std::string(2000, 'x');
+
+struct DecodeCase {
+  const char* encoding;
+  int windowBits;  // 0: the body is sent as it is
+  bool ok;
+  friend std::ostream& operator<<(std::ostream& o, const DecodeCase& c) {
+    return o << c.encoding << "/" << c.windowBits;
+  }
+};
+
+class DecodeContentTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeContentTest, InflatesByEncoding) {
+  const auto& c = GetParam();
+  std::string body = c.windowBits ? Compress(kText, c.windowBits) : kText;
+  std::string out;
+  ASSERT_EQ(DecodeContent(c.encoding, body, out), c.ok);
+  if (c.ok) {
+    EXPECT_EQ(out, kText);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodeContentTest,
+                         ::testing::Values(DecodeCase{"gzip", 16 + 15, true},
+                                           DecodeCase{"GZIP", 16 + 15, true},
+                                           DecodeCase{"deflate", 15, true},
+                                           DecodeCase{"deflate", -15, true},
+                                           DecodeCase{"", 0, true},
+                                           DecodeCase{"identity", 0, true},
+                                           DecodeCase{"gzip", 0, false}));
+
+TEST(DecodeContent, TruncatedGzipFails) {
+  std::string body = Compress(kText, 16 + 15);
+  body.resize(body.size() / 2);
+  std::string out = "untouched";
+  EXPECT_FALSE(DecodeContent("gzip", body, out));
+  EXPECT_EQ(out, "untouched");
+}
+
+class HttpTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "GZIP");
+      res.set_content(Compress(kText, 16 + 15), "text/html");
+    });
+    server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/gzip");
+    });
+    server.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      res.set_content("late", "text/plain");
+    });
+    server.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("error", "text/plain");
+    });
+    server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.body + "|" + req.get_header_value("Accept-Language"), "text/plain");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  void TearDown() override {
+    server.stop();
+    thread.join();
+  }
+  std::string Url(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(port) + path;
+  }
+  static THttpRequest Get(const std::string& url) {
+    THttpRequest r;
+    r.Url = url;
+    return r;
+  }
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+};
+
+}  // namespace
+
+TEST_F(HttpTransferTest, FollowsRedirectsAndInflates) {
+  THttpTransfer http;
+  THttpResponse res;
+  ASSERT_TRUE(http.Perform(Get(Url("/redirect")), res)) << res.Error;
+  EXPECT_EQ(res.Body, kText);
+  EXPECT_EQ(res.ContentEncoding, "GZIP");
+}
+
+TEST_F(HttpTransferTest, PostsBodyWithHeaders) {
+  THttpTransfer http;
+  THttpResponse res;
+  THttpRequest req = Get(Url("/echo"));
+  req.Post = true;
+  req.Body = "a=1&b=%E5%AE";
+  req.Headers = {"Accept-Language: zh-cn"};
+  ASSERT_TRUE(http.Perform(req, res)) << res.Error;
+  EXPECT_EQ(res.Body, "a=1&b=%E5%AE|zh-cn");
+}
+
+TEST_F(HttpTransferTest, FailuresAnswerFalse) {
+  THttpTransfer http;
+  THttpResponse res;
+  THttpRequest stall = Get(Url("/stall"));
+  stall.ReadTimeoutMs = 300;
+  EXPECT_FALSE(http.Perform(stall, res));
+  EXPECT_EQ(res.Error, "read time-out");
+  EXPECT_FALSE(http.Perform(Get(Url("/fail")), res));
+  EXPECT_EQ(res.Status, 500);
+  EXPECT_FALSE(http.Perform(Get("http://127.0.0.1:1/"), res));
+  EXPECT_FALSE(http.Perform(Get("file:///etc/passwd"), res));
+  // The client is usable again after failures.
+  EXPECT_TRUE(http.Perform(Get(Url("/gzip")), res));
+}
