@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "api/AppKey.h"
+
+namespace vistrel {
+
+class TdmData;
+
+// Selection and counting of API keys over tAppKeyInfo; main thread only. `today` is the local
+// date as "yyyy-MM-dd" (AppKeyToday() outside tests).
+
+// Loads the best usable key into `key` (its secret deciphered) and starts the key's day when
+// it was last used on an earlier one. False, with a log line, when no key is usable; false
+// without one on a database error.
+bool GetAppKeyInfo(TdmData& data, TAppKey& key, const std::string& today);
+
+// UseCount > 0 counts uses (a new day starts them afresh); otherwise adds ErrCount errors and
+// rests the key for the day once its errors pass `maxErr`. Database errors are swallowed.
+void SaveAppUseCount(TdmData& data, int32_t ID, int32_t UseCount, int32_t ErrCount,
+                     int maxErr, const std::string& today);
+
+// The local date now, "yyyy-MM-dd".
+std::string AppKeyToday();
+
+}  // namespace vistrel

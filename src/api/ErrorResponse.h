@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "api/ResponseBas.h"
+
+namespace vistrel {
+
+// The body of an "error_response" reply.
+class TError_response : public TResponseBas {
+ public:
+  int32_t code = 0;
+  std::string msg;
+  std::string sub_code;
+  std::string sub_msg;
+
+  static const TFieldTable& StaticFields();
+  const TFieldTable& Fields() const override { return StaticFields(); }
+  void InitData() override;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,98 @@
+#include "api/HttpBas.h"
+
+#include "core/InstallConfig.h"
+
+namespace vistrel {
+namespace {
+
+const std::vector<std::string>& CommonHeaders() {
+  static const std::vector<std::string> headers = {
+      "Accept-Language: zh-cn",
+      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; .NET CLR "
+      "2.0.50727)",
+      "Accept-Encoding: gzip,deflate",
+      "Connection: Keep-Alive",
+      "Cache-control: no-cache",
+  };
+  return headers;
+}
+
+}  // namespace
+
+std::string THttpBas::ApiUrl() {
+  std::string url = InstallConfig().ApiUrl();
+  return url.empty() ? InstallConfig().SandboxUrl() : url;
+}
+
+std::string THttpBas::FormEncode(const std::string& text) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+        c == '-' || c == '.' || c == '_') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string THttpBas::FormBody(const TParamList& sParams) {
+  std::string body;
+  for (const auto& [name, value] : sParams.Lines()) {
+    if (!body.empty()) body += '&';
+    body += FormEncode(name) + "=" + FormEncode(value);
+  }
+  return body;
+}
+
+bool THttpBas::Perform(THttpRequest& request, THttpResponse& response) {
+  request.ReadTimeoutMs = kReadTimeoutMs;
+  request.Headers.insert(request.Headers.begin(), CommonHeaders().begin(), CommonHeaders().end());
+  bool ok = FTransfer.Perform(request, response);
+  FLastError = ok ? std::string() : response.Error;
+  return ok;
+}
+
+int THttpBas::PostData(const TParamList& sParams, std::string& replyStream) {
+  try {
+    THttpRequest request;
+    request.Url = ApiUrl();
+    request.Post = true;
+    request.Body = FormBody(sParams);
+    request.Headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    THttpResponse response;
+    if (!Perform(request, response)) return -1;
+    replyStream += response.Body;
+    return static_cast<int>(replyStream.size());
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return -1;
+  }
+}
+
+int THttpBas::GetFile(const std::string& url, std::string& targetStream) {
+  try {
+    THttpRequest request;
+    request.Url = url;
+    THttpResponse response;
+    if (!Perform(request, response)) return -1;
+    if (response.Body.empty()) {
+      FLastError = "empty body";
+      return -1;
+    }
+    targetStream += response.Body;
+    return static_cast<int>(targetStream.size());
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return -1;
+  }
+}
+
+}  // namespace vistrel

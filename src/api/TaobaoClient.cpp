@@ -1,0 +1,51 @@
+#include "api/TaobaoClient.h"
+
+namespace vistrel {
+
+std::unique_ptr<TJsonDocument> TTaobaoClientBase::ExecuteRequest(const TSendBas& request) {
+  FSendCount = 0;
+  if (!FAppKeyInfo) return nullptr;
+  TParamList sParams;
+  std::string replyStream;
+  TError_response errorRecord;
+  try {
+    return MySendData(request, sParams, replyStream, errorRecord);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TJsonDocument> TTaobaoClientBase::MySendData(const TSendBas& request,
+                                                             TParamList& sParams,
+                                                             std::string& replyStream,
+                                                             TError_response& errorRecord) {
+  for (;;) {
+    request.GetParams(sParams, *FAppKeyInfo);
+    replyStream.clear();
+    if (PostData(sParams, replyStream) <= 0) return nullptr;
+
+    std::unique_ptr<TJsonDocument> reply = ParseReply(replyStream);
+    int code = reply ? errorRecord.GetErrorCode(reply.get()) : 0;
+    if (code != kCallLimitCode && code != kBadSignatureCode) {
+      FAppKeyInfo->SaveAppUseCount(1, 0);
+      return reply;
+    }
+    reply.reset();
+    ++FSendCount;
+    FAppKeyInfo->SaveAppUseCount(0, 1);
+    // The next best key may be the same one while it is still usable.
+    if (FSendCount >= FMAX_TRY_APPKEY || !FAppKeyInfo->GetAppKeyInfo()) return nullptr;
+  }
+}
+
+std::unique_ptr<TJsonDocument> TTaobaoClientBase::ParseReply(const std::string& replyStream) {
+  auto doc = std::make_unique<TJsonDocument>();
+  // Iterative, so a hostile nesting depth cannot exhaust the stack.
+  doc->Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag |
+             rapidjson::kParseIterativeFlag>(
+      replyStream.data(), replyStream.size());
+  if (doc->HasParseError()) return nullptr;
+  return doc;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,65 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "api/AppKeyInfo.h"
+#include "api/ErrorResponse.h"
+#include "api/HttpBas.h"
+#include "api/ParamList.h"
+#include "api/ResponseBas.h"
+#include "api/SendBas.h"
+
+namespace vistrel {
+
+// One API call with key switching: signs and posts the request with the holder's key, counts
+// one use or one error against that key per reply, and when the platform refuses the key
+// (codes 7 and 25) takes the next best key and sends again, at most `MAX_TRY_APPKEY` requests
+// in all. The holder is not owned.
+class TTaobaoClientBase : public THttpBas {
+ public:
+  static constexpr int kCallLimitCode = 7;
+  static constexpr int kBadSignatureCode = 25;
+
+  TTaobaoClientBase(tAppKeyInfo* appKeyInfo, int MAX_TRY_APPKEY)
+      : FAppKeyInfo(appKeyInfo), FMAX_TRY_APPKEY(MAX_TRY_APPKEY) {}
+  explicit TTaobaoClientBase(int MAX_TRY_APPKEY) : TTaobaoClientBase(nullptr, MAX_TRY_APPKEY) {}
+
+  tAppKeyInfo* AppKeyInfo() const { return FAppKeyInfo; }
+  void SetAppKeyInfo(tAppKeyInfo* appKeyInfo) { FAppKeyInfo = appKeyInfo; }
+  // Refusals met during the last Execute.
+  int SendCount() const { return FSendCount; }
+
+  // The parsed reply, or none: no reply, refusals beyond the budget or with no key left, a
+  // reply that is not JSON. A reply with another error code is answered as it is.
+  std::unique_ptr<TJsonDocument> ExecuteRequest(const TSendBas& request);
+
+ protected:
+  std::unique_ptr<TJsonDocument> MySendData(const TSendBas& request, TParamList& sParams,
+                                            std::string& replyStream,
+                                            TError_response& errorRecord);
+
+ private:
+  static std::unique_ptr<TJsonDocument> ParseReply(const std::string& replyStream);
+
+  tAppKeyInfo* FAppKeyInfo;
+  int FMAX_TRY_APPKEY;
+  int FSendCount = 0;
+};
+
+// The client of one API call kind: request record S, response record R (which the caller
+// uses to read the answer).
+template <class S, class R>
+class TTaobaoClient : public TTaobaoClientBase {
+ public:
+  using TTaobaoClientBase::TTaobaoClientBase;
+  using TRequest = S;
+  using TResponse = R;
+
+  std::unique_ptr<TJsonDocument> Execute(const S& request) { return ExecuteRequest(request); }
+  std::unique_ptr<TJsonDocument> Execute(const S& request, tAppKeyInfo* appKeyInfo) {
+    SetAppKeyInfo(appKeyInfo);
+    return ExecuteRequest(request);
+  }
+};
+
+}  // namespace vistrel
