@@ -1,0 +1,240 @@
+#include "html/HtmlDocument.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+namespace vistrel::html {
+namespace {
+
+// Recover from anything, report nothing, never touch the network. HUGE lifts the nesting
+// limit of 256, past which libxml2 would drop the rest of the page.
+constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                              HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC |
+                              HTML_PARSE_COMPACT | XML_PARSE_HUGE;
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+xmlNode* FirstElementChild(xmlNode* node, const char* name) {
+  for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0)
+      return c;
+  return nullptr;
+}
+
+// Finds (or makes) the html and body elements, so every document has a body to read back.
+xmlNode* EnsureBody(xmlDoc* doc) {
+  xmlNode* root = xmlDocGetRootElement(doc);
+  if (!root) {
+    root = xmlNewDocNode(doc, nullptr, BAD_CAST "html", nullptr);
+    xmlDocSetRootElement(doc, root);
+  }
+  xmlNode* body = FirstElementChild(root, "body");
+  if (!body) body = xmlNewChild(root, nullptr, BAD_CAST "body", nullptr);
+  return body;
+}
+
+// The range the second byte of a sequence may take after lead byte `c`, or false when `c`
+// leads no well-formed sequence (RFC 3629: no overlong forms, no surrogates, nothing past
+// U+10FFFF).
+bool SecondByteRange(unsigned char c, unsigned char& lo, unsigned char& hi) {
+  lo = 0x80;
+  hi = 0xBF;
+  if (c == 0xE0) lo = 0xA0;
+  if (c == 0xED) hi = 0x9F;
+  if (c == 0xF0) lo = 0x90;
+  if (c == 0xF4) hi = 0x8F;
+  return c >= 0xC2 && c <= 0xF4;
+}
+
+// Length of the well-formed UTF-8 sequence at `p`; otherwise 0, and in `broken` how many
+// bytes make up the broken piece (a lead byte with the continuation bytes that fit it).
+size_t Utf8SequenceLength(const unsigned char* p, size_t left, size_t& broken) {
+  broken = 1;
+  unsigned char lo, hi;
+  if (!SecondByteRange(p[0], lo, hi)) return 0;
+  size_t need = p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
+  size_t k = 1;
+  for (; k < need && k < left; ++k) {
+    unsigned char b = p[k];
+    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
+  }
+  if (k == need) return need;
+  broken = k;
+  return 0;
+}
+
+void SetTreeDoc(xmlNode* top, xmlDoc* doc) {
+  // Iterative: a deeply nested fragment must not exhaust the stack.
+  xmlNode* node = top;
+  while (node) {
+    node->doc = doc;
+    if (node->type == XML_ELEMENT_NODE) {
+      for (xmlAttr* a = node->properties; a; a = a->next) {
+        a->doc = doc;
+        for (xmlNode* v = a->children; v; v = v->next) v->doc = doc;
+      }
+    }
+    if (node->children && node->type != XML_ENTITY_REF_NODE) {
+      node = node->children;
+      continue;
+    }
+    while (node != top && !node->next) node = node->parent;
+    if (node == top) break;
+    node = node->next;
+  }
+}
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[at + k])) != word[k]) return false;
+  return true;
+}
+
+// True when a tag name that starts at `at` with `name` ends there.
+bool IsTagName(std::string_view text, size_t at, std::string_view name) {
+  if (!StartsWithNoCase(text, at, name)) return false;
+  size_t end = at + name.size();
+  return end == text.size() || std::isspace(static_cast<unsigned char>(text[end])) ||
+         text[end] == '>' || text[end] == '/';
+}
+
+size_t FindNoCase(std::string_view text, size_t from, std::string_view word) {
+  for (size_t i = text.find('<', from); i != std::string_view::npos; i = text.find('<', i + 1))
+    if (StartsWithNoCase(text, i, word)) return i;
+  return std::string_view::npos;
+}
+
+// Appends the text of a body without its </body> and </html> end tags: libxml2 stops reading
+// at an end tag that closes the html element and drops everything after it, where a browser
+// goes on. Comments and script or style content are passed over as they are.
+void AppendBodyText(std::string& out, std::string_view text) {
+  size_t copied = 0, i = 0;
+  while ((i = text.find('<', i)) != std::string_view::npos) {
+    if (text.compare(i, 4, "<!--") == 0) {
+      size_t end = text.find("-->", i + 4);
+      if (end == std::string_view::npos) break;
+      i = end + 3;
+    } else if (IsTagName(text, i + 1, "script") || IsTagName(text, i + 1, "style")) {
+      bool script = std::tolower(static_cast<unsigned char>(text[i + 2])) == 'c';
+      size_t end = FindNoCase(text, i + 1, script ? "</script" : "</style");
+      if (end == std::string_view::npos) break;
+      i = end + 2;
+    } else if (text.compare(i, 2, "</") == 0 &&
+               (IsTagName(text, i + 2, "body") || IsTagName(text, i + 2, "html"))) {
+      size_t end = text.find('>', i);
+      if (end == std::string_view::npos) break;
+      AppendCleanUtf8(out, text.substr(copied, i - copied));
+      copied = i = end + 1;
+    } else {
+      ++i;
+    }
+  }
+  AppendCleanUtf8(out, text.substr(copied));
+}
+
+}  // namespace
+
+void AppendCleanUtf8(std::string& out, std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size(), i = 0, run = 0;
+  while (i < n) {
+    if (p[i] >= 0x01 && p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t broken = 1;
+    size_t len = p[i] ? Utf8SequenceLength(p + i, n - i, broken) : 0;
+    if (len) {
+      i += len;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    if (p[i]) out.append("\xEF\xBF\xBD");  // U+FFFD for a broken sequence; NUL is dropped
+    run = i += broken;
+  }
+  out.append(text.data() + run, n - run);
+}
+
+xmlDoc* ParseBodyDocument(std::string_view text, xmlNode** body) {
+  InitLibrary();
+  // The leading tags make the text the body's content from its first character, as a body's
+  // innerHTML would be, so leading text is not wrapped into an implied paragraph.
+  static constexpr std::string_view kPrefix = "<html><body>";
+  std::string buf;
+  buf.reserve(kPrefix.size() + text.size());
+  buf.append(kPrefix);
+  if (text.size() < static_cast<size_t>(INT_MAX) - kPrefix.size()) AppendBodyText(buf, text);
+  xmlDoc* doc = htmlReadMemory(buf.data(), static_cast<int>(buf.size()), nullptr, "UTF-8",
+                               kParseOptions);
+  if (!doc) doc = htmlNewDocNoDtD(nullptr, nullptr);
+  xmlNode* b = EnsureBody(doc);
+  if (body) *body = b;
+  return doc;
+}
+
+void MoveChildren(xmlNode* from, xmlNode* parent, xmlNode* before) {
+  xmlNode* child = from->children;
+  while (child) {
+    xmlNode* next = child->next;
+    xmlUnlinkNode(child);
+    SetTreeDoc(child, parent->doc);
+    // Linked by hand: xmlAddChild would merge neighbouring text nodes and free one of them.
+    child->parent = parent;
+    child->next = before;
+    child->prev = before ? before->prev : parent->last;
+    if (child->prev)
+      child->prev->next = child;
+    else
+      parent->children = child;
+    if (before)
+      before->prev = child;
+    else
+      parent->last = child;
+    child = next;
+  }
+}
+
+THtmlDocument::THtmlDocument() { Load({}); }
+
+THtmlDocument::~THtmlDocument() { FreeAll(); }
+
+void THtmlDocument::FreeAll() {
+  // Parked nodes first: freeing one reads its document.
+  for (xmlNode* node : FDiscarded) xmlFreeNode(node);
+  FDiscarded.clear();
+  if (FDoc) xmlFreeDoc(FDoc);
+  FDoc = nullptr;
+  FBody = nullptr;
+}
+
+void THtmlDocument::Load(std::string_view text) {
+  FreeAll();
+  FDoc = ParseBodyDocument(text, &FBody);
+  FDoc->_private = this;
+  ++FVersion;
+  ++FGeneration;
+}
+
+void THtmlDocument::Discard(xmlNode* node) {
+  if (!node || !node->parent) return;
+  xmlUnlinkNode(node);
+  FDiscarded.push_back(node);
+  ++FVersion;
+}
+
+THtmlDocument* THtmlDocument::Of(const xmlNode* node) {
+  if (!node || !node->doc) return nullptr;
+  return static_cast<THtmlDocument*>(node->doc->_private);
+}
+
+}  // namespace vistrel::html
