@@ -62,8 +62,8 @@ TCurrency CurrencyOf(const rapidjson::Value& obj, const char* name) {
 // Calls `add`(first, second) for each element of the array member that is an object holding
 // both named members; other elements are skipped.
 template <typename TAdd>
-void ReadPairs(const rapidjson::Value& obj, const char* name, const char* first,
-               const char* second, TAdd add) {
+void ReadPairs(const rapidjson::Value& obj, const char* name, const char* first, const char* second,
+               TAdd add) {
   auto it = obj.FindMember(name);
   if (it == obj.MemberEnd() || !it->value.IsArray()) return;
   for (const rapidjson::Value& e : it->value.GetArray()) {
@@ -109,10 +109,14 @@ uint32_t CodePointOf(const std::string& ch) {
   auto b = [&](size_t i) { return static_cast<unsigned char>(ch[i]) & 0x3Fu; };
   auto lead = static_cast<unsigned char>(ch[0]);
   switch (ch.size()) {
-    case 2: return ((lead & 0x1Fu) << 6) | b(1);
-    case 3: return ((lead & 0x0Fu) << 12) | (b(1) << 6) | b(2);
-    case 4: return ((lead & 0x07u) << 18) | (b(1) << 12) | (b(2) << 6) | b(3);
-    default: return lead;
+    case 2:
+      return ((lead & 0x1Fu) << 6) | b(1);
+    case 3:
+      return ((lead & 0x0Fu) << 12) | (b(1) << 6) | b(2);
+    case 4:
+      return ((lead & 0x07u) << 18) | (b(1) << 12) | (b(2) << 6) | b(3);
+    default:
+      return lead;
   }
 }
 

@@ -78,7 +78,8 @@ class TFilerDescCls {
   // Each HTML step answers how many elements it removed or changed.
   // Removes the container of every image map.
   static int MapFiler(TDxHtmlParser& parser);
-  // Removes the container of every picture whose address has a query part (seller services).
+  // Removes the container of every picture whose address has a query part (seller services),
+  // except the status icons of contact buttons, which are left to the contact steps.
   static int FuwuServerFiler(TDxHtmlParser& parser);
   // Removes the container of every instant-messenger contact button.
   static int DelWangWangFiler(TDxHtmlParser& parser);
@@ -142,8 +143,7 @@ class TFilerDescCls {
   std::string EndAddDesc;
 
  private:
-  std::shared_ptr<const TRegEx> CompiledRegEx(const std::string& pattern,
-                                              std::string* error) const;
+  std::shared_ptr<const TRegEx> CompiledRegEx(const std::string& pattern, std::string* error) const;
 
   std::string FNick;
   std::vector<tMyItem> FMyItemList;

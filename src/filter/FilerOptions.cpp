@@ -4,11 +4,10 @@ namespace vistrel {
 namespace {
 
 constexpr const char* kNames[kFilerOptionCount] = {
-    "foMapFiler",     "foFuwuServerFiler", "foDelWangWang",   "foChgWangWang",
-    "foDelItemLink",  "foDelItemLinkOnly", "foLoadItemImg",   "foLoadPropImg",
-    "foLoadDecsImag", "foRegExList",       "foDelNoFindImg",  "foAdjustPrice",
-    "foChgCount",     "foBeginTitleAdd",   "foEndTitleAdd",   "foRegExTitleKey",
-    "foBeginAddDesc", "foOnlyExpTbPic",    "foAutoZipPic",    "foEndAddDesc"};
+    "foMapFiler",        "foFuwuServerFiler", "foDelWangWang",  "foChgWangWang",   "foDelItemLink",
+    "foDelItemLinkOnly", "foLoadItemImg",     "foLoadPropImg",  "foLoadDecsImag",  "foRegExList",
+    "foDelNoFindImg",    "foAdjustPrice",     "foChgCount",     "foBeginTitleAdd", "foEndTitleAdd",
+    "foRegExTitleKey",   "foBeginAddDesc",    "foOnlyExpTbPic", "foAutoZipPic",    "foEndAddDesc"};
 
 }  // namespace
 

@@ -45,9 +45,9 @@ class tFilerOptions {
 
   // What a missing or unreadable Filer.dat gives: 395255.
   static constexpr tFilerOptions Default() {
-    return {foMapFiler,     foFuwuServerFiler, foDelWangWang, foDelItemLink,
-            foDelItemLinkOnly, foLoadItemImg,  foLoadPropImg, foLoadDecsImag,
-            foRegExList,    foDelNoFindImg,    foOnlyExpTbPic, foAutoZipPic};
+    return {foMapFiler,        foFuwuServerFiler, foDelWangWang,  foDelItemLink,
+            foDelItemLinkOnly, foLoadItemImg,     foLoadPropImg,  foLoadDecsImag,
+            foRegExList,       foDelNoFindImg,    foOnlyExpTbPic, foAutoZipPic};
   }
 
   constexpr bool Contains(Options flag) const { return (FWord & Bit(flag)) != 0; }

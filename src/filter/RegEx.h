@@ -27,7 +27,8 @@ class TRegEx {
                std::string* error = nullptr) const;
 
  private:
-  TRegEx(std::string pattern, pcre2_real_code_8* code) : FPattern(std::move(pattern)), FCode(code) {}
+  TRegEx(std::string pattern, pcre2_real_code_8* code)
+      : FPattern(std::move(pattern)), FCode(code) {}
 
   std::string FPattern;
   pcre2_real_code_8* FCode;

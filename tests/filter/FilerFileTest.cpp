@@ -77,7 +77,8 @@ TEST(FilerFile, SaveAndReadGiveEqualValuesInOrder) {
   saved.EndTitleAdd = " \"正品\"";
   saved.BeginAddDesc = "<P align='center'>\r\n\t欢迎光临</P>";
   saved.EndAddDesc = "<IMG src=\"http://img.example.cn/end.jpg\">";
-  saved.MyItemList() = {{"http://img.example.cn/a.jpg", "101"}, {"http://img.example.cn/b.jpg", "7"}};
+  saved.MyItemList() = {{"http://img.example.cn/a.jpg", "101"},
+                        {"http://img.example.cn/b.jpg", "7"}};
   saved.MyRegExList() = {{R"(<a\s+href="[^"]*">)", ""}, {R"(\d+元)", "$0\\$"}, {"旧", "新"}};
   saved.RegExTitleKey = {{"2023", "2024"}, {"^\\s+", ""}};
   ASSERT_TRUE(saved.SaveData(file));
@@ -167,11 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         TScalarCase{R"({"AdjustPriceCount":2.5,"AdjustPriceCount":9})", 25000, 0, ""}));
 
 TEST(FilerFile, RuleEntriesWithoutBothMembersAreSkipped) {
-  TFilerDescCls rules = ReadText(
-      R"({"MyRegExList":[{"RegExStr":"a"},"b",{"RegExStr":"c","RepStr":"d"},)"
-      R"({"RepStr":"e"},{"RegExStr":"f","RepStr":""}],)"
-      R"("RegExTitleKey":{"RegExStr":"x","RepStr":"y"},)"
-      R"("MyItemList":[{"PicUrl":"p.jpg","ItemId":123},{"PicUrl":"q.jpg"}]})");
+  TFilerDescCls rules =
+      ReadText(R"({"MyRegExList":[{"RegExStr":"a"},"b",{"RegExStr":"c","RepStr":"d"},)"
+               R"({"RepStr":"e"},{"RegExStr":"f","RepStr":""}],)"
+               R"("RegExTitleKey":{"RegExStr":"x","RepStr":"y"},)"
+               R"("MyItemList":[{"PicUrl":"p.jpg","ItemId":123},{"PicUrl":"q.jpg"}]})");
   EXPECT_EQ(rules.MyRegExList(), (std::vector<tMyRegEx>{{"c", "d"}, {"f", ""}}));
   EXPECT_TRUE(rules.RegExTitleKey.empty());
   EXPECT_EQ(rules.MyItemList(), (std::vector<tMyItem>{{"p.jpg", "123"}}));

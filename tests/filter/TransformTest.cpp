@@ -40,12 +40,11 @@ TEST_P(AdjustPriceTest, AmountsExactRatesRoundedHalfToEven) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdjustPriceTest,
-    testing::Values(TPriceCase{1, "10", "15", "12"},         // 11.5
-                    TPriceCase{1, "11", "50", "16"},         // 16.5
-                    TPriceCase{1, "99.5", "0", "100"},
-                    TPriceCase{1, "98.5", "0", "98"},
+    testing::Values(TPriceCase{1, "10", "15", "12"},  // 11.5
+                    TPriceCase{1, "11", "50", "16"},  // 16.5
+                    TPriceCase{1, "99.5", "0", "100"}, TPriceCase{1, "98.5", "0", "98"},
                     TPriceCase{0, "10.25", "-0.5", "9.75"},
-                    TPriceCase{2, "10.01", "-50", "5"},      // 5.005: just above half
+                    TPriceCase{2, "10.01", "-50", "5"},  // 5.005: just above half
                     TPriceCase{1, "-2.5", "0", "-2"},
                     TPriceCase{1, "123456789.1234", "12.5", "138888888"},
                     TPriceCase{0, "0.0001", "99999.9999", "100000"}));
@@ -124,22 +123,23 @@ INSTANTIATE_TEST_SUITE_P(
         TRegExCase{"ab", "(a)(b)", "\\2\\1[$0]", "ba[ab]"},
         TRegExCase{"x", "x", "$$ \\$ \\\\ $ \\n \\", "$ $ \\ $ \\n \\"},
         TRegExCase{"abcdefghijk", "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "$11|$12|$9", "k|a2|i"},
-        TRegExCase{"ab", "(x)?(b)", "[$1$2$3]", "a[b]"},
-        TRegExCase{"abc", "", "-", "-a-b-c-"},
-        TRegExCase{"a1b22", "\\d*", "#", "#a##b##"},
-        TRegExCase{"中文", "x*", "|", "|中|文|"},
+        TRegExCase{"ab", "(x)?(b)", "[$1$2$3]", "a[b]"}, TRegExCase{"abc", "", "-", "-a-b-c-"},
+        TRegExCase{"a1b22", "\\d*", "#", "#a##b##"}, TRegExCase{"中文", "x*", "|", "|中|文|"},
         TRegExCase{"one\r\ntwo\r\n", "^\\w+$", "X", "one\r\ntwo\r\n"},
         TRegExCase{"one\r\ntwo", "(?m)^\\w+$", "X", "X\r\nX"},
-        TRegExCase{"a\r\nb", "a.*b", "X", "a\r\nb"},
-        TRegExCase{"a\r\nb", "(?m)$", "|", "a|\r\nb|"},
+        TRegExCase{"a\r\nb", "a.*b", "X", "a\r\nb"}, TRegExCase{"a\r\nb", "(?m)$", "|", "a|\r\nb|"},
         TRegExCase{"<p>Ab</p>", "ab", "X", "<p>Ab</p>"},
-        TRegExCase{"\xff" "ab\xfe", "b", "B", "\xff" "aB\xfe"}));
+        TRegExCase{"\xff"
+                   "ab\xfe",
+                   "b", "B",
+                   "\xff"
+                   "aB\xfe"}));
 
 TEST(DoRegExList, EachRuleWorksOnTheResultOfTheOneBefore) {
   TFilerDescCls rules;
   std::string result;
-  ASSERT_TRUE(rules.DoRegExList("<img src='a.gif'>", {{"a\\.gif", "b.png"}, {"b\\.png", "c.jpg"}},
-                                result));
+  ASSERT_TRUE(
+      rules.DoRegExList("<img src='a.gif'>", {{"a\\.gif", "b.png"}, {"b\\.png", "c.jpg"}}, result));
   EXPECT_EQ(result, "<img src='c.jpg'>");
   ASSERT_TRUE(rules.DoRegExList("same", {}, result));
   EXPECT_EQ(result, "same");

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "core/TextCodec.h"
+#include "filter/FilerDescCls.h"
+#include "support/TempDir.h"
+
+using namespace vistrel;
+
+namespace {
+
+// vistrel-cli with a fresh home folder; standard error is kept apart from the output.
+struct TCli {
+  test::TTempDir home, work;
+  std::string out, err;
+  int Run(const std::string& args) {
+    std::string cmd = std::string(VISTREL_BIN_DIR) + "/vistrel-cli --home " + home.Str() + " " +
+                      args + " 2>" + (work / "err").string();
+    int rc = test::RunCommand(cmd, &out);
+    err = test::ReadFile(work / "err");
+    return rc;
+  }
+  TFilerDescCls Rules() {
+    TFilerDescCls rules;
+    rules.ReadData((home / "Filer.dat").string());
+    return rules;
+  }
+};
+
+}  // namespace
+
+TEST(RulesCli, ChangesAreWrittenToFilerDat) {
+  TCli cli;
+  ASSERT_EQ(cli.Run("rules show"), 0) << cli.err;
+  EXPECT_NE(cli.out.find("FilerOption=395255"), std::string::npos) << cli.out;
+
+  ASSERT_EQ(cli.Run("rules set Nick '旗舰店'"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules set AdjustPriceRate -12.5"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules flag foAdjustPrice on"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules flag foMapFiler off"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules add-desc-rule '(\\d+)元' '$1 元'"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules add-desc-rule a b"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules add-title-rule '^\\s+' ''"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules remove-desc-rule 2"), 0) << cli.err;
+
+  TFilerDescCls rules = cli.Rules();
+  EXPECT_EQ(rules.Nick(), "旗舰店");
+  EXPECT_EQ(rules.AdjustPriceRate.Units, -125000);
+  EXPECT_EQ(rules.FilerOption().Word(), (395255u | (1u << foAdjustPrice)) & ~1u);
+  EXPECT_EQ(rules.MyRegExList(), (std::vector<tMyRegEx>{{"(\\d+)元", "$1 元"}}));
+  EXPECT_EQ(rules.RegExTitleKey, (std::vector<tMyRegEx>{{"^\\s+", ""}}));
+
+  ASSERT_EQ(cli.Run("rules show --json"), 0);
+  EXPECT_EQ(cli.out, rules.ToJson() + "\n");
+}
+
+struct TBadArgs {
+  std::string Args;
+  std::string Message;
+};
+
+void PrintTo(const TBadArgs& c, std::ostream* os) { *os << c.Args; }
+
+class RulesCliUsageTest : public testing::TestWithParam<TBadArgs> {};
+
+TEST_P(RulesCliUsageTest, RefusesAndLeavesTheFile) {
+  TCli cli;
+  ASSERT_EQ(cli.Run("rules add-desc-rule keep me"), 0) << cli.err;
+  const std::string before = test::ReadFile(cli.home / "Filer.dat");
+  EXPECT_EQ(cli.Run(GetParam().Args), 2);
+  EXPECT_NE(cli.err.find(GetParam().Message), std::string::npos) << cli.err;
+  EXPECT_EQ(test::ReadFile(cli.home / "Filer.dat"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RulesCliUsageTest,
+                         testing::Values(TBadArgs{"rules set ChgCount many", "not a whole number"},
+                                         TBadArgs{"rules set AdjustPriceCount 1,5",
+                                                  "not a decimal number"},
+                                         TBadArgs{"rules set Colour red", "unknown rule value"},
+                                         TBadArgs{"rules flag foNothing on", "unknown flag"},
+                                         TBadArgs{"rules flag foMapFiler maybe", "maybe"},
+                                         TBadArgs{"rules add-title-rule '(abc' x", "(abc"},
+                                         TBadArgs{"rules remove-desc-rule 2", "no rule 2"},
+                                         TBadArgs{"rules remove-title-rule 0", "no rule 0"}));
+
+TEST(FilterCli, PrintsTheDescriptionAfterTheCurrentRules) {
+  TCli cli;
+  ASSERT_EQ(cli.Run("rules add-desc-rule '(\\d+)元' '￥$1'"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules flag foEndAddDesc on"), 0) << cli.err;
+  ASSERT_EQ(cli.Run("rules set EndAddDesc '<P>包邮</P>'"), 0) << cli.err;
+  // A saved page in the ANSI code page is read as well as UTF-8.
+  test::WriteFile(cli.work / "desc.html",
+                  Utf8ToAnsi("<P>特价99元<A href='http://item.taobao.com/item.htm?id=1'>"
+                             "<IMG src='http://img.example.cn/1.jpg'></A></P>\r\n"));
+  ASSERT_EQ(cli.Run("filter " + (cli.work / "desc.html").string()), 0) << cli.err;
+  EXPECT_EQ(cli.out, "<p>特价￥99</p>\r\n<P>包邮</P>");
+}
+
+TEST(FilterCli, BrokenRuleOrMissingFileFails) {
+  TCli cli;
+  TFilerDescCls rules;
+  rules.InitData();
+  rules.MyRegExList() = {{"[未闭合", ""}};
+  ASSERT_TRUE(rules.SaveData((cli.home / "Filer.dat").string()));
+  test::WriteFile(cli.work / "desc.html", "<P>正文</P>");
+  EXPECT_EQ(cli.Run("filter " + (cli.work / "desc.html").string()), 1);
+  EXPECT_NE(cli.err.find("[未闭合"), std::string::npos) << cli.err;
+  EXPECT_EQ(cli.out, "");
+  EXPECT_EQ(cli.Run("filter " + (cli.work / "none.html").string()), 1);
+  EXPECT_NE(cli.err.find("cannot read"), std::string::npos) << cli.err;
+}
