@@ -1,0 +1,70 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "core/DateTime.h"
+#include "core/store/ItemAdd.h"
+
+namespace vistrel {
+
+class TdmData;
+class TItem;
+class TItemImg;
+class TPropImg;
+class TDecsImage;
+
+// What a download writes into the database: the item row, its picture rows, its description
+// and the record of each downloaded description picture. Runs over the data module's scratch
+// queries, so use it on the main thread only (workers go through the MainThread dispatcher).
+//
+//   TItemStore store(*dmData);
+//   int itemId = store.SaveItem(item, itemAdd);
+class TItemStore {
+ public:
+  using TNowFunc = std::function<TDateTime()>;
+
+  explicit TItemStore(TdmData& data) : FData(data) {}
+
+  // Inserts or updates the row of `Item.num_iid` and, when `ItemAdd.IsimgAOk`, replaces the
+  // item's picture rows of both types. Everything is written in one transaction: on any
+  // failure every row stays as it was and the answer is -1; otherwise the row's ItemID.
+  int SaveItem(TItem& Item, const tItemAdd& ItemAdd);
+
+  // Appends the item's main pictures (type 0) / property pictures (type 1) to tImgInfo and
+  // fills the item's in-memory picture texts. False when the item has no picture, or on a
+  // database failure (rows written before it stay).
+  bool SaveItemImgList(int ItemID, TItem& Item);
+  bool SavPropImgList(int ItemID, TItem& Item);
+
+  // Deletes the item's picture rows of one type; answers true. A database failure raises.
+  bool DelItemImg(const std::string& num_iid, int ImgType);
+
+  // One entry of the upload assistants' picture list.
+  static std::string GetItemPicture(const TItemImg& ItemImg, bool AddUrl);
+  static std::string GetPropPicture(const TPropImg& PropImg, bool AddUrl);
+  // The SKU text of tItem.skuProps: "price:quantity:outer_id:properties;" per SKU.
+  static std::string SkuPropsText(const TItem& Item);
+
+  // Replaces the stored description; false when the item is not stored. A database failure
+  // raises (the editor reports it).
+  bool SaveDecs(const std::string& num_iid, const std::string& Decs);
+
+  // The newest recorded download of the description picture `Url`, if no more than `DIff`
+  // days old: true and its `FileName`. Otherwise false and `FileName` unchanged.
+  bool ImageExists(const std::string& Url, std::string& FileName, int DIff);
+
+  // Records (or renews) the download of `DecsImage.Url` for `DecsImage.num_iid`, dated now.
+  bool SaveDecsImage(const TDecsImage& DecsImage);
+
+  // The clock of the reuse window and of the recorded download times; empty means the real
+  // local time. Process-wide, main thread only (tests move it).
+  static void SetNow(TNowFunc now);
+  static TDateTime Now();
+
+ private:
+  bool AppendImgRows(int ItemID, TItem& Item, int ImgType);
+
+  TdmData& FData;
+};
+
+}  // namespace vistrel
