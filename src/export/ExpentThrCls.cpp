@@ -1,0 +1,72 @@
+#include "export/ExpentThrCls.h"
+
+#include "core/MainThread.h"
+#include "core/MyComm.h"
+
+namespace vistrel {
+
+TExpentThrCls::TExpentThrCls(std::unique_ptr<TItemExpentTools> itemExpentTools,
+                             std::function<void()> onEnd)
+    : FItemExpentTools(std::move(itemExpentTools)),
+      FOnEnd(std::move(onEnd)),
+      FThread([this] { Execute(); }) {}
+
+TExpentThrCls::~TExpentThrCls() = default;  // the jthread joins
+
+bool TExpentThrCls::ExportOne(TItemExpent& expent) {
+  TItemExpentTools& tools = *FItemExpentTools;
+  TItemData& item = expent.ItemData();
+  expent.SetRemark("正在复制宝贝图片......");
+  tools.CopyAllItemImg(item);
+  if (!tools.DoFiler(item, &FError)) return false;
+  expent.SetRemark("正在复制宝贝描述图片......");
+  tools.CopyDescImgAndChgUrl(item);
+  if (!tools.WriteLnData(item, &FError)) return false;
+  // The working copy is made again by every run; a long job list need not keep it.
+  std::string().swap(item.desc);
+  expent.SetRemark("写入完成！");
+  expent.SetExpSt(kExpStDone);
+  return true;
+}
+
+void TExpentThrCls::Execute() {
+  TEnd end = TEnd::Done;
+  try {
+    FItemExpentTools->WriteHard();
+    for (;;) {
+      FItemExpent = FItemExpentTools->GetItemExpent();
+      if (MyComm->bStopExp) {
+        if (FItemExpent) end = TEnd::Stopped;
+        break;
+      }
+      if (!FItemExpent) break;
+      if (!ExportOne(*FItemExpent)) {
+        end = TEnd::Failed;
+        break;
+      }
+    }
+  } catch (const std::exception& e) {
+    end = TEnd::Failed;
+    FError = e.what();
+  }
+  std::string writeError;
+  FFileWritten = FItemExpentTools->Finish(&writeError);
+  try {
+    if (end == TEnd::Failed)
+      MyComm->WlogThr("导出中止：" + (FItemExpent ? FItemExpent->Num_iid() + " " : "") + FError);
+    if (!FFileWritten)
+      MyComm->WlogThr("导出文件写入失败：" + writeError);
+  } catch (...) {
+  }
+  MainThread().Run([&] {
+    FEnd = end;
+    FFinished = true;
+    try {
+      if (FOnEnd) FOnEnd();
+    } catch (...) {
+      // The window's own business; the run is over either way.
+    }
+  });
+}
+
+}  // namespace vistrel

@@ -1,0 +1,115 @@
+#include "export/ItemData.h"
+
+#include "core/CommonFuncs.h"
+#include "core/MainThread.h"
+#include "core/MyJsonTools.h"
+#include "core/dmData.h"
+#include "html/DxHtmlParser.h"
+
+namespace vistrel {
+
+const TFieldTable& TItemData::StaticFields() {
+  static const TFieldTable table = TFieldTable(TItem::StaticFields())
+      .Add("user_name", &TItemData::user_name)
+      .Add("item_type", &TItemData::item_type)
+      .Add("description", &TItemData::description)
+      .Add("propAlias", &TItemData::propAlias)
+      .Add("cateProps", &TItemData::cateProps)
+      .Add("inputValues", &TItemData::inputValues)
+      .Add("inputPids", &TItemData::inputPids)
+      .Add("skuProps", &TItemData::skuProps)
+      .Add("IsimgBOk", &TItemData::IsimgBOk)
+      .Add("IsimgAOk", &TItemData::IsimgAOk)
+      .Add("ItemTag", &TItemData::ItemTag)
+      .Add("location_state", &TItemData::location_state)
+      .Add("location_city", &TItemData::location_city)
+      .Add("picture4", &TItemData::picture4)
+      .Add("picture_status4", &TItemData::picture_status4)
+      .Add("picture5", &TItemData::picture5)
+      .Add("picture_status5", &TItemData::picture_status5)
+      .Add("P1", &TItemData::P1)
+      .Add("P2", &TItemData::P2)
+      .Add("P3", &TItemData::P3)
+      .Add("P4", &TItemData::P4)
+      .Add("P5", &TItemData::P5)
+      .Add("descFile", &TItemData::descFile)
+      .Add("FileVar", &TItemData::FileVar)
+      .Add("id", &TItemData::id);
+  return table;
+}
+
+std::unique_ptr<TItemData> TItemData::GetItemData(const TQuery& dataSet) {
+  auto record = std::make_unique<TItemData>();
+  try {
+    if (!TMyJsonTools::DataSetToMyObject(dataSet, *record)) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return record;
+}
+
+void TItemData::FillImgList(int imgType) {
+  MainThread().Run([&] {
+    TQuery& q = dmData->qryTempA;
+    try {
+      q.SetSql("select * from tImgInfo where num_iid=:num_iid and ImgType=:ImgType");
+      q.ClearParams();
+      q.SetParam("num_iid", num_iid);
+      q.SetParam("ImgType", imgType);
+      q.Open();
+      for (; !q.Eof(); q.Next()) {
+        if (imgType == 0) {
+          auto img = TItemImg::MyCreate();
+          if (!TMyJsonTools::DataSetToMyObject(q, *img)) continue;
+          FillItemPictureStr(*img);
+          item_imgs.push_back(std::move(img));
+        } else {
+          auto img = TPropImg::MyCreate();
+          if (!TMyJsonTools::DataSetToMyObject(q, *img)) continue;
+          FillPropPictureStr(*img);
+          prop_imgs.push_back(std::move(img));
+        }
+      }
+    } catch (const std::exception&) {
+      // The pictures read so far stay; the rest are left out of the strings.
+    }
+    q.Close();
+  });
+}
+
+std::string TItemData::GetItemPicture(const TItemImg& itemImg, const std::string& _Type,
+                                      bool addUrl) {
+  return itemImg.FileName + ":" + _Type + ":" + std::to_string(itemImg.position) + ":|" +
+         (addUrl ? itemImg.url : std::string()) + ";";
+}
+
+std::string TItemData::GetPropPicture(const TPropImg& propImg, const std::string& _Type,
+                                      bool addUrl) {
+  return propImg.FileName + ":" + _Type + ":" + std::to_string(propImg.position) + ":" +
+         propImg.properties + "|" + (addUrl ? propImg.url : std::string()) + ";";
+}
+
+void TItemData::FillItemPictureStr(const TItemImg& itemImg) {
+  picture4 += GetItemPicture(itemImg, "0", false);
+  picture5 += GetItemPicture(itemImg, "1", false);
+  picture_status5 += "1;";
+}
+
+void TItemData::FillPropPictureStr(const TPropImg& propImg) {
+  picture4 += GetPropPicture(propImg, "1", false);
+  picture5 += GetPropPicture(propImg, "2", false);
+  picture_status5 += "1;";
+}
+
+int TItemData::GetDescImgList(std::vector<std::string>& imageList) const {
+  TDxHtmlParser parser;
+  parser.SetHTML(description);
+  TDxWebElementCollection* images = parser.WebElements().GetCollection("img");
+  for (int i = 0; images && i < images->ElementCount(); ++i) {
+    std::string src = TrimStr(images->GetElementByIndex(i).GetAttribute("src"));
+    if (!src.empty()) imageList.push_back(std::move(src));
+  }
+  return static_cast<int>(imageList.size());
+}
+
+}  // namespace vistrel

@@ -1,0 +1,68 @@
+#include "export/ItemExpentOption.h"
+
+#include <strings.h>
+
+#include <filesystem>
+
+#include "core/CommonFuncs.h"
+#include "core/InstallConfig.h"
+#include "core/MyComm.h"
+
+namespace vistrel {
+namespace {
+
+// "D/" and "B" of an export file name.
+std::pair<std::string, std::string> SplitPackageName(const std::string& expFileName) {
+  std::filesystem::path file = std::filesystem::absolute(expFileName).lexically_normal();
+  std::string folder = WithTrailingSeparator(file.parent_path().string());
+  std::string name = file.filename().string();
+  if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".csv") == 0)
+    name.resize(name.size() - 4);
+  else if (file.has_extension())
+    name = file.stem().string();
+  return {folder, name};
+}
+
+bool MakeFolder(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (std::filesystem::is_directory(folder, ec)) return true;
+  if (error) *error = folder + ": " + (ec ? ec.message() : "not a folder");
+  return false;
+}
+
+}  // namespace
+
+std::string TItemExpentOption::PackageImagePath(const std::string& expFileName) {
+  auto [folder, name] = SplitPackageName(expFileName);
+  return folder + name + "/";
+}
+
+std::string TItemExpentOption::PackageDescPath(const std::string& expFileName) {
+  auto [folder, name] = SplitPackageName(expFileName);
+  return folder + name + "_描述图片/";
+}
+
+std::unique_ptr<TItemExpentOption> TItemExpentOption::Create(const std::string& expFileName,
+                                                             int expType, std::string* error) {
+  std::unique_ptr<TItemExpentOption> option(new TItemExpentOption());
+  option->FExpFileName = expFileName;
+  option->FExpType = expType;
+  option->FFilerDescCls = std::make_unique<TFilerDescCls>();
+  option->FFilerDescCls->ReadData(TFilerDescCls::FilerFile());
+  // Patterns are compiled once for the whole run; a bad one is left to fail the item that
+  // needs it, as a run does.
+  option->FFilerDescCls->PrepareRegEx();
+  option->FImageItemPath = PackageImagePath(expFileName);
+  option->FImageDescPath = PackageDescPath(expFileName);
+  option->FImageItemPathUrl = PathToFileUrl(option->FImageItemPath);
+  option->FImageDescPathUrl = PathToFileUrl(option->FImageDescPath);
+  if (!MakeFolder(option->FImageItemPath, error) || !MakeFolder(option->FImageDescPath, error))
+    return nullptr;
+  option->FCommImageItemPath = WithTrailingSeparator(MyComm->ImageItemPath());
+  option->FCommImageDescPath = WithTrailingSeparator(MyComm->ImageDescPath());
+  option->FPictureCdnDomain = InstallConfig().PictureCdnDomain();
+  return option;
+}
+
+}  // namespace vistrel

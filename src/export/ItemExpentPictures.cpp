@@ -1,0 +1,175 @@
+#include <filesystem>
+#include <unordered_map>
+
+#include "core/CommonFuncs.h"
+#include "core/MainThread.h"
+#include "core/MyComm.h"
+#include "core/dmData.h"
+#include "export/ExpLayout.h"
+#include "export/ItemExpentTools.h"
+
+namespace vistrel {
+namespace fs = std::filesystem;
+namespace {
+
+// Description pictures above this size are re-encoded when the rules ask for it.
+constexpr std::uintmax_t kZipAbove = 2097152;
+constexpr int kZipQuality = 40;
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
+// Every occurrence of `from`, letters compared without regard to case, replaced by `to`;
+// answers how many.
+int ReplaceAllNoCase(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return 0;
+  const std::string lowerText = LowerAscii(text), lowerFrom = LowerAscii(from);
+  std::string out;
+  int count = 0;
+  size_t copied = 0;
+  for (size_t at = lowerText.find(lowerFrom); at != std::string::npos;
+       at = lowerText.find(lowerFrom, at + from.size())) {
+    out.append(text, copied, at - copied);
+    out += to;
+    copied = at + from.size();
+    ++count;
+  }
+  if (count == 0) return 0;
+  out.append(text, copied, std::string::npos);
+  text = std::move(out);
+  return count;
+}
+
+// The address as the filtered description writes it inside an attribute, where "&" is "&amp;".
+std::string HtmlAttrForm(const std::string& url) {
+  std::string out;
+  for (char c : url) out += c == '&' ? std::string("&amp;") : std::string(1, c);
+  return out;
+}
+
+// Names come from the database; one that would leave the picture folder is not a picture.
+bool IsPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool CopyPlain(const std::string& source, const std::string& target) {
+  std::error_code ec;
+  if (fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return true;
+  fs::remove(target, ec);
+  return false;
+}
+
+}  // namespace
+
+void TItemExpentTools::CopyAllItemImg(const TItemData& itemData) {
+  const tFilerOptions flags = FItemExpentOption->FilerDescCls().FilerOption();
+  if (flags.Contains(foLoadItemImg))
+    for (const auto& img : itemData.item_imgs)
+      if (CopyItemImg(img->FileName) == 1) ++FCounts.ItemPictures;
+  // Paipai takes main pictures only.
+  if (flags.Contains(foLoadPropImg) && FItemExpentOption->ExpType() != kExpPaipai)
+    for (const auto& img : itemData.prop_imgs)
+      if (CopyItemImg(img->FileName) == 1) ++FCounts.ItemPictures;
+}
+
+int TItemExpentTools::CopyItemImg(const std::string& imgFils) {
+  if (!IsPlainFileName(imgFils)) return 0;
+  const std::string source = FItemExpentOption->CommImageItemPath() + imgFils + ".tbi";
+  const std::string target = FItemExpentOption->ImageItemPath() + imgFils +
+                             (FItemExpentOption->ExpType() == kExpPaipai ? ".jpg" : ".tbi");
+  std::error_code ec;
+  if (!fs::exists(source, ec) || fs::exists(target, ec)) return 0;
+  return CopyPlain(source, target) ? 1 : -1;
+}
+
+bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error) {
+  return FItemExpentOption->FilerDescCls().DoFiler(itemData.description, itemData.desc, error);
+}
+
+void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
+  const tFilerOptions flags = FItemExpentOption->FilerDescCls().FilerOption();
+  if (!flags.Contains(foLoadDecsImag)) return;
+  std::vector<TDescImgRow> rows;
+  GetDecsImageList(itemData.num_iid, rows);
+  std::vector<std::string> addresses;
+  if (itemData.GetDescImgList(addresses) == 0) return;
+
+  std::unordered_map<std::string, std::string> fileOfUrl;  // the first row of each address
+  for (const TDescImgRow& row : rows) fileOfUrl.emplace(LowerAscii(row.Url), row.FileName);
+  for (const std::string& address : addresses) {
+    auto it = fileOfUrl.find(LowerAscii(address));
+    const std::string name = it == fileOfUrl.end() ? std::string() : it->second;
+    if (name.empty()) {
+      MyComm->WlogThr(address + "没有找到！");
+      if (flags.Contains(foDelNoFindImg))
+        itemData.desc = TFilerDescCls::DelImgLink(itemData.desc, address);
+      continue;
+    }
+    if (flags.Contains(foOnlyExpTbPic) && !PicIsTbDb(address)) continue;
+    CopyDescImg(name);
+    const std::string local = PathToFileUrl(FItemExpentOption->ImageDescPath() + name);
+    int replaced = ReplaceAllNoCase(itemData.desc, address, local);
+    if (address.find('&') != std::string::npos)
+      replaced += ReplaceAllNoCase(itemData.desc, HtmlAttrForm(address), local);
+    FCounts.DescUrls += replaced;
+  }
+}
+
+int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
+  const std::string source = FItemExpentOption->CommImageDescPath() + imgFils;
+  std::error_code ec;
+  if (!IsPlainFileName(imgFils) || !fs::exists(source, ec)) {
+    MyComm->WlogThr(source + "没有找到！");
+    return 0;
+  }
+  const std::string target = FItemExpentOption->ImageDescPath() + imgFils;
+  if (fs::exists(target, ec)) return 0;
+  bool ok = false;
+  if (FItemExpentOption->FilerDescCls().FilerOption().Contains(foAutoZipPic)) {
+    const std::uintmax_t size = fs::file_size(source, ec);
+    if (!ec && size > kZipAbove && CompressPic(source, target, kZipQuality, 0, 0)) {
+      ok = true;
+      ++FCounts.DescCompressed;
+    }
+  }
+  if (!ok) ok = CopyPlain(source, target);
+  if (!ok) {
+    MyComm->WlogThr(source + "复制失败！");
+    return -1;
+  }
+  ++FCounts.DescPictures;
+  return 1;
+}
+
+void TItemExpentTools::GetDecsImageList(const std::string& num_iid,
+                                        std::vector<TDescImgRow>& decsImageList) {
+  MainThread().Run([&] {
+    TQuery& q = dmData->qryTempB;
+    try {
+      q.SetSql("select * from tDescImg where num_iid=:num_iid");
+      q.ClearParams();
+      q.SetParam("num_iid", num_iid);
+      q.Open();
+      const int url = q.FieldIndex("url"), fileName = q.FieldIndex("FileName");
+      for (; !q.Eof(); q.Next())
+        decsImageList.push_back({q.Value(url).AsString(), q.Value(fileName).AsString()});
+      q.Close();
+    } catch (...) {
+      // A store that cannot be read ends the run rather than drop every picture.
+      q.Close();
+      throw;
+    }
+  });
+}
+
+bool TItemExpentTools::PicIsTbDb(const std::string& picFile) const {
+  return picFile.find(FItemExpentOption->PictureCdnDomain()) != std::string::npos;
+}
+
+}  // namespace vistrel

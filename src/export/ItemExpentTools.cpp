@@ -1,0 +1,99 @@
+#include "export/ItemExpentTools.h"
+
+#include <filesystem>
+
+#include "core/CommonFuncs.h"
+#include "core/UserDialogs.h"
+#include "export/ExpLayout.h"
+
+namespace vistrel {
+
+std::unique_ptr<TItemExpentTools> TItemExpentTools::Prepare(
+    std::shared_ptr<TItemExpentList> expentList, const std::string& expFileName, int expType) {
+  if (!expentList || expentList->Count() == 0) {
+    ShowMeg(1, "请先添加需要导出的宝贝列表！");
+    return nullptr;
+  }
+  const std::string name = TrimStr(expFileName);
+  if (name.empty()) {
+    ShowMeg(1, "请设置导出文件名！");
+    return nullptr;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(name, ec)) {
+    ShowMeg(1, "导出文件已存在请重新设置！");
+    return nullptr;
+  }
+  std::string error;
+  std::unique_ptr<TItemExpentTools> tools;
+  if (auto option = TItemExpentOption::Create(name, expType, &error))
+    tools = Create(std::move(expentList), std::move(option), &error);
+  if (!tools) ShowMeg(1, "无法创建导出文件：" + error);
+  return tools;
+}
+
+TItemExpentTools::TItemExpentTools(std::shared_ptr<TItemExpentList> expentList,
+                                   std::unique_ptr<TItemExpentOption> option)
+    : FExpentList(std::move(expentList)), FItemExpentOption(std::move(option)) {}
+
+TItemExpentTools::~TItemExpentTools() = default;
+
+std::unique_ptr<TItemExpentTools> TItemExpentTools::Create(
+    std::shared_ptr<TItemExpentList> expentList, std::unique_ptr<TItemExpentOption> option,
+    std::string* error) {
+  std::unique_ptr<TItemExpentTools> tools(
+      new TItemExpentTools(std::move(expentList), std::move(option)));
+  if (!tools->FStream.Open(tools->FItemExpentOption->ExpFileName(), error)) return nullptr;
+  return tools;
+}
+
+std::string TItemExpentTools::GetHardStr(int expType) {
+  const auto& columns = ExpLayoutColumns(expType);
+  if (columns.empty()) return {};
+  std::string keys, names;
+  for (const TExpColumn& c : columns) {
+    keys += c.Key;
+    keys += '\t';
+    names += c.Name;
+    names += '\t';
+  }
+  // Only 5.x carries a version line and the line of keys; the others name their columns.
+  if (expType == kExpTb5) return "version 1.00\n" + keys + "\n" + names;
+  return names;
+}
+
+void TItemExpentTools::WriteHard() {
+  std::string header = GetHardStr(FItemExpentOption->ExpType());
+  if (!header.empty()) FStream.WriteText(header + "\n");
+}
+
+void TItemExpentTools::FixItemData(TItemData& itemData) const {
+  if (FItemExpentOption->ExpType() != kExpPaipai) return;
+  std::string* pictures[] = {&itemData.P1, &itemData.P2, &itemData.P3, &itemData.P4,
+                             &itemData.P5};
+  for (size_t i = 0; i < std::size(pictures); ++i)
+    *pictures[i] = i < itemData.item_imgs.size() ? itemData.item_imgs[i]->FileName + ".jpg" : "";
+  itemData.descFile = NewGuidName() + ".htm";
+  itemData.FileVar = "拍拍助理 [105]";
+  itemData.id = -1;
+}
+
+bool TItemExpentTools::WriteLnData(TItemData& itemData, std::string* error) {
+  FixItemData(itemData);
+  std::string line;
+  if (!itemData.GetLnData(FItemExpentOption->ExpType(), FItemExpentOption->FilerDescCls(),
+                          FItemExpentOption->ImageDescPath(), line, error))
+    return false;
+  line += '\n';
+  FStream.WriteText(line);
+  ++FCounts.Lines;
+  return true;
+}
+
+bool TItemExpentTools::Finish(std::string* error) { return FStream.Commit(error); }
+
+std::shared_ptr<TItemExpent> TItemExpentTools::GetItemExpent() {
+  return FExpentList->TakeWaiting();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,100 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/ExpFileStream.h"
+#include "export/ItemExpentList.h"
+#include "export/ItemExpentOption.h"
+
+namespace vistrel {
+
+// A description-picture row of an item: its web address and its file in the picture folder.
+struct TDescImgRow {
+  std::string Url;
+  std::string FileName;
+};
+
+// One export run: the shared job list, the run's options and the export file being written.
+// Everything but the preparation runs on the export worker; steps that touch the database,
+// the job list or the log are handed to the main thread.
+class TItemExpentTools {
+ public:
+  // The checks and preparation of "开始导出": the warning "请先添加需要导出的宝贝列表！" for an
+  // empty job list, "请设置导出文件名！" for an empty name (blanks around it are dropped) and
+  // "导出文件已存在请重新设置！" for an existing file; nothing is created then. None also when the
+  // package folders or the export file cannot be made (warning with the reason).
+  static std::unique_ptr<TItemExpentTools> Prepare(std::shared_ptr<TItemExpentList> expentList,
+                                                   const std::string& expFileName, int expType);
+
+  // Opens the export file's stream with its mark; none, with the reason, when it cannot.
+  static std::unique_ptr<TItemExpentTools> Create(std::shared_ptr<TItemExpentList> expentList,
+                                                  std::unique_ptr<TItemExpentOption> option,
+                                                  std::string* error = nullptr);
+  ~TItemExpentTools();
+
+  TItemExpentList& ExpentList() { return *FExpentList; }
+  TItemExpentOption& ItemExpentOption() { return *FItemExpentOption; }
+
+  // --- The file ------------------------------------------------------------------------------
+
+  // The header of a layout without its final line end; empty for an unknown layout.
+  static std::string GetHardStr(int expType);
+  void WriteHard();
+  // Fills the Paipai-only fields; nothing for the other layouts.
+  void FixItemData(TItemData& itemData) const;
+  // FixItemData, the record's line and a line end. False, with the reason, when the line
+  // cannot be made (a title rule that cannot run, a Paipai description file not written).
+  bool WriteLnData(TItemData& itemData, std::string* error = nullptr);
+  // Moves the export file into place with everything written so far. False, with the reason,
+  // when it cannot be written; the lines are lost then.
+  bool Finish(std::string* error = nullptr);
+
+  // The first waiting job, now taken; none when nothing waits.
+  std::shared_ptr<TItemExpent> GetItemExpent();
+
+  // --- Pictures and the description ------------------------------------------------------
+
+  // Copies the main pictures and, except for Paipai, the property pictures, as the flags say.
+  void CopyAllItemImg(const TItemData& itemData);
+  // 1 copied, 0 nothing to do (no source, or the copy is there already), -1 the copy failed.
+  int CopyItemImg(const std::string& imgFils);
+  // `desc` := the filter chain over the stored description. False, with the reason, when a
+  // rule cannot run.
+  bool DoFiler(TItemData& itemData, std::string* error = nullptr);
+  // Copies the description's pictures and points `desc` at the copies.
+  void CopyDescImgAndChgUrl(TItemData& itemData);
+  // 1 copied, 0 nothing copied, -1 the copy failed.
+  int CopyDescImg(const std::string& imgFils);
+  // The item's description-picture rows, read on the main thread.
+  void GetDecsImageList(const std::string& num_iid, std::vector<TDescImgRow>& decsImageList);
+  // True when the address lies on the marketplace's picture host (case-sensitive).
+  bool PicIsTbDb(const std::string& picFile) const;
+  // Re-encodes a JPEG or BMP picture as a JPEG of quality `pressQuality`, at `width` x
+  // `height` when both are given, else at its own size. False when the source is neither or
+  // the target cannot be written.
+  static bool CompressPic(const std::string& filename, const std::string& outFileName,
+                          int pressQuality, int width, int height);
+
+  // What the run has done, for its summary.
+  struct TCounts {
+    int Lines = 0;
+    int ItemPictures = 0;  // main and property pictures copied
+    int DescPictures = 0;  // description pictures copied or re-encoded
+    int DescCompressed = 0;
+    int DescUrls = 0;      // description addresses pointed at the package
+  };
+  const TCounts& Counts() const { return FCounts; }
+
+ private:
+  TItemExpentTools(std::shared_ptr<TItemExpentList> expentList,
+                   std::unique_ptr<TItemExpentOption> option);
+
+  std::shared_ptr<TItemExpentList> FExpentList;
+  std::unique_ptr<TItemExpentOption> FItemExpentOption;
+  TExpFileStream FStream;
+  TCounts FCounts;
+};
+
+}  // namespace vistrel
