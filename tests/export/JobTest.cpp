@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "ExportFixture.h"
+#include "export/ExpLayout.h"
+#include "export/ExpentThrCls.h"
+#include "support/RecordingDialogs.h"
+
+using namespace vistrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The rows of the export window: every status and remark each job showed, in order, and the
+// thread it was shown on.
+class TRecordingRows : public IExpentRow {
+ public:
+  void ShowExpent(const TItemExpent& expent) override {
+    if (std::this_thread::get_id() != MainId) OffMainThread = true;
+    Shown.push_back(expent.Num_iid() + " " + ExpStText(expent.ExpSt()) + " " + expent.Remark());
+    if (OnShow) OnShow(expent);
+  }
+  std::thread::id MainId = std::this_thread::get_id();
+  bool OffMainThread = false;
+  std::vector<std::string> Shown;
+  std::function<void(const TItemExpent&)> OnShow;
+};
+
+class JobTest : public ::testing::Test {
+ protected:
+  JobTest() {
+    List->SetRowMaker([this](const TItemData&) { return &Rows; });
+    MyComm->bStopExp = false;
+  }
+  ~JobTest() override { MyComm->bStopExp = false; }
+
+  void AddItems(std::initializer_list<const char*> ids) {
+    for (const char* id : ids) {
+      if (!List->GetItemOfNum_iid(id) && !Added.count(id)) Store.AddItem(id);
+      Added.insert(id);
+      List->AddItem(Store.Load(id));
+    }
+  }
+  // Runs an export to its end, serving the main thread meanwhile.
+  std::unique_ptr<TExpentThrCls> Run(const std::string& name, int expType = kExpTb5) {
+    File = Store.Out / name;
+    auto tools = TItemExpentTools::Prepare(List, File.string(), expType);
+    EXPECT_TRUE(tools);
+    if (!tools) return nullptr;
+    bool ended = false;
+    auto worker = std::make_unique<TExpentThrCls>(std::move(tools), [&] { ended = true; });
+    Store.Queue.ServeUntil([&] { return worker->Finished(); });
+    EXPECT_TRUE(ended);
+    return worker;
+  }
+  std::string Status(const std::string& id) { return ExpStText(List->GetItemOfNum_iid(id)->ExpSt()); }
+  // The data lines of the file, by their title column.
+  std::vector<std::string> Titles() {
+    std::vector<std::string> titles;
+    auto lines = test::ReadExportLines(File);
+    for (size_t i = 3; i < lines.size(); ++i) titles.push_back(test::SplitTabs(lines[i])[0]);
+    return titles;
+  }
+
+  test::TExportStore Store;
+  std::shared_ptr<TItemExpentList> List = std::make_shared<TItemExpentList>();
+  TRecordingRows Rows;
+  std::set<std::string> Added;
+  fs::path File;
+};
+
+}  // namespace
+
+TEST_F(JobTest, ThreeItemsFinishOneAfterAnother) {
+  AddItems({"1", "2", "3"});
+  auto worker = Run("three.csv");
+  EXPECT_EQ(worker->End(), TExpentThrCls::TEnd::Done);
+  EXPECT_TRUE(worker->FileWritten());
+  for (const char* id : {"1", "2", "3"}) {
+    EXPECT_EQ(Status(id), "导出完成");
+    EXPECT_EQ(List->GetItemOfNum_iid(id)->Remark(), "写入完成！");
+  }
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"\"测试宝贝 1\"", "\"测试宝贝 2\"", "\"测试宝贝 3\""}));
+  const std::vector<std::string> firstSteps = {
+      "1 正在导出... ", "1 正在导出... 正在复制宝贝图片......",
+      "1 正在导出... 正在复制宝贝描述图片......", "1 正在导出... 写入完成！",
+      "1 导出完成 写入完成！", "2 正在导出... "};
+  ASSERT_GE(Rows.Shown.size(), firstSteps.size());
+  EXPECT_EQ(std::vector<std::string>(Rows.Shown.begin(), Rows.Shown.begin() + 6), firstSteps);
+  EXPECT_EQ(Rows.Shown.back(), "3 导出完成 写入完成！");
+  EXPECT_FALSE(Rows.OffMainThread);
+  // Nothing is left beside the export file but the two package folders.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(Store.Out.Path())) ++entries;
+  EXPECT_EQ(entries, 3);
+}
+
+TEST_F(JobTest, StopAfterTheFirstItemAndExportAgain) {
+  AddItems({"1", "2", "3"});
+  Rows.OnShow = [](const TItemExpent& e) {
+    if (e.Num_iid() == "1" && e.ExpSt() == kExpStDone) MyComm->bStopExp = true;
+  };
+  auto worker = Run("stopped.csv");
+  EXPECT_EQ(worker->End(), TExpentThrCls::TEnd::Stopped);
+  EXPECT_EQ(Status("1"), "导出完成");
+  EXPECT_EQ(Status("2"), "正在导出...");
+  EXPECT_EQ(Status("3"), "等待执行");
+  EXPECT_EQ(Titles().size(), 1u);
+
+  Rows.OnShow = nullptr;
+  List->GetItemOfNum_iid("2")->Checked = true;
+  List->GetItemOfNum_iid("3")->Checked = true;  // already waiting: unchanged
+  EXPECT_EQ(List->ExportAgain(), 1);
+  EXPECT_EQ(Status("2"), "等待执行");
+  EXPECT_EQ(List->GetItemOfNum_iid("2")->Remark(), "");
+  EXPECT_EQ(Status("1"), "导出完成");
+
+  // The next run needs a new name and takes what waits.
+  MyComm->bStopExp = false;
+  Run("rest.csv");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"\"测试宝贝 2\"", "\"测试宝贝 3\""}));
+}
+
+// A rule that cannot run ends the run at the item that needs it: the file keeps the header
+// and the lines before, the item keeps its status and last remark.
+struct TFailCase {
+  const char* Name;
+  const char* Pattern;
+  size_t LinesWritten;
+};
+
+class JobFailTest : public JobTest, public ::testing::WithParamInterface<TFailCase> {};
+
+TEST_P(JobFailTest, FailedRunKeepsTheLinesBefore) {
+  Store.SaveRules(tFilerOptions{foRegExList}, [](TFilerDescCls& r) {
+    r.MyRegExList().push_back({GetParam().Pattern, "z"});
+  });
+  Store.AddItem("1");
+  // Only this description drives the pattern past the matcher's limit.
+  Store.AddItem("2", {{"description", "<p>" + std::string(40, 'x') + "-y</p>"}});
+  Store.AddItem("3");
+  Added = {"1", "2", "3"};
+  AddItems({"1", "2", "3"});
+  auto worker = Run("failed.csv");
+  EXPECT_EQ(worker->End(), TExpentThrCls::TEnd::Failed);
+  EXPECT_NE(worker->Error().find(GetParam().Pattern), std::string::npos) << worker->Error();
+  const auto lines = test::ReadExportLines(File);
+  EXPECT_EQ(lines.size(), 3 + GetParam().LinesWritten);
+  const char* failed = GetParam().LinesWritten == 0 ? "1" : "2";
+  EXPECT_EQ(Status(failed), "正在导出...");
+  EXPECT_EQ(List->GetItemOfNum_iid(failed)->Remark(), "正在复制宝贝图片......");
+  EXPECT_EQ(Status("3"), "等待执行");
+  EXPECT_TRUE(Store.Db.Log.Contains("导出中止：" + std::string(failed)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, JobFailTest,
+                         ::testing::Values(TFailCase{"LimitOnTheSecondItem", "(x+x+)+y", 1},
+                                           TFailCase{"InvalidPattern", "(unclosed", 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(JobTest, SameItemHandedOverTwiceIsOneJob) {
+  AddItems({"1"});
+  TItemExpent* first = List->GetItemOfNum_iid("1");
+  EXPECT_EQ(List->AddItem(Store.Load("1")), first);
+  EXPECT_EQ(List->AddItem(nullptr), nullptr);
+  EXPECT_EQ(List->Count(), 1u);
+}
+
+TEST_F(JobTest, StartIsRefusedWithAWarningAndNothingCreated) {
+  test::TRecordingDialogs dialogs;
+  EXPECT_FALSE(TItemExpentTools::Prepare(List, (Store.Out / "a.csv").string(), kExpTb5));
+  AddItems({"1"});
+  EXPECT_FALSE(TItemExpentTools::Prepare(List, "   ", kExpTb5));
+  test::WriteFile(Store.Out / "b.csv", "old");
+  EXPECT_FALSE(TItemExpentTools::Prepare(List, " " + (Store.Out / "b.csv").string() + " ", kExpTb5));
+  ASSERT_EQ(dialogs.Boxes.size(), 3u);
+  EXPECT_EQ(dialogs.Boxes[0].text, "请先添加需要导出的宝贝列表！");
+  EXPECT_EQ(dialogs.Boxes[1].text, "请设置导出文件名！");
+  EXPECT_EQ(dialogs.Boxes[2].text, "导出文件已存在请重新设置！");
+  EXPECT_EQ(dialogs.Boxes[2].icon, IUserDialogs::Icon::Warning);
+  EXPECT_FALSE(fs::exists(Store.Out / "a"));
+  EXPECT_FALSE(fs::exists(Store.Out / "b"));
+  EXPECT_EQ(test::ReadFile(Store.Out / "b.csv"), "old");
+}
+
+TEST_F(JobTest, ItemsArrivingDuringTheRunAreTakenByIt) {
+  AddItems({"1"});
+  Store.AddItem("2");
+  Store.AddItem("3");
+  int asked = 0;
+  List->SetRefill([&] {
+    if (asked++ > 0) return;
+    List->AddItem(Store.Load("2"));
+    List->AddItem(Store.Load("3"));
+  });
+  auto worker = Run("fed.csv");
+  EXPECT_EQ(Titles().size(), 3u);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(List->RemoveDone(), 3);
+  EXPECT_EQ(List->Count(), 0u);
+}
