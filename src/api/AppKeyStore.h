@@ -18,8 +18,8 @@ bool GetAppKeyInfo(TdmData& data, TAppKey& key, const std::string& today);
 
 // UseCount > 0 counts uses (a new day starts them afresh); otherwise adds ErrCount errors and
 // rests the key for the day once its errors pass `maxErr`. Database errors are swallowed.
-void SaveAppUseCount(TdmData& data, int32_t ID, int32_t UseCount, int32_t ErrCount,
-                     int maxErr, const std::string& today);
+void SaveAppUseCount(TdmData& data, int32_t ID, int32_t UseCount, int32_t ErrCount, int maxErr,
+                     const std::string& today);
 
 // The local date now, "yyyy-MM-dd".
 std::string AppKeyToday();

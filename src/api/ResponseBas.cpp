@@ -40,7 +40,8 @@ void SetField(const TFieldDef& def, TRecord& record, const TJsonValue* member) {
   switch (def.Kind) {
     case TFieldKind::Integer: {
       int64_t v = ReadInt64(text);
-      bool fits = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+      bool fits =
+          v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
       *std::get<int32_t*>(ref) = fits ? static_cast<int32_t>(v) : 0;
       break;
     }

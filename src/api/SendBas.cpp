@@ -11,11 +11,16 @@ std::string FieldText(const TFieldDef& def, TRecord& record) {
   return std::visit(
       [](auto* p) -> std::string {
         using T = std::remove_pointer_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, std::string>) return *p;
-        else if constexpr (std::is_same_v<T, bool>) return *p ? "true" : "false";
-        else if constexpr (std::is_same_v<T, TDateTime>) return p->ToString();
-        else if constexpr (std::is_same_v<T, TCurrency>) return p->ToString();
-        else return std::to_string(*p);
+        if constexpr (std::is_same_v<T, std::string>)
+          return *p;
+        else if constexpr (std::is_same_v<T, bool>)
+          return *p ? "true" : "false";
+        else if constexpr (std::is_same_v<T, TDateTime>)
+          return p->ToString();
+        else if constexpr (std::is_same_v<T, TCurrency>)
+          return p->ToString();
+        else
+          return std::to_string(*p);
       },
       def.Ref(record));
 }

@@ -42,8 +42,7 @@ std::unique_ptr<TJsonDocument> TTaobaoClientBase::ParseReply(const std::string& 
   auto doc = std::make_unique<TJsonDocument>();
   // Iterative, so a hostile nesting depth cannot exhaust the stack.
   doc->Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag |
-             rapidjson::kParseIterativeFlag>(
-      replyStream.data(), replyStream.size());
+             rapidjson::kParseIterativeFlag>(replyStream.data(), replyStream.size());
   if (doc->HasParseError()) return nullptr;
   return doc;
 }

@@ -35,8 +35,7 @@ class TTaobaoClientBase : public THttpBas {
 
  protected:
   std::unique_ptr<TJsonDocument> MySendData(const TSendBas& request, TParamList& sParams,
-                                            std::string& replyStream,
-                                            TError_response& errorRecord);
+                                            std::string& replyStream, TError_response& errorRecord);
 
  private:
   static std::unique_ptr<TJsonDocument> ParseReply(const std::string& replyStream);

@@ -60,8 +60,7 @@ static TCommandRegistrar registrar("item", [](CLI::App& app, TCliContext& ctx) {
     Titem_get_Send request;
     request.num_iid = numIid;
     Titem_get_respons response;
-    TTaobaoClient<Titem_get_Send, Titem_get_respons> client(&holder,
-                                                            MyComm->MaxReGetAppKeyCount());
+    TTaobaoClient<Titem_get_Send, Titem_get_respons> client(&holder, MyComm->MaxReGetAppKeyCount());
     std::unique_ptr<TJsonDocument> reply = client.Execute(request);
     if (response.GetData(reply.get()) <= 0) {
       ReportNoItem(numIid, reply.get(), client);

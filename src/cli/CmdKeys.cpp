@@ -1,9 +1,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <iostream>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <iostream>
 
 #include "api/AppKeyTable.h"
 #include "cli/Commands.h"

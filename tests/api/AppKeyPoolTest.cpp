@@ -97,16 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeyChoiceTest,
     ::testing::Values(
         ChoiceCase{"HigherPriority", {kToday, true, 10, 0, 1}, {kToday, true, 99, 0, 5}, "B"},
-        ChoiceCase{"FewerErrorsBeatPriority", {kToday, true, 0, 0, 0}, {kToday, true, 0, 1, 100},
-                   "A"},
+        ChoiceCase{
+            "FewerErrorsBeatPriority", {kToday, true, 0, 0, 0}, {kToday, true, 0, 1, 100}, "A"},
         ChoiceCase{"FewerUses", {kToday, true, 10, 0, 5}, {kToday, true, 3, 0, 5}, "B"},
-        ChoiceCase{"ExhaustedTodayNeverChosen", {kToday, false, 0, 0, 9},
-                   {kToday, true, 50, 5, 0}, "B"},
-        ChoiceCase{"StoredErrorsCountUntilReset", {kYesterday, false, 0, 6, 9},
-                   {kToday, true, 0, 2, 0}, "B"},
+        ChoiceCase{
+            "ExhaustedTodayNeverChosen", {kToday, false, 0, 0, 9}, {kToday, true, 50, 5, 0}, "B"},
+        ChoiceCase{"StoredErrorsCountUntilReset",
+                   {kYesterday, false, 0, 6, 9},
+                   {kToday, true, 0, 2, 0},
+                   "B"},
         ChoiceCase{"NeverUsedIsACandidate", {"", true, 0, 0, 0}, {kToday, false, 0, 0, 9}, "A"},
-        ChoiceCase{"AllExhaustedToday", {kToday, false, 0, 6, 0}, {kToday, false, 0, 7, 0},
-                   ""}));
+        ChoiceCase{"AllExhaustedToday", {kToday, false, 0, 6, 0}, {kToday, false, 0, 7, 0}, ""}));
 
 TEST_F(AppKeyPoolTest, YesterdaysExhaustedKeyIsResetWhenChosen) {
   int id = AddKey("A", {kYesterday, false, 9, 6, 3});

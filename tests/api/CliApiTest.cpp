@@ -45,7 +45,8 @@ TEST(CliKeys, AddListDeleteAndReset) {
   ASSERT_EQ(cli.Run("keys add --appkey K2", "s2\n"), 0) << cli.out;
 
   ASSERT_EQ(cli.Run("keys list"), 0) << cli.out;
-  EXPECT_TRUE(cli.Has("接口ID(AppKey)\t旺旺帐号\t优先级\t可用状态\t最后使用日期\t使用次数\t出错总次数"));
+  EXPECT_TRUE(
+      cli.Has("接口ID(AppKey)\t旺旺帐号\t优先级\t可用状态\t最后使用日期\t使用次数\t出错总次数"));
   EXPECT_TRUE(cli.Has("K1\t甲\t3\t1\t" + AppKeyToday() + "\t0\t0\n")) << cli.out;
   EXPECT_FALSE(cli.Has(secret));
 

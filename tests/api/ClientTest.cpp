@@ -164,8 +164,8 @@ class TransportFaultTest : public ClientTest, public ::testing::WithParamInterfa
 // No reply counts nothing against the key and sends nothing more.
 TEST_P(TransportFaultTest, NoReplyIsNoAnswer) {
   AddDefaultKey();
-  ASSERT_TRUE(sim.Control(std::string(R"({"fault":{"path":"/router/rest",)") + GetParam().rule +
-                          "}}"));
+  ASSERT_TRUE(
+      sim.Control(std::string(R"({"fault":{"path":"/router/rest",)") + GetParam().rule + "}}"));
   tAppKeyInfo keyHolder(AppKeyProvider());
   ASSERT_TRUE(keyHolder.GetAppKeyInfo());
   Titem_get_Send request;

@@ -208,10 +208,9 @@ TEST(ItemGet, RepliesWithoutAnItemAnswerZeroAndKeepTheRecord) {
   Titem_get_respons response;
   TJsonDocument a = Parse(kItemA);
   ASSERT_EQ(response.GetData(&a), 1);
-  for (const char* text :
-       {R"({"error_response":{"code":20,"msg":"Invalid arguments"}})",
-        R"({"item_get_response":{}})", R"({"item_get_response":{"item":"x"}})",
-        R"({"shop_get_response":{"item":{"num_iid":"1"}}})"}) {
+  for (const char* text : {R"({"error_response":{"code":20,"msg":"Invalid arguments"}})",
+                           R"({"item_get_response":{}})", R"({"item_get_response":{"item":"x"}})",
+                           R"({"shop_get_response":{"item":{"num_iid":"1"}}})"}) {
     TJsonDocument doc = Parse(text);
     EXPECT_EQ(response.GetData(&doc), 0) << text;
     EXPECT_EQ(response.Item->num_iid, "520000000001");

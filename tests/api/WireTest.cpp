@@ -121,7 +121,8 @@ TEST_F(WireTest, BodyIsSortedEncodedAndEndsWithSign) {
   decoded.SetValue("sign_method", "md5");
   std::string timestamp = pairs[6].second;
   ASSERT_EQ(timestamp.size(), 23u) << timestamp;  // yyyy-MM-dd+HH%3Amm%3Ass
-  decoded.SetValue("timestamp", timestamp.replace(10, 1, " ").replace(13, 3, ":").replace(16, 3, ":"));
+  decoded.SetValue("timestamp",
+                   timestamp.replace(10, 1, " ").replace(13, 3, ":").replace(16, 3, ":"));
   decoded.SetValue("v", "2.0");
   EXPECT_EQ(pairs.back().second, TSendBas::GetSign(decoded, "sec"));
 
