@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/ostreamwrapper.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -183,6 +184,15 @@ void TCatalogue::RegisterPicturesIn(const rapidjson::Value& value) {
       FPictures.emplace(std::move(path), spec);
     }
   }
+}
+
+bool TCatalogue::DumpTo(std::ostream& out) const {
+  rapidjson::OStreamWrapper stream(out);
+  rapidjson::Writer<rapidjson::OStreamWrapper> writer(stream);
+  FDoc.Accept(writer);
+  out << '\n';
+  out.flush();
+  return static_cast<bool>(out);
 }
 
 std::string TCatalogue::DumpText() const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,8 @@ class TCatalogue {
   bool Adopt(rapidjson::Document document, std::string* error);
 
   std::string DumpText() const;
+  // The same text, written straight to a stream (a big catalogue is not held twice).
+  bool DumpTo(std::ostream& out) const;
   // Shops with nick, sid, title and their items' ids and titles; no secrets.
   std::string SummaryJson() const;
 

@@ -63,6 +63,9 @@ TSimServer::TSimServer(std::unique_ptr<TCatalogue> catalogue, TSimSettings setti
 
   int threads = std::max(FSettings.Threads, 2);
   FServer.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // Headers and body go out in separate writes; without this, Nagle's algorithm and the
+  // client's delayed acknowledgement cost 40 ms per reply.
+  FServer.set_tcp_nodelay(true);
   FServer.set_keep_alive_max_count(100);
   FServer.set_keep_alive_timeout(5);
   FServer.set_payload_max_length(4 * 1024 * 1024);

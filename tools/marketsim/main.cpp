@@ -195,15 +195,11 @@ int main(int argc, char** argv) {
     settings.Keys.push_back(TKeyInfo{kDefaultAppKey, kDefaultAppSecret, -1});
 
   if (!dumpFile.empty()) {
-    std::string text = catalogue->DumpText();
-    if (dumpFile == "-") {
-      std::cout << text << std::flush;
-      return std::cout ? 0 : 1;
-    }
+    if (dumpFile == "-") return catalogue->DumpTo(std::cout) ? 0 : 1;
     std::ofstream out(dumpFile, std::ios::binary);
-    out << text;
+    bool written = out && catalogue->DumpTo(out);
     out.close();
-    if (!out) {
+    if (!written || !out) {
       std::cerr << "vistrel-marketsim: cannot write " << dumpFile << "\n";
       return 1;
     }
