@@ -16,8 +16,8 @@ class THtmlDocument;
 //   TDxHtmlParser parser;
 //   parser.SetHTML(description);
 //   auto* links = parser.WebElements().GetCollection("a");
-//   for (int i = 0; i < links->ElementCount(); ++i) links->GetElementByIndex(i).GetAttribute("href");
-//   std::string html = parser.GetHtml();
+//   for (int i = 0; i < links->ElementCount(); ++i)
+//   links->GetElementByIndex(i).GetAttribute("href"); std::string html = parser.GetHtml();
 //
 // Broken markup never fails: it is repaired the way libxml2's HTML parser repairs it. Nothing
 // is fetched while parsing (no network, no external entities). A parser and everything

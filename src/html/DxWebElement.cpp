@@ -28,8 +28,7 @@ xmlAttr* FindAttribute(xmlNode* node, std::string_view name) {
 
 bool IsTopElement(const xmlNode* node) {
   const char* n = reinterpret_cast<const char*>(node->name);
-  return std::strcmp(n, "html") == 0 || std::strcmp(n, "head") == 0 ||
-         std::strcmp(n, "body") == 0;
+  return std::strcmp(n, "html") == 0 || std::strcmp(n, "head") == 0 || std::strcmp(n, "body") == 0;
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ TDxWebElementCollection::TDxWebElementCollection(TDxWebElementCollection&&) noex
 TDxWebElementCollection& TDxWebElementCollection::operator=(TDxWebElementCollection&&) noexcept =
     default;
 
-void TDxWebElementCollection::PointAt(html::THtmlDocument* document, xmlNode* root,
-                                      std::string tag, bool matchesNothing) {
+void TDxWebElementCollection::PointAt(html::THtmlDocument* document, xmlNode* root, std::string tag,
+                                      bool matchesNothing) {
   FDocument = document;
   FRoot = root;
   FTag = std::move(tag);

@@ -25,7 +25,8 @@ void InitLibrary() {
 
 xmlNode* FirstElementChild(xmlNode* node, const char* name) {
   for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
-    if (c->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0)
+    if (c->type == XML_ELEMENT_NODE &&
+        std::strcmp(reinterpret_cast<const char*>(c->name), name) == 0)
       return c;
   return nullptr;
 }
@@ -174,8 +175,8 @@ xmlDoc* ParseBodyDocument(std::string_view text, xmlNode** body) {
   buf.reserve(kPrefix.size() + text.size());
   buf.append(kPrefix);
   if (text.size() < static_cast<size_t>(INT_MAX) - kPrefix.size()) AppendBodyText(buf, text);
-  xmlDoc* doc = htmlReadMemory(buf.data(), static_cast<int>(buf.size()), nullptr, "UTF-8",
-                               kParseOptions);
+  xmlDoc* doc =
+      htmlReadMemory(buf.data(), static_cast<int>(buf.size()), nullptr, "UTF-8", kParseOptions);
   if (!doc) doc = htmlNewDocNoDtD(nullptr, nullptr);
   xmlNode* b = EnsureBody(doc);
   if (body) *body = b;

@@ -32,16 +32,23 @@ void AppendText(std::string& out, std::string_view s) {
     const char* rep = nullptr;
     size_t skip = 1;
     switch (s[i]) {
-      case '&': rep = "&amp;"; break;
-      case '<': rep = "&lt;"; break;
-      case '>': rep = "&gt;"; break;
+      case '&':
+        rep = "&amp;";
+        break;
+      case '<':
+        rep = "&lt;";
+        break;
+      case '>':
+        rep = "&gt;";
+        break;
       case '\xC2':
         if (i + 1 < s.size() && s[i + 1] == '\xA0') {
           rep = "&nbsp;";  // kept visible, as editors and replacement rules expect it
           skip = 2;
         }
         break;
-      default: break;
+      default:
+        break;
     }
     if (!rep) continue;
     out.append(s.data() + run, i - run);
@@ -156,8 +163,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 bool IsVoidElement(const char* name) {
   static constexpr std::string_view kVoid[] = {
-      "area", "base", "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr",
-      "img",  "input", "isindex", "keygen",  "link", "meta", "param", "source", "track", "wbr"};
+      "area",  "base",    "basefont", "bgsound", "br",   "col",   "embed",  "frame", "hr", "img",
+      "input", "isindex", "keygen",   "link",    "meta", "param", "source", "track", "wbr"};
   std::string_view n(name);
   for (auto v : kVoid)
     if (v == n) return true;

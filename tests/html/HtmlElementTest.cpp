@@ -65,8 +65,9 @@ TEST_F(HtmlElement, SetInnerHtmlReplacesTheContent) {
   parser.SetHTML("<p id=p><a href=1>old</a></p><img src=x>");
   TDxWebElement old = First("a");
   ASSERT_TRUE(First("p").SetInnerHTML("新 <a href=2>one</a><a href=3>two"));
-  EXPECT_EQ(parser.GetHtml(), "<p id=\"p\">新 <a href=\"2\">one</a><a href=\"3\">two</a></p>"
-                              "<img src=\"x\">");
+  EXPECT_EQ(parser.GetHtml(),
+            "<p id=\"p\">新 <a href=\"2\">one</a><a href=\"3\">two</a></p>"
+            "<img src=\"x\">");
   auto* links = parser.WebElements().GetCollection("a");
   ASSERT_EQ(links->ElementCount(), 2);
   EXPECT_EQ(links->GetElementByIndex(1).Parent().TagName(), "P");
@@ -110,14 +111,14 @@ TEST_P(HtmlRemove, TakesTheElementOut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlRemove,
-    ::testing::Values(
-        TRemoveCase{"WithDescendants", "a", true, true, "<p>a  b</p>"},
-        TRemoveCase{"KeepingChildren", "a", false, true, "<p>a link <img src=\"x\"> text b</p>"},
-        TRemoveCase{"Container", "p", true, true, ""},
-        TRemoveCase{"BodyNever", "body", true, false,
-                    "<p>a <a href=\"1\">link <img src=\"x\"> text</a> b</p>"},
-        TRemoveCase{"HtmlNever", "html", false, false,
-                    "<p>a <a href=\"1\">link <img src=\"x\"> text</a> b</p>"}),
+    ::testing::Values(TRemoveCase{"WithDescendants", "a", true, true, "<p>a  b</p>"},
+                      TRemoveCase{"KeepingChildren", "a", false, true,
+                                  "<p>a link <img src=\"x\"> text b</p>"},
+                      TRemoveCase{"Container", "p", true, true, ""},
+                      TRemoveCase{"BodyNever", "body", true, false,
+                                  "<p>a <a href=\"1\">link <img src=\"x\"> text</a> b</p>"},
+                      TRemoveCase{"HtmlNever", "html", false, false,
+                                  "<p>a <a href=\"1\">link <img src=\"x\"> text</a> b</p>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HtmlElement, ViewsFollowRemovals) {

@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRoundTrip{"BrokenUtf8", "bad \xFF\xFE bytes 中文 \xE4\xB8 \xED\xA0\x80 \xF0\x9F\x98\x80",
                    "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes 中文 \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD"
                    "\xEF\xBF\xBD \xF0\x9F\x98\x80"},
-        TRoundTrip{"NulByte", std::string("a\0b", 3), "ab"},
-        TRoundTrip{"Empty", "", ""}),
+        TRoundTrip{"NulByte", std::string("a\0b", 3), "ab"}, TRoundTrip{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HtmlParser, ViewHoldsNoCollectionBeforeTheFirstLoad) {

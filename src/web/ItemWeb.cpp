@@ -1,0 +1,117 @@
+#include "web/ItemWeb.h"
+
+#include <strings.h>
+#include <cctype>
+
+#include "core/CommonFuncs.h"
+#include "core/TextCodec.h"
+#include "html/DxHtmlParser.h"
+
+namespace vistrel {
+namespace {
+
+// The headers of a browser of the marketplace's time: its pages differ for other clients.
+const std::vector<std::string>& PageHeaders() {
+  static const std::vector<std::string> headers = {
+      "Accept-Language: zh-cn",
+      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; .NET CLR "
+      "2.0.50727)",
+      "Accept-Encoding: gzip,deflate",
+      "Connection: Keep-Alive",
+      "Cache-Control: no-cache",
+  };
+  return headers;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::int64_t TItemWeb::MyGet(const std::string& url, std::string& stream) {
+  stream.clear();
+  FLastError.clear();
+  THttpRequest request;
+  request.Url = url;
+  request.Headers = PageHeaders();
+  request.ReadTimeoutMs = FReadTimeoutMs;
+  THttpResponse response;
+  if (!FHttp.Perform(request, response)) {
+    FLastError = response.Error;
+    return -1;
+  }
+  if (response.Body.empty()) {
+    FLastError = "empty page";
+    return -1;
+  }
+  stream = AnsiToUtf8(response.Body);
+  return static_cast<std::int64_t>(stream.size());
+}
+
+int TItemWeb::AddLink(const TDxWebElement& link, tItemUrlList& list) {
+  std::string id = GetItemIdOfUrl(link.GetAttribute("href"));
+  if (id.empty()) return -2;
+  std::string text = TrimStr(link.GetAttribute("title"));
+  if (text.empty()) text = TrimStr(link.InnerText());
+  return list.MyAdd(tItemUrl{id, text});
+}
+
+int TItemWeb::GetItemOfRes(const std::string& stream, tItemUrlList& list) {
+  int added = 0;
+  auto addAll = [&](TDxHtmlParser& document) {
+    TDxWebElementCollection* links = document.WebElements().GetCollection("a");
+    for (int i = 0; links && i < links->ElementCount(); ++i)
+      if (AddLink(links->GetElementByIndex(i), list) >= 0) ++added;
+  };
+
+  TDxHtmlParser page;
+  page.SetHTML(stream);
+  // Lazily shown parts of a page keep their markup escaped inside textareas.
+  TDxHtmlParser hidden;
+  TDxWebElementCollection areas = page.Body().GetElementsByTagName("textarea");
+  for (int i = 0; i < areas.ElementCount(); ++i) {
+    std::string html = TrimStr(areas.GetElementByIndex(i).InnerHTML());
+    if (html.empty()) continue;
+    ReplaceAll(html, "&lt;", "<");
+    ReplaceAll(html, "&gt;", ">");
+    hidden.SetHTML(html);
+    addAll(hidden);
+  }
+  addAll(page);
+  return added;
+}
+
+std::string TItemWeb::GetItemIdOfUrl(const std::string& url) {
+  std::string address = url.substr(0, url.find('#'));
+  size_t query = address.find('?');
+  if (query == std::string::npos || query + 1 == address.size()) return {};
+  std::string path = address.substr(0, query);
+  std::string document = path.substr(path.rfind('/') + 1);
+  if (document != "item.htm" && document != "detail.htm") return {};
+
+  std::string params = address.substr(query + 1);
+  std::string value;
+  bool found = false;
+  for (size_t start = 0; !found && start <= params.size();) {
+    size_t end = params.find('&', start);
+    if (end == std::string::npos) end = params.size();
+    std::string pair = params.substr(start, end - start);
+    size_t eq = pair.find('=');
+    if (eq != std::string::npos && strcasecmp(pair.substr(0, eq).c_str(), "id") == 0) {
+      value = pair.substr(eq + 1);
+      found = true;
+    }
+    start = end + 1;
+  }
+  value = TrimStr(value);
+  // Addresses copied out of pages often drag one stray character along ("123'").
+  if (!value.empty() && !std::isdigit(static_cast<unsigned char>(value.back()))) {
+    value.pop_back();
+    value = TrimStr(value);
+  }
+  return value;
+}
+
+}  // namespace vistrel

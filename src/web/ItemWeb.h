@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/HttpTransfer.h"
+#include "web/ItemUrlList.h"
+
+namespace vistrel {
+
+class TDxWebElement;
+
+// Fetches marketplace pages and finds the item links on them. Use one object per page series
+// on one thread; a fetch on the main thread keeps the idle hook running while it waits.
+class TItemWeb {
+ public:
+  static constexpr long kReadTimeoutMs = 10000;
+
+  TItemWeb() = default;
+  TItemWeb(const TItemWeb&) = delete;
+  TItemWeb& operator=(const TItemWeb&) = delete;
+
+  // Fetches `url` into `stream` as UTF-8 text: the body, inflated by its Content-Encoding,
+  // is read in the installation's code page (GBK) whatever the page or its headers declare.
+  // Answers the stream's size, or -1 (with LastError) when the fetch failed, timed out, met an
+  // HTTP error or brought an empty body.
+  std::int64_t MyGet(const std::string& url, std::string& stream);
+
+  // Adds the items linked from the page text (UTF-8) to `list`, those inside textareas'
+  // escaped HTML first; answers how many were new.
+  int GetItemOfRes(const std::string& stream, tItemUrlList& list);
+
+  // The item identifier of an item page address ("item.htm" or "detail.htm" with an "id"
+  // parameter), or empty.
+  static std::string GetItemIdOfUrl(const std::string& url);
+
+  const std::string& LastError() const { return FLastError; }
+  // The longest wait for the next bytes of a reply.
+  void SetReadTimeoutMs(long ms) { FReadTimeoutMs = ms; }
+
+ private:
+  int AddLink(const TDxWebElement& link, tItemUrlList& list);
+
+  THttpTransfer FHttp;
+  long FReadTimeoutMs = kReadTimeoutMs;
+  std::string FLastError;
+};
+
+}  // namespace vistrel

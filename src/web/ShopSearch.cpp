@@ -1,0 +1,58 @@
+#include "web/ShopSearch.h"
+
+#include <cstring>
+
+#include "core/CommonFuncs.h"
+#include "core/InstallConfig.h"
+#include "core/TextCodec.h"
+#include "web/ItemWeb.h"
+
+namespace vistrel {
+
+std::string EncodeShopKeyword(const std::string& text) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : Utf8ToAnsi(TrimStr(text))) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 (c != 0 && std::strchr("!$'()*-.@_", c) != nullptr);
+    if (plain) {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string ShopSearchPageUrl(std::int64_t sid, int page, const std::string& encodedKeyword) {
+  std::string url = InstallConfig().ShopSearchUrl();
+  const std::string token = "{sid}", id = std::to_string(sid);
+  for (size_t at = url.find(token); at != std::string::npos; at = url.find(token, at + id.size()))
+    url.replace(at, token.size(), id);
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  return url + "pageNum=" + std::to_string(page) + "&keyword=" + encodedKeyword;
+}
+
+int GetShopPages(TItemWeb& web, std::int64_t sid, const std::string& encodedKeyword, int firstPage,
+                 int lastPage, tItemUrlList& items, const TOnShopPage& onPage) {
+  std::string stream;
+  int fetched = 0;
+  auto fetchPage = [&](int page) {
+    ++fetched;
+    int added = -1;
+    if (web.MyGet(ShopSearchPageUrl(sid, page, encodedKeyword), stream) > 0)
+      added = web.GetItemOfRes(stream, items);
+    bool goOn = !onPage || onPage(page, added, items);
+    return goOn ? added : 0;
+  };
+  int page = firstPage;
+  int added = fetchPage(page);
+  while (added > 0 && page < lastPage) added = fetchPage(++page);
+  return fetched;
+}
+
+}  // namespace vistrel
