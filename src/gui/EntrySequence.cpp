@@ -1,0 +1,107 @@
+#include "gui/EntrySequence.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "core/CommonFuncs.h"
+#include "core/InstallConfig.h"
+#include "core/MyComm.h"
+#include "core/UserDialogs.h"
+#include "core/dmData.h"
+#include "gui/Appearance.h"
+#include "gui/GetSysSetThr.h"
+#include "gui/GuiDialogs.h"
+#include "gui/GuiMainThread.h"
+#include "gui/SingleInstance.h"
+#include "gui/frmMain.h"
+#include "gui/frmSplash.h"
+
+namespace vistrel {
+
+namespace {
+constexpr int kStartWaitMs = 15000;
+constexpr int kStartWaitStepMs = 200;
+}  // namespace
+
+std::filesystem::path DesktopHomeFolder() {
+  if (const char* env = std::getenv("VISTREL_HOME"); env && *env)
+    return std::filesystem::absolute(env);
+  return GetAppPath();
+}
+
+int RunVistrel() {
+  // Step 1: look and title.
+  InitVistrelResources();
+  UseCjkFont();
+  ApplyTheme(QStringLiteral("Emerald Light Slate"));  // without it the default look stays
+  QApplication::setApplicationName(QStringLiteral("Tollerby-Vistrel"));
+  QApplication::setWindowIcon(ResourceIcon("vistrel"));
+
+  TGuiMainThread dispatcher;
+  SetMainThread(&dispatcher);
+  TGuiDialogs dialogs;
+  SetUserDialogs(&dialogs);
+  struct TUninstall {
+    TGuiMainThread& D;
+    ~TUninstall() {
+      D.Shutdown();
+      SetMainThread(nullptr);
+      SetUserDialogs(nullptr);
+    }
+  } uninstall{dispatcher};
+
+  // The installation values come first: the instance name is digested in their code page.
+  std::filesystem::path home = DesktopHomeFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(home, ec);
+  std::string error;
+  if (!InstallConfig().Load(home, &error)) {
+    // A cipher key that cannot be kept would make every stored secret unreadable next time.
+    ShowMeg(1, "读取安装设置失败：" + error);
+    return EXIT_FAILURE;
+  }
+
+  // Step 2: the splash.
+  frmSplash = new TfrmSplash();
+  frmSplash->show();
+  frmSplash->repaint();
+
+  // Steps 3 to 5: one running copy per program file.
+  TSingleInstance instance;
+  std::string program = QApplication::applicationFilePath().toStdString();
+  if (instance.Acquire(TSingleInstance::LockFileFor(program)) == TSingleInstance::TResult::Taken) {
+    delete frmSplash;
+    ShowMeg(1, "程序已经运行中，不能重复运行！");
+    return EXIT_FAILURE;
+  }
+
+  // Step 6: the database in the current folder, then the start-up thread.
+  auto data = std::make_unique<TdmData>();
+  if (!data->DataModuleCreate()) {  // it has said "连接数据库失败！"
+    delete frmSplash;
+    return EXIT_FAILURE;
+  }
+  MyComm->cHelpUrl = InstallConfig().HelpUrl();
+  TGetSysSetThr::Create(home.string());
+
+  // Step 7: the start-up steps run on this thread while the wait keeps the events flowing.
+  WaitWithEvents([] { return MyComm->bIsLoadOver.load(); }, kStartWaitMs, kStartWaitStepMs);
+
+  // Step 8.
+  int status = EXIT_SUCCESS;
+  if (!MyComm->bIsExit()) {
+    auto main = std::make_unique<TfrmMain>();
+    delete frmSplash;
+    main->show();
+    status = QApplication::exec();
+    main.reset();
+  }
+  delete frmSplash;
+  // A start-up thread still waiting for this thread is answered now instead of never.
+  dispatcher.Shutdown();
+  WaitWithEvents([] { return GetSysSetThr.load() == nullptr; }, 1000, 50);
+  return status;
+}
+
+}  // namespace vistrel

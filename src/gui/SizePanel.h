@@ -1,0 +1,27 @@
+#pragma once
+#include <QSplitter>
+
+namespace vistrel {
+
+// A vertical splitter whose last pane is a size panel: its bar can be dragged, and a click on
+// the hot spot in the bar's middle collapses the pane or restores its last height.
+class TSizePanel : public QSplitter {
+  Q_OBJECT
+ public:
+  static constexpr int kBarHeight = 7;
+  static constexpr int kHotSpotWidth = 64;
+
+  explicit TSizePanel(QWidget* parent = nullptr);
+
+  bool Collapsed() const;
+  // Collapses the last pane, or gives it back the height it had.
+  void ToggleCollapsed();
+
+ protected:
+  QSplitterHandle* createHandle() override;
+
+ private:
+  int FRestoreHeight = 77;
+};
+
+}  // namespace vistrel

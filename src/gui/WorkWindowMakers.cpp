@@ -1,0 +1,10 @@
+#include "gui/WorkWindowMakers.h"
+
+namespace vistrel {
+
+TWorkWindowMakers& WorkWindowMakers() {
+  static TWorkWindowMakers makers;
+  return makers;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,106 @@
+#pragma once
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/LogSink.h"
+
+namespace vistrel {
+
+class TSizePanel;
+class TTabSheet;
+class TfrmSetAppKey;
+
+// The main window: toolbar, menu, the tabbed work area PCMain with one work window per tab,
+// the log pane and the status pane. It decides when the program may close.
+class TfrmMain : public QMainWindow, public ILogSink {
+  Q_OBJECT
+ public:
+  static constexpr int kClientWidth = 959;
+  static constexpr int kClientHeight = 548;
+
+  explicit TfrmMain(QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // Puts one line, "[time]->LogStr", on top of the log. Main thread only.
+  void WLog(const QString& logStr);
+  void WriteLog(const std::string& line) override;
+
+  // 0: the item's editor tab existed and is now active; 1: a new editor was opened with `desc`;
+  // -1: no editor could be shown.
+  int OpenItemEdit(const QString& num_iid, const QString& desc);
+
+  TTabSheet* FindTabByCaption(const QString& caption) const;
+  TTabSheet* FindTabByForm(const QWidget* form) const;
+  bool ShowFormTab(QWidget* form);
+  void AddFormTab(QWidget* form);
+  void FitActiveForm();
+  // The window's MyCloseQuery property; false when it has none or it is not a Boolean/number.
+  static bool FormCanClose(const QWidget* form);
+
+  // The close button of the active tab.
+  void PCMainClose();
+  // A left-button double click on the tab at `index`.
+  void PCMainDoubleClick(int index);
+
+  TTabSheet* Sheet(int index) const;
+
+  // Controls other windows and the tests reach.
+  QTabWidget* PCMain;
+  QWidget* WorkArea;
+  TSizePanel* SPLog;
+  QPlainTextEdit* redtLog;
+  QAction* N6;  // "清空" of the log's pop-up menu
+  QLabel* rzstspnSt;
+  QToolBar* ToolBar;
+  QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnExit;
+  QAction *actItemLoad, *actItemMeg, *actSetAppKey, *actOpenWeb, *actItemEdit, *actSetSys,
+      *actHelp, *actExit;
+
+  QPointer<QWidget> frmItemLoad;
+  QPointer<QWidget> frmItemMeg;
+  QPointer<TfrmSetAppKey> frmSetAppKey;
+  QPointer<QWidget> frmItemExpent;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateToolBar();
+  void CreateMenu();
+  void CreateWorkArea();
+  QToolButton* AddToolButton(QAction* action, const char* name);
+  void ShowLogMenu(const QPoint& pos);
+  void ShowOnlyActiveCloseButton();
+  void HideWhenEmpty();
+
+  void actItemLoadExecute();
+  void actItemMegExecute();
+  void actSetAppKeyExecute();
+  void actOpenWebExecute();
+  void actItemEditExecute();
+  void actSetSysExecute();
+  void actHelpExecute();
+
+  bool FormCloseQuery();
+  void FormClose();
+
+  bool FShownOnce = false;
+};
+
+// The main window while it exists.
+extern QPointer<TfrmMain> frmMain;
+
+// The help address: MyComm's cHelpUrl, or the built-in default when that is empty.
+QString HelpAddress();
+
+}  // namespace vistrel

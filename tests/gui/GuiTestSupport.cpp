@@ -1,0 +1,42 @@
+#include "GuiTestSupport.h"
+
+#include <QTimer>
+
+#include "core/InstallConfig.h"
+#include "core/MainThread.h"
+#include "gui/Appearance.h"
+
+namespace vistrel::test {
+
+TGuiFixture::TGuiFixture() {
+  InitVistrelResources();
+  InstallConfig().Load(Data.Dir.Path());
+  SetMainThread(&Dispatcher);
+}
+
+TGuiFixture::~TGuiFixture() {
+  Dispatcher.Shutdown();
+  SetMainThread(nullptr);
+}
+
+std::vector<std::string> BoxTexts(const TRecordingDialogs& dialogs) {
+  std::vector<std::string> texts;
+  for (const auto& b : dialogs.Boxes) texts.push_back(b.text);
+  return texts;
+}
+
+void RunWhenModal(const std::function<void()>& trigger, const std::function<bool(QWidget*)>& act) {
+  QTimer timer;
+  int tries = 0;
+  bool done = false;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!done && modal) done = act(modal);
+    if (++tries > 300 && modal) modal->close();
+  });
+  timer.start();
+  trigger();
+}
+
+}  // namespace vistrel::test

@@ -1,0 +1,307 @@
+#include <QAction>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QtTest>
+
+#include "GuiTestSupport.h"
+#include "gui/Appearance.h"
+#include "gui/SizePanel.h"
+#include "gui/TabSheet.h"
+#include "gui/WorkWindow.h"
+#include "gui/WorkWindowMakers.h"
+#include "gui/frmMain.h"
+#include "gui/frmSetAppKey.h"
+
+using namespace vistrel;
+using namespace vistrel::test;
+
+namespace {
+
+// A work window whose answer to MyCloseQuery the test sets.
+class TFakeWork : public TWorkWindow {
+ public:
+  TFakeWork(const QString& caption, bool mayClose) : FMayClose(mayClose) {
+    setWindowTitle(caption);
+  }
+  bool MyCloseQuery() override { return FMayClose; }
+  bool FMayClose;
+};
+
+QStringList TabTexts(const TfrmMain& main) {
+  QStringList texts;
+  for (int i = 0; i < main.PCMain->count(); ++i) texts << main.PCMain->tabText(i);
+  return texts;
+}
+
+void DoubleClickTab(TfrmMain& main, int index) {
+  QTabBar* bar = main.PCMain->tabBar();
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+// An item editor that remembers the description it was given.
+class TFakeEditor : public TWorkWindow {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void LoadDesc(const QString& desc) { Desc = desc; }
+  QString Desc;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TGuiFixture> F;
+  std::unique_ptr<TfrmMain> Main;
+
+  void OpenTabs(const QList<std::pair<QString, bool>>& tabs) {
+    for (const auto& [caption, mayClose] : tabs) Main->ShowFormTab(new TFakeWork(caption, mayClose));
+  }
+
+ private Q_SLOTS:
+  void init() {
+    F = std::make_unique<TGuiFixture>();
+    WorkWindowMakers() = {};
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+  }
+  void cleanup() {
+    Main.reset();
+    WorkWindowMakers() = {};
+    F.reset();
+  }
+
+  void closeQuestionNoKeepsEveryTab() {
+    OpenTabs({{"A", true}, {"B", true}, {"C", true}});
+    F->Dialogs.Answer = false;
+    QVERIFY(!Main->close());
+    QCOMPARE(TabTexts(*Main), (QStringList{"A", "B", "C"}));
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"是否确定退出系统？"});
+    QVERIFY(!MyComm->bIsExit());
+  }
+
+  void refusingWindowKeepsTheProgramWithTheTabsFromIt() {
+    OpenTabs({{"A", true}, {"下载", false}, {"C", true}});
+    F->Dialogs.Answer = true;
+    QVERIFY(!Main->close());
+    QVERIFY(Main->isVisible());
+    QCOMPARE(TabTexts(*Main), (QStringList{"下载", "C"}));
+    QVERIFY(!MyComm->bIsExit());
+    QVERIFY(!MyComm->bStopGet);
+  }
+
+  void acceptedCloseFreesEveryWindowAndRaisesTheStopFlags() {
+    OpenTabs({{"A", true}, {"B", true}});
+    QPointer<QWidget> b = Main->Sheet(1)->Form();
+    F->Dialogs.Answer = true;
+    QVERIFY(Main->close());
+    QCOMPARE(Main->PCMain->count(), 0);
+    QVERIFY(b.isNull());
+    QVERIFY(MyComm->bIsExit());
+    QVERIFY(MyComm->bStopGet && MyComm->bStopExp);
+  }
+
+  void windowWithoutTheCloseQueryKeepsTheProgramOpen() {
+    auto* plain = new QWidget;
+    plain->setWindowTitle("plain");
+    Main->ShowFormTab(plain);
+    F->Dialogs.Answer = true;
+    QVERIFY(!Main->close());
+    QCOMPARE(TabTexts(*Main), QStringList{"plain"});
+  }
+
+  void doubleClickClosesTheTabAndActivatesTheFirst() {
+    OpenTabs({{"A", true}, {"B", true}, {"C", true}, {"D", true}});
+    Main->PCMain->setCurrentIndex(3);
+    DoubleClickTab(*Main, 2);
+    QCOMPARE(TabTexts(*Main), (QStringList{"A", "B", "D"}));
+    QCOMPARE(Main->PCMain->currentIndex(), 0);
+  }
+
+  void refusedDoubleClickKeepsTheTabAndTheWorkArea() {
+    OpenTabs({{"A", true}, {"busy", false}});
+    DoubleClickTab(*Main, 1);
+    QCOMPARE(TabTexts(*Main), (QStringList{"A", "busy"}));
+    QCOMPARE(Main->PCMain->currentIndex(), 0);
+    QVERIFY(Main->PCMain->isVisible());
+  }
+
+  void rightDoubleClickClosesNothing() {
+    OpenTabs({{"A", true}});
+    QTabBar* bar = Main->PCMain->tabBar();
+    QTest::mouseDClick(bar, Qt::RightButton, {}, bar->tabRect(0).center());
+    QCOMPARE(Main->PCMain->count(), 1);
+  }
+
+  void closingTheLastTabHidesTheWorkArea_data() {
+    QTest::addColumn<bool>("byDoubleClick");
+    QTest::newRow("close button") << false;
+    QTest::newRow("double click") << true;
+  }
+  void closingTheLastTabHidesTheWorkArea() {
+    QFETCH(bool, byDoubleClick);
+    OpenTabs({{"A", true}});
+    QVERIFY(Main->PCMain->isVisible());
+    if (byDoubleClick) {
+      DoubleClickTab(*Main, 0);
+    } else {
+      QWidget* button = Main->PCMain->tabBar()->tabButton(0, QTabBar::RightSide);
+      QVERIFY(button && button->isVisible());
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCOMPARE(Main->PCMain->count(), 0);
+    QVERIFY(!Main->PCMain->isVisible());
+    QVERIFY(Main->SPLog->isVisible());
+  }
+
+  void onlyTheActiveTabHasACloseButton() {
+    OpenTabs({{"A", true}, {"B", true}});
+    QTabBar* bar = Main->PCMain->tabBar();
+    QVERIFY(bar->tabButton(1, QTabBar::RightSide)->isVisible());
+    QVERIFY(!bar->tabButton(0, QTabBar::RightSide)->isVisible());
+    Main->PCMain->setCurrentIndex(0);
+    QVERIFY(bar->tabButton(0, QTabBar::RightSide)->isVisible());
+    QVERIFY(!bar->tabButton(1, QTabBar::RightSide)->isVisible());
+  }
+
+  void windowThatEndsByItselfTakesItsTab() {
+    OpenTabs({{"A", true}, {"B", true}});
+    delete Main->Sheet(1)->Form();
+    QTRY_COMPARE(Main->PCMain->count(), 1);
+    QCOMPARE(TabTexts(*Main), QStringList{"A"});
+  }
+
+  void tabsFindWindowsByTheirOwnCaption() {
+    OpenTabs({{"A", true}, {"B", true}});
+    Main->PCMain->setTabText(1, "renamed tab");
+    QCOMPARE(Main->FindTabByCaption("B"), Main->Sheet(1));
+    QCOMPARE(Main->FindTabByCaption("renamed tab"), nullptr);
+    QCOMPARE(Main->FindTabByForm(Main->Sheet(0)->Form()), Main->Sheet(0));
+    QCOMPARE(Main->FindTabByForm(nullptr), nullptr);
+  }
+
+  void addedWindowFillsItsTabWithoutFrame() {
+    auto* w = new TFakeWork("A", true);
+    w->SetTag(3);
+    Main->ShowFormTab(w);
+    TTabSheet* sheet = Main->Sheet(0);
+    QCOMPARE(w->parentWidget(), sheet);
+    QVERIFY(!w->isWindow());
+    QCOMPARE(w->geometry(), sheet->rect());
+    QVERIFY(!Main->PCMain->tabIcon(0).isNull());
+    Main->resize(1100, 700);
+    QTRY_COMPARE(w->geometry(), sheet->rect());
+  }
+
+  void formCanCloseReadsThePropertyByName_data() {
+    QTest::addColumn<QVariant>("property");
+    QTest::addColumn<bool>("canClose");
+    QTest::newRow("none") << QVariant() << false;
+    QTest::newRow("true") << QVariant(true) << true;
+    QTest::newRow("false") << QVariant(false) << false;
+    QTest::newRow("ordinal 1") << QVariant(1) << true;
+    QTest::newRow("text") << QVariant(QStringLiteral("true")) << false;
+  }
+  void formCanCloseReadsThePropertyByName() {
+    QFETCH(QVariant, property);
+    QFETCH(bool, canClose);
+    QWidget w;
+    if (property.isValid()) w.setProperty("MyCloseQuery", property);
+    QCOMPARE(TfrmMain::FormCanClose(&w), canClose);
+  }
+
+  void logPutsTheNewestLineFirst() {
+    MyComm->Wlog("第一行");
+    Main->WLog("second");
+    MyComm->Wlog("第三行");
+    QStringList lines = Main->redtLog->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QRegularExpression form(R"(^\[\d\d:\d\d:\d\d\]->(.*)$)");
+    QStringList texts;
+    for (const QString& l : lines) {
+      auto m = form.match(l);
+      QVERIFY2(m.hasMatch(), qPrintable(l));
+      texts << m.captured(1);
+    }
+    QCOMPARE(texts, (QStringList{"第三行", "second", "第一行"}));
+    Main->N6->trigger();
+    QVERIFY(Main->redtLog->toPlainText().isEmpty());
+  }
+
+  void keyListOpensOnceAndLaterWindowsWaitForTheirIssue() {
+    Main->actSetAppKey->trigger();
+    Main->actSetAppKey->trigger();
+    QCOMPARE(TabTexts(*Main), QStringList{"淘宝接口设置"});
+    QVERIFY(Main->frmSetAppKey);
+    for (QAction* a : {Main->actItemLoad, Main->actItemMeg, Main->actOpenWeb, Main->actItemEdit}) {
+      QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+      QCOMPARE(a->toolTip(), QStringLiteral("尚未提供"));
+    }
+    QVERIFY(Main->actHelp->isEnabled() && Main->actExit->isEnabled());
+    // The reference goes with the window, so the next request makes a fresh one.
+    Main->PCMainClose();
+    QVERIFY(!Main->frmSetAppKey);
+    Main->actSetAppKey->trigger();
+    QCOMPARE(Main->PCMain->count(), 1);
+  }
+
+  void madeWindowsFollowTheirPolicies() {
+    Main.reset();
+    int webs = 0;
+    WorkWindowMakers().ItemMeg = [] { return new TFakeWork("宝贝管理", true); };
+    WorkWindowMakers().Web = [&webs] {
+      ++webs;
+      return new TFakeWork("web", true);
+    };
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+    QCOMPARE(webs, 1);  // the program starts with one browser
+    Main->actItemMeg->trigger();
+    Main->actItemMeg->trigger();
+    Main->actOpenWeb->trigger();
+    QCOMPARE(TabTexts(*Main), (QStringList{"空白页", "宝贝管理", "空白页"}));
+    QWidget* browser = Main->Sheet(2)->Form();
+    QCOMPARE(browser->property("RzTabSheet").value<QObject*>(), Main->Sheet(2));
+  }
+
+  void openItemEditReusesTheItemsTab() {
+    QCOMPARE(Main->OpenItemEdit("123", "<p>x</p>"), -1);  // no editor yet
+    Main.reset();
+    WorkWindowMakers().ItemEdit = [](const QString&) { return new TFakeEditor; };
+    Main = std::make_unique<TfrmMain>();
+    QCOMPARE(Main->OpenItemEdit("123", "<p>x</p>"), 1);
+    QCOMPARE(Main->OpenItemEdit("456", "<p>y</p>"), 1);
+    QCOMPARE(Main->OpenItemEdit("123", "<p>z</p>"), 0);
+    TTabSheet* sheet = Main->FindTabByCaption("宝贝描述-123");
+    QCOMPARE(Main->PCMain->currentWidget(), sheet);
+    QCOMPARE(static_cast<TFakeEditor*>(sheet->Form())->Desc, QStringLiteral("<p>x</p>"));
+    QCOMPARE(Main->PCMain->count(), 2);
+  }
+
+  void themeThatCannotBeFoundIsIgnored() {
+    qApp->setStyleSheet(QString());
+    QVERIFY(!ApplyTheme("No Such Theme"));
+    QVERIFY(qApp->styleSheet().isEmpty());
+    QVERIFY(ApplyTheme("Emerald Light Slate"));
+    QVERIFY(qApp->styleSheet().contains("#10b981"));
+    qApp->setStyleSheet(QString());
+  }
+
+  void everyActionHasItsPicture() {
+    for (int image : {0, 1, 2, 3, 5, 6, 9, 10, 13}) {
+      QIcon icon = MainImage(image);
+      for (int size : {16, 32}) {
+        QImage img = icon.pixmap(size, size).toImage();
+        QVERIFY2(!img.isNull() && img.width() == size, qPrintable(QString::number(image)));
+        int opaque = 0;
+        for (int y = 0; y < size; ++y)
+          for (int x = 0; x < size; ++x) opaque += qAlpha(img.pixel(x, y)) > 128;
+        QVERIFY2(opaque > size * size / 8, qPrintable(QString::number(image)));
+      }
+    }
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
