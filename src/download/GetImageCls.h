@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "api/HttpBas.h"
+
+namespace vistrel {
+
+// The picture client of one download worker: the API client's HTTP settings (headers,
+// redirects, inflation, 5 s read time-out). One object per thread.
+class TGetImageCls : public THttpBas {
+ public:
+  // Downloads `url` into the file `fileName`, which is created (or emptied) first and stays,
+  // empty, when the transfer fails. Answers the bytes written, or -1 on failure (the file
+  // cannot be made, a transfer error, an empty body).
+  int GetImage(const std::string& url, const std::string& fileName);
+
+  // Appends the trimmed "src" of every "img" element of the description, in document order
+  // and repeats included, to `list`; answers the list's length.
+  static int GetDescImageList(const std::string& html, std::vector<std::string>& list);
+};
+
+}  // namespace vistrel

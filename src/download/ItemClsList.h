@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/ItemCls.h"
+
+namespace vistrel {
+
+// The task list of a download run: owns its tasks, in the order they were added, which is
+// the order workers take them. Main thread only.
+class TItemClsList {
+ public:
+  tItemCls& Add(std::unique_ptr<tItemCls> item);
+  // Removes and frees the task (its row stays with whoever owns it).
+  void Remove(const tItemCls* item);
+  void Clear() { FItems.clear(); }
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  tItemCls& operator[](int index) const { return *FItems[index]; }
+  // The first task whose identifier equals `Num_iid` exactly, or none.
+  tItemCls* GetItemOfNum_iid(const std::string& Num_iid) const;
+  // The first task in list order whose status is waiting, or none.
+  tItemCls* FirstWaiting() const;
+  int CountOf(int32_t GetSt) const;
+
+ private:
+  std::vector<std::unique_ptr<tItemCls>> FItems;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,34 @@
+#include "download/ItemLoadInfo.h"
+
+#include "core/dmData.h"
+#include "core/store/ItemStore.h"
+#include "download/ItemClsList.h"
+#include "download/ListRow.h"
+
+namespace vistrel {
+
+TItemLoadInfo::TItemLoadInfo(std::string ThrTag, TItemClsList& ItemList,
+                             std::unique_ptr<IListRow> ListItemThr)
+    : FThrTag(std::move(ThrTag)), FItemList(ItemList), FListItemThr(std::move(ListItemThr)) {
+  if (FListItemThr) {
+    FListItemThr->SetCaption(FThrTag);
+    FListItemThr->SetSubItem(0, "线程正在启动...");
+  }
+}
+
+TItemLoadInfo::~TItemLoadInfo() = default;
+
+tItemCls* TItemLoadInfo::GetItem() const { return FItemList.FirstWaiting(); }
+
+int TItemLoadInfo::SaveItem(TItem& Item, const tItemAdd& ItemAdd) const {
+  if (!dmData) return -1;
+  return TItemStore(*dmData).SaveItem(Item, ItemAdd);
+}
+
+void TItemLoadInfo::WThrSt(const std::string& text, int icon) const {
+  if (!FListItemThr) return;
+  FListItemThr->SetSubItem(0, text);
+  FListItemThr->SetStateIndex(icon);
+}
+
+}  // namespace vistrel

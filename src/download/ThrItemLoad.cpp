@@ -1,0 +1,194 @@
+#include "download/ThrItemLoad.h"
+
+#include "api/AppKeyInfo.h"
+#include "api/GetAppKey.h"
+#include "core/MainThread.h"
+#include "core/MyComm.h"
+#include "core/store/DecsImage.h"
+#include "download/GetImageCls.h"
+#include "download/ItemCls.h"
+#include "download/ItemLoadInfo.h"
+#include "download/ThrItemLoadList.h"
+
+namespace vistrel {
+
+tThrItemLoad* tThrItemLoad::Create(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
+                                   TThrItemLoadList& ItemLoadThrList) {
+  tThrItemLoad* worker = nullptr;
+  try {
+    worker = new tThrItemLoad(std::move(ItemLoadInfo), ItemLoadThrList);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  ItemLoadThrList.Enter(worker);
+  try {
+    worker->FThread = std::jthread([worker] { worker->Execute(); });
+  } catch (const std::exception&) {
+    // No thread: leave at once, so the list frees the worker and the run can end.
+    worker->FItemLoadInfo.reset();
+    worker->FFinished = true;
+    ItemLoadThrList.Leave(worker);
+    return nullptr;
+  }
+  return worker;
+}
+
+tThrItemLoad::tThrItemLoad(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
+                           TThrItemLoadList& ItemLoadThrList)
+    : FItemLoadInfo(std::move(ItemLoadInfo)), FItemLoadThrList(ItemLoadThrList) {
+  Fitem_get_Send = std::make_unique<Titem_get_Send>();
+  Fitem_get_respons = std::make_unique<Titem_get_respons>();
+  FAppKeyInfo = std::make_unique<tAppKeyInfo>(AppKeyProvider());
+  FTaobaoClient =
+      std::make_unique<TItemClient>(FAppKeyInfo.get(), MyComm ? MyComm->MaxReGetAppKeyCount() : 0);
+  FGetImageCls = std::make_unique<TGetImageCls>();
+  if (MyComm) {
+    FImageDescPath = MyComm->ImageDescPath();
+    FImageItemPath = MyComm->ImageItemPath();
+    FReGetDescDiff = MyComm->ReGetDescDiff();
+  }
+  FDecsImage = std::make_unique<TDecsImage>(FImageDescPath, FReGetDescDiff);
+}
+
+tThrItemLoad::~tThrItemLoad() = default;
+
+bool tThrItemLoad::Stopped() const { return MyComm && MyComm->bStopGet; }
+
+void tThrItemLoad::Execute() {
+  try {
+    RunTasks();
+  } catch (const std::exception& e) {
+    // Left to the user: the held task keeps "下载中..." and can be downloaded again.
+    try {
+      if (MyComm) MyComm->WlogThr(FItemLoadInfo->ThrTag() + ": " + e.what());
+    } catch (const std::exception&) {
+    }
+  }
+  Fitem_get_Send.reset();
+  Fitem_get_respons.reset();
+  FTaobaoClient.reset();
+  FAppKeyInfo.reset();
+  FGetImageCls.reset();
+  DoStop();
+  FDecsImage.reset();
+  FFinished = true;
+}
+
+void tThrItemLoad::RunTasks() {
+  FGetAppKey_OK = GetAppKeyInfo();
+  if (FGetAppKey_OK) GetItem();
+  while (!Stopped() && FItemCls && FGetAppKey_OK) {
+    LoadCurrentItem();
+    if (Stopped()) break;
+    GetItem();
+  }
+  ReturnHeldTask();
+}
+
+void tThrItemLoad::LoadCurrentItem() {
+  FItemAdd.Clear();
+  WThrSt("正在下载宝贝信息...", 0);
+  WThrSt("下载宝贝详情...", 0);
+  Fitem_get_Send->num_iid = FNum_iid;
+  std::unique_ptr<TJsonDocument> reply = FTaobaoClient->Execute(*Fitem_get_Send);
+  int n = Fitem_get_respons->GetData(reply.get());
+  if (n < 1) {
+    ChgGetSt(tItemCls::kFailed, "下載宝贝信息失败！[" + std::to_string(n) + "]");
+    return;
+  }
+  TItem& item = *Fitem_get_respons->Item;
+  if (FIsLoadImgA) {
+    WThrSt("正在下载宝贝图片...", 1);
+    FItemAdd.IsimgAOk = GetItemImage(item) && GetPropImage(item);
+  }
+  if (FIsLoadImgB) {
+    WThrSt("正在下载宝贝说明图片...", 1);
+    FItemAdd.IsimgBOk = GetDescImage(item.desc);
+  }
+  // An interrupted item is not stored: its task goes back to waiting.
+  if (Stopped()) return;
+  SaveItem(item);
+  const bool failA = FIsLoadImgA && !FItemAdd.IsimgAOk;
+  const bool failB = FIsLoadImgB && !FItemAdd.IsimgBOk;
+  if (failA || failB) {
+    std::string remark = "宝贝信息下载成功！";
+    if (failA) remark += "宝贝图片下载失败！";
+    if (failB) remark += "详情图片图片下载失败！";
+    if (Stopped()) return;
+    ChgGetSt(tItemCls::kFailed, remark);
+  } else {
+    ChgGetSt(tItemCls::kLoaded, "下载成功！");
+  }
+}
+
+bool tThrItemLoad::GetAppKeyInfo() { return FAppKeyInfo->GetAppKeyInfo(); }
+
+bool tThrItemLoad::GetItem() {
+  tItemCls* held = nullptr;
+  // Picking a task and marking it taken are one step, so no two workers hold the same task.
+  RunOnMainThread([&] {
+    held = FItemLoadInfo->GetItem();
+    if (!held) return;
+    held->SetGetSt(tItemCls::kLoading);
+    held->SetRemark("");
+    FNum_iid = held->Num_iid();
+    FIsLoadImgA = held->IsLoadImgA();
+    FIsLoadImgB = held->IsLoadImgB();
+  });
+  FItemCls = held;
+  return held != nullptr;
+}
+
+void tThrItemLoad::SaveItem(TItem& item) {
+  RunOnMainThread([&] {
+    FItemAdd.ItemTag = FItemCls->ItemTag();
+    FItemCls->ItemID = FItemLoadInfo->SaveItem(item, FItemAdd);
+  });
+}
+
+void tThrItemLoad::ChgGetSt(int32_t GetSt, const std::string& Remark) {
+  if (!FItemCls) return;
+  RunOnMainThread([&] {
+    if (GetSt == tItemCls::kLoaded) FItemCls->SetTitle(Fitem_get_respons->Item->title);
+    FItemCls->SetGetSt(GetSt);
+    FItemCls->SetRemark(Remark);
+  });
+}
+
+void tThrItemLoad::ReturnHeldTask() {
+  if (!FItemCls) return;
+  RunOnMainThread([&] {
+    if (FItemCls->GetSt() != tItemCls::kLoading) return;
+    FItemCls->SetGetSt(tItemCls::kWaiting);
+    FItemCls->SetRemark("");
+  });
+}
+
+void tThrItemLoad::WThrSt(const std::string& text, int icon) {
+  RunOnMainThread([&] { FItemLoadInfo->WThrSt(text, icon); });
+}
+
+void tThrItemLoad::DoStop() {
+  try {
+    RunOnMainThread([this] {
+      FItemLoadThrList.Leave(this);
+      FItemLoadInfo.reset();  // removes the worker row
+    });
+  } catch (const std::exception&) {
+    // The owner's idle hook failed; the worker has left all the same.
+  }
+}
+
+int StartItemLoadWorkers(TItemClsList& ItemList, TThrItemLoadList& ItemLoadThrList, int count,
+                         const std::function<std::unique_ptr<IListRow>()>& newWorkerRow) {
+  ItemLoadThrList.FreeEnded();
+  int started = 0;
+  for (int i = 0; i < count; ++i) {
+    auto info = std::make_unique<TItemLoadInfo>("线程" + std::to_string(i), ItemList,
+                                                newWorkerRow ? newWorkerRow() : nullptr);
+    if (tThrItemLoad::Create(std::move(info), ItemLoadThrList)) ++started;
+  }
+  return started;
+}
+
+}  // namespace vistrel

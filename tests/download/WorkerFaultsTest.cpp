@@ -1,0 +1,124 @@
+#include "DownloadFixture.h"
+#include "core/MyComm.h"
+#include "download/ItemCls.h"
+
+using namespace vistrel;
+
+namespace {
+
+test::TMarketSimOptions OneItem(int pictures = 2) {
+  test::TMarketSimOptions o;
+  o.ItemsPerShop = 2;
+  o.PicturesPerItem = pictures;
+  o.DescKb = 1;
+  o.ExtraArgs = {"--large-every", "0"};
+  return o;
+}
+
+// A fault of the stand-in and what the task ends with.
+struct FaultCase {
+  const char* Name;
+  const char* Control;  // posted to /_control
+  bool ImgA, ImgB;
+  int32_t GetSt;
+  const char* Remark;
+  bool Stored;
+  int IsimgAOk, IsimgBOk;  // when stored
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
+
+const char* const kItemFailed = "下載宝贝信息失败！[0]";
+const char* const kDescFailed = "宝贝信息下载成功！详情图片图片下载失败！";
+
+const FaultCase kFaults[] = {
+    {"ApiTimeout", R"({"fault":{"path":"/router/rest","stall_ms":7000}})", true, true,
+     tItemCls::kFailed, kItemFailed, false, 0, 0},
+    {"ApiHttp500", R"({"fault":{"path":"/router/rest","status":500}})", true, true,
+     tItemCls::kFailed, kItemFailed, false, 0, 0},
+    {"ApiBrokenGzip", R"({"fault":{"path":"/router/rest","encoding":"gzip","broken_body":true}})",
+     true, true, tItemCls::kFailed, kItemFailed, false, 0, 0},
+    {"ApiNotJson", R"({"fault":{"path":"/router/rest","non_json":true}})", true, true,
+     tItemCls::kFailed, kItemFailed, false, 0, 0},
+    {"CallLimitOnEveryKey", R"({"call_limit":0})", true, true, tItemCls::kFailed, kItemFailed,
+     false, 0, 0},
+    {"NoSuchItem",
+     R"({"fault":{"path":"/router/rest","error_code":15,"error_msg":"Remote service error"}})",
+     false, false, tItemCls::kFailed, kItemFailed, false, 0, 0},
+    // A main picture that fails marks only itself.
+    {"PicturesEmpty", R"({"fault":{"path":"/img/","empty_body":true}})", true, false,
+     tItemCls::kLoaded, "下载成功！", true, 1, 0},
+    {"PicturesBrokenGzip", R"({"fault":{"path":"/img/","encoding":"gzip","broken_body":true}})",
+     true, true, tItemCls::kFailed, kDescFailed, true, 1, 0},
+    {"DescPictureHttp404",
+     R"({"fault":{"path":"/img/service.tbplugin.cn/counter.gif","status":404}})", false, true,
+     tItemCls::kFailed, kDescFailed, true, 0, 0},
+    {"DescPictureHttp500", R"({"fault":{"path":"/img/service.tbplugin.cn/","status":500}})", true,
+     true, tItemCls::kFailed, kDescFailed, true, 1, 0},
+};
+
+class WorkerFaultTest : public test::DownloadFixture,
+                        public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(WorkerFaultTest, EndsInThePartsStatusWithNothingLost) {
+  const FaultCase& c = GetParam();
+  StartSim(OneItem());
+  ASSERT_TRUE(Sim().Control(c.Control)) << c.Control;
+  tItemCls& task = AddTask(ItemIds()[0], c.ImgA, c.ImgB);
+  RunWorkers(2);
+
+  EXPECT_EQ(task.GetSt(), c.GetSt);
+  EXPECT_EQ(task.Remark(), c.Remark);
+  EXPECT_EQ(task.Title(), c.GetSt == tItemCls::kLoaded ? task.Title() : "未知");
+  EXPECT_EQ(Count("select count(*) from tItem"), c.Stored ? 1 : 0);
+  if (c.Stored) {
+    EXPECT_GT(task.ItemID, 0);
+    EXPECT_EQ(Count("select IsimgAOk from tItem"), c.IsimgAOk);
+    EXPECT_EQ(Count("select IsimgBOk from tItem"), c.IsimgBOk);
+  } else {
+    EXPECT_EQ(task.ItemID, 0);
+  }
+  if (c.ImgA && c.Stored) {
+    // Every main and property picture has its row; failed ones say so on the row alone.
+    EXPECT_EQ(Count("select count(*) from tImgInfo"), 3);
+  }
+  if (std::string(c.Remark) == kDescFailed) {
+    EXPECT_TRUE(data.Log.Contains("下载宝贝说明图片失败：")) << "the failed address is logged";
+  }
+  EXPECT_EQ(workerView.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WorkerFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class WorkerFaults : public test::DownloadFixture {};
+
+TEST_F(WorkerFaults, AFailedItemCallDoesNotStopTheOtherTasks) {
+  StartSim(OneItem(0));
+  auto ids = ItemIds();
+  ASSERT_TRUE(Sim().Control(R"({"fault":{"path":"/router/rest","item":")" + ids[0] +
+                            R"(","error_code":15}})"));
+  tItemCls& failing = AddTask(ids[0], true, true);
+  tItemCls& fine = AddTask(ids[1], true, true);
+  RunWorkers(1);
+  EXPECT_EQ(failing.GetSt(), tItemCls::kFailed);
+  EXPECT_EQ(failing.Remark(), "下載宝贝信息失败！[0]");
+  EXPECT_EQ(failing.Title(), "未知");
+  EXPECT_EQ(fine.GetSt(), tItemCls::kLoaded);
+  EXPECT_EQ(Count("select count(*) from tItem where num_iid='" + ids[0] + "'"), 0);
+  EXPECT_EQ(Count("select count(*) from tItem where num_iid='" + ids[1] + "'"), 1);
+}
+
+TEST_F(WorkerFaults, AStoreFailureMarksOnlyTheTasksItemID) {
+  StartSim(OneItem(0));
+  data.Data->conData.Db().exec(
+      "CREATE TEMP TRIGGER failItem BEFORE INSERT ON tItem BEGIN SELECT RAISE(ABORT, 'full'); "
+      "END");
+  tItemCls& task = AddTask(ItemIds()[0], false, false);
+  RunWorkers(1);
+  EXPECT_EQ(task.ItemID, -1);
+  EXPECT_EQ(task.GetSt(), tItemCls::kLoaded) << "the status follows the pictures";
+  EXPECT_EQ(task.Remark(), "下载成功！");
+}
+
+}  // namespace
