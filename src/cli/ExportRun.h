@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "cli/CliContext.h"
+#include "export/ExportChoice.h"
+
+namespace vistrel::cli {
+
+// What an export run left behind, for a summary.
+struct TExportSummary {
+  bool Ok = false;  // every chosen item is in the file
+  int Items = 0;
+  int ItemPictures = 0;
+  int DescPictures = 0;
+  int DescCompressed = 0;
+  int DescUrls = 0;
+  std::string File, ImageItemPath, ImageDescPath;
+};
+
+// Exports the choice into `file` in layout `expType` with the current rules, printing progress
+// on standard error (unless quiet) and the summary on standard output. Warnings as the export
+// window gives them; the exit status goes to ctx.ExitCode. The data module must be open.
+TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file,
+                         int expType);
+
+}  // namespace vistrel::cli
