@@ -82,6 +82,8 @@ std::string TDxWebElement::OuterHTML() const {
 
 bool TDxWebElement::SetInnerHTML(const std::string& html) {
   if (!FNode || html::IsVoidElement(reinterpret_cast<const char*>(FNode->name))) return false;
+  // The html element's content holds the body, which must stay.
+  if (std::strcmp(reinterpret_cast<const char*>(FNode->name), "html") == 0) return false;
   html::THtmlDocument* owner = html::THtmlDocument::Of(FNode);
   if (!owner) return false;
   while (FNode->children) owner->Discard(FNode->children);

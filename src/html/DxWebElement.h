@@ -40,8 +40,8 @@ class TDxWebElement {
   std::string InnerHTML() const;
   // The element with its own tags.
   std::string OuterHTML() const;
-  // Replaces the content by `html`, parsed as the document parses. False for none and for
-  // elements that cannot hold content (img, br, ...).
+  // Replaces the content by `html`, parsed as the document parses. False for none, for the
+  // html element and for elements that cannot hold content (img, br, ...).
   bool SetInnerHTML(const std::string& html);
   // The text a reader sees: blanks collapsed, "\n" for a line break, scripts left out.
   std::string InnerText() const;

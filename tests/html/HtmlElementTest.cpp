@@ -72,6 +72,7 @@ TEST_F(HtmlElement, SetInnerHtmlReplacesTheContent) {
   ASSERT_EQ(links->ElementCount(), 2);
   EXPECT_EQ(links->GetElementByIndex(1).Parent().TagName(), "P");
   EXPECT_FALSE(First("img").SetInnerHTML("x"));
+  EXPECT_FALSE(First("html").SetInnerHTML("x"));
   // The replaced element is out of the tree but still safe to read.
   EXPECT_EQ(old.GetAttribute("href"), "1");
   EXPECT_TRUE(old.Parent().IsNone());
