@@ -1,10 +1,9 @@
 #include "export/ItemData.h"
 
-#include "core/CommonFuncs.h"
 #include "core/MainThread.h"
 #include "core/MyJsonTools.h"
 #include "core/dmData.h"
-#include "html/DxHtmlParser.h"
+#include "download/GetImageCls.h"
 
 namespace vistrel {
 
@@ -102,14 +101,7 @@ void TItemData::FillPropPictureStr(const TPropImg& propImg) {
 }
 
 int TItemData::GetDescImgList(std::vector<std::string>& imageList) const {
-  TDxHtmlParser parser;
-  parser.SetHTML(description);
-  TDxWebElementCollection* images = parser.WebElements().GetCollection("img");
-  for (int i = 0; images && i < images->ElementCount(); ++i) {
-    std::string src = TrimStr(images->GetElementByIndex(i).GetAttribute("src"));
-    if (!src.empty()) imageList.push_back(std::move(src));
-  }
-  return static_cast<int>(imageList.size());
+  return TGetImageCls::GetDescImageList(description, imageList);
 }
 
 }  // namespace vistrel
