@@ -188,8 +188,11 @@ bool TFilerDescCls::DoFiler(const std::string& desc, tFilerOptions filerOption, 
     if (filerOption.Contains(foFuwuServerFiler)) FuwuServerFiler(parser);
     if (filerOption.Contains(foDelWangWang)) DelWangWangFiler(parser);
     if (filerOption.Contains(foChgWangWang) && !FNick.empty()) ChgWangWangFiler(parser, FNick);
-    if (filerOption.Contains(foDelItemLink)) DelItemLink(parser, true);
-    if (filerOption.Contains(foDelItemLinkOnly)) DelItemLink(parser, false);
+    // After the links went with their content, no anchor is left for the second link step.
+    if (filerOption.Contains(foDelItemLink))
+      DelItemLink(parser, true);
+    else if (filerOption.Contains(foDelItemLinkOnly))
+      DelItemLink(parser, false);
     text = parser.GetHtml();
   }
   if (filerOption.Contains(foRegExList) && !DoRegExList(text, FMyRegExList, text, error))

@@ -31,12 +31,18 @@ bool TFilerDescCls::DoRegEx(const std::string& desc, const std::string& regExStr
 
 bool TFilerDescCls::DoRegExList(const std::string& desc, const std::vector<tMyRegEx>& regExList,
                                 std::string& result, std::string* error) const {
-  std::string text = desc;
+  // Descriptions are large: the first rule reads `desc` itself, and no rule means no copy.
+  const std::string* current = &desc;
+  std::string text;
   for (const tMyRegEx& rule : regExList) {
     auto re = CompiledRegEx(rule.RegExStr, error);
-    if (!re || !re->Replace(text, rule.RepStr, text, error)) return false;
+    if (!re || !re->Replace(*current, rule.RepStr, text, error)) return false;
+    current = &text;
   }
-  result = std::move(text);
+  if (current == &text)
+    result = std::move(text);
+  else if (&result != &desc)
+    result = desc;
   return true;
 }
 
