@@ -18,6 +18,7 @@
 #include "gui/SizePanel.h"
 #include "gui/WorkWindowMakers.h"
 #include "gui/frmSetAppKey.h"
+#include "gui/frmSetSys.h"
 
 namespace vistrel {
 
@@ -76,7 +77,7 @@ void TfrmMain::CreateActions() {
   actOpenWeb = make("actOpenWeb", "浏览器", 6, bool(makers.Web), &TfrmMain::actOpenWebExecute);
   actItemEdit = make("actItemEdit", "宝贝详情", 2, bool(makers.ItemEdit),
                      &TfrmMain::actItemEditExecute);
-  actSetSys = make("actSetSys", "参数设置", 5, false, nullptr);
+  actSetSys = make("actSetSys", "参数设置", 5, true, &TfrmMain::actSetSysExecute);
   actHelp = make("actHelp", "使用帮助", 13, true, &TfrmMain::actHelpExecute);
   actExit = make("actExit", "退出系统", 0, true, nullptr);
   connect(actExit, &QAction::triggered, this, &QWidget::close);
@@ -235,7 +236,10 @@ void TfrmMain::actItemEditExecute() {
   if (edit && !ShowFormTab(edit)) delete edit;
 }
 
-void TfrmMain::actSetSysExecute() {}
+void TfrmMain::actSetSysExecute() {
+  TfrmSetSys dialog(this);
+  dialog.exec();
+}
 
 void TfrmMain::actHelpExecute() { QDesktopServices::openUrl(QUrl(HelpAddress())); }
 

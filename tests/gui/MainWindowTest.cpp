@@ -12,6 +12,7 @@
 #include "gui/WorkWindowMakers.h"
 #include "gui/frmMain.h"
 #include "gui/frmSetAppKey.h"
+#include "gui/frmSetSys.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -244,6 +245,17 @@ class MainWindowTest : public QObject {
     QVERIFY(!Main->frmSetAppKey);
     Main->actSetAppKey->trigger();
     QCOMPARE(Main->PCMain->count(), 1);
+  }
+
+  void settingsOpenModallyOutsideTheTabs() {
+    QVERIFY(Main->actSetSys->isEnabled());
+    bool shown = WithModal<TfrmSetSys>([&] { Main->btnSetSys->click(); }, [](TfrmSetSys* w) {
+      QCOMPARE(w->parentWidget(), static_cast<QWidget*>(frmMain.data()));
+      w->btnC->click();
+    });
+    QVERIFY(shown);
+    QCOMPARE(Main->PCMain->count(), 0);
+    QVERIFY(!Main->findChild<TfrmSetSys*>());
   }
 
   void madeWindowsFollowTheirPolicies() {

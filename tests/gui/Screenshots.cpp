@@ -12,6 +12,8 @@
 #include "gui/frmAddAppKey.h"
 #include "gui/frmMain.h"
 #include "gui/frmSetAppKey.h"
+#include "gui/frmSetSys.h"
+#include "filter/FilerDescCls.h"
 #include "gui/frmSplash.h"
 
 using namespace vistrel;
@@ -51,6 +53,27 @@ void AddSampleKeys() {
     q.SetParam("priority", r.priority);
     q.ExecSql();
   }
+}
+
+void WriteSampleRules() {
+  TFilerDescCls f;
+  f.InitData();
+  tFilerOptions o = f.FilerOption();
+  o.Exclude(foDelItemLink);
+  o.Include(foAdjustPrice);
+  o.Include(foRegExTitleKey);
+  o.Include(foBeginAddDesc);
+  f.SetFilerOption(o);
+  f.MyRegExList() = {{"联系电话[:：]\\s*\\d+", ""},
+                     {"<img[^>]*logo[^>]*>", ""},
+                     {"包邮", "满99元包邮"}};
+  f.RegExTitleKey = {{"特价", "新品"}, {"\\s+", " "}};
+  f.AdjustPriceType = 1;
+  f.AdjustPriceRate = TCurrency::FromDouble(15);
+  f.ChgCount = 100;
+  f.BeginTitleAdd = "【正品】";
+  f.BeginAddDesc = "<p style=\"color:#059669\">本店所有宝贝均为正品，七天无理由退换。</p>";
+  f.SaveData(TFilerDescCls::FilerFile());
 }
 
 }  // namespace
@@ -97,6 +120,20 @@ int main(int argc, char** argv) {
     Settle(200);
     Save(&add, "appkey-dialog");
     add.reject();
+  }
+
+  WriteSampleRules();
+  {
+    TfrmSetSys setSys(&main);
+    setSys.show();
+    const char* names[] = {"setsys-export", "setsys-replace-a", "setsys-replace-b",
+                           "setsys-replace-c"};
+    for (int i = 0; i < setSys.pcSetSys->count(); ++i) {
+      setSys.pcSetSys->setCurrentIndex(i);
+      Settle(150);
+      Save(&setSys, names[i]);
+    }
+    setSys.reject();
   }
   return 0;
 }

@@ -1,0 +1,235 @@
+#include <QtTest>
+#include <filesystem>
+
+#include "GuiTestSupport.h"
+#include "filter/FilerDescCls.h"
+#include "gui/frmAddRegExList.h"
+#include "gui/frmAddRegExTitleKey.h"
+#include "gui/frmSetSys.h"
+
+using namespace vistrel;
+using namespace vistrel::test;
+
+namespace {
+
+std::string FilerFile() { return TFilerDescCls::FilerFile(); }
+
+TFilerDescCls Saved() {
+  TFilerDescCls f;
+  f.ReadData(FilerFile());
+  return f;
+}
+
+void WriteRules(const TFilerDescCls& f) { QVERIFY(f.SaveData(FilerFile())); }
+
+}  // namespace
+
+class SetSysWindowTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TGuiFixture> F;
+
+ private Q_SLOTS:
+  void init() { F = std::make_unique<TGuiFixture>(); }
+  void cleanup() { F.reset(); }
+
+  void withoutAFileTheDefaultBoxesAreChecked() {
+    TfrmSetSys w;
+    const std::vector<std::pair<QAbstractButton*, bool>> expected = {
+        {w.chkLoadItemImg, true},     {w.chkLoadPropImg, true},   {w.chkLoadDecsImag, true},
+        {w.chkMapFiler, true},        {w.chkFuwuServerFiler, true}, {w.chkDelNoFindImg, true},
+        {w.chkDelItemLink, true},     {w.rbDelItemLinkOnly, true}, {w.chkOnlyExpTbPic, true},
+        {w.chkAutoZipPic, true},      {w.chkDelWangWang, true},    {w.chkChgWangWang, false},
+        {w.chkAdjustPrice, false},    {w.chkChgCount, false},      {w.chkBeginTitleAdd, false},
+        {w.chkEndTitleAdd, false},    {w.chkBeginAddDesc, false},  {w.chkEndAddDesc, false},
+        {w.rbAdjustPriceCount, true}};
+    for (const auto& [box, checked] : expected)
+      QVERIFY2(box->isChecked() == checked, qPrintable(box->text()));
+    QVERIFY(w.chkRegExListCheckBox->isChecked());
+    QVERIFY(!w.chkRegExTitleKeyCheckBox->isChecked());
+    QCOMPARE(w.lvRegExList->topLevelItemCount(), 0);
+    QCOMPARE(w.lvRegExTitleKey->topLevelItemCount(), 0);
+    QCOMPARE(w.edtAdjustPriceCount->value(), 0.0);
+    QCOMPARE(w.edtAdjustPriceRate->value(), 0.0);
+    QCOMPARE(w.windowTitle(), QStringLiteral("参数设置"));
+    QStringList tabs;
+    for (int i = 0; i < w.pcSetSys->count(); ++i) tabs << w.pcSetSys->tabText(i);
+    QCOMPARE(tabs, (QStringList{"导出文件设置", "自动替换设置A", "自动替换设置B", "自动替换设置C"}));
+  }
+
+  void bothLinkFlagsReadAsKeepingAndSaveAsOne() {
+    TFilerDescCls f;
+    f.InitData();  // holds foDelItemLink and foDelItemLinkOnly
+    f.MyRegExList().push_back({"a", "b"});
+    f.AdjustPriceCount = TCurrency::FromDouble(2.5);
+    f.AdjustPriceType = 1;
+    WriteRules(f);
+    TfrmSetSys w;
+    QVERIFY(w.chkDelItemLink->isChecked());
+    QVERIFY(w.rbDelItemLinkOnly->isChecked());
+    QVERIFY(w.rbAdjustPriceRate->isChecked());
+    QCOMPARE(w.edtAdjustPriceCount->value(), 2.5);
+    QCOMPARE(w.lvRegExList->topLevelItem(0)->text(0), QStringLiteral("a"));
+    w.btnS->click();
+    tFilerOptions saved = Saved().FilerOption();
+    QVERIFY(saved.Contains(foDelItemLinkOnly));
+    QVERIFY(!saved.Contains(foDelItemLink));
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置成功！"});
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(Saved().AdjustPriceCount.ToString(), "2.5");
+    QCOMPARE(Saved().AdjustPriceType, 1);
+  }
+
+  void linkChoiceDecidesTheFlag_data() {
+    QTest::addColumn<bool>("linkBox");
+    QTest::addColumn<bool>("keepContent");
+    QTest::addColumn<uint>("linkBits");
+    const uint del = 1u << foDelItemLink, only = 1u << foDelItemLinkOnly;
+    QTest::newRow("drop content") << true << false << del;
+    QTest::newRow("keep content") << true << true << only;
+    QTest::newRow("no link cleaning") << false << true << 0u;
+  }
+  void linkChoiceDecidesTheFlag() {
+    QFETCH(bool, linkBox);
+    QFETCH(bool, keepContent);
+    QFETCH(uint, linkBits);
+    TfrmSetSys w;
+    w.chkDelItemLink->setChecked(linkBox);
+    (keepContent ? w.rbDelItemLinkOnly : w.rbDelItemLink)->setChecked(true);
+    w.btnS->click();
+    uint mask = (1u << foDelItemLink) | (1u << foDelItemLinkOnly);
+    QCOMPARE(Saved().FilerOption().Word() & mask, linkBits);
+  }
+
+  void missingAccountShowsItsTabAndSavesNothing() {
+    TfrmSetSys w;
+    w.show();
+    w.pcSetSys->setCurrentIndex(0);
+    w.chkChgWangWang->setChecked(true);
+    w.edtNick->setText("   ");
+    w.btnS->click();
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"请设置需要替换客服旺旺号！"});
+    QCOMPARE(w.pcSetSys->currentWidget(), w.tsReplaceA);
+    QCOMPARE(w.focusWidget(), w.edtNick);
+    QVERIFY(!std::filesystem::exists(FilerFile()));
+    QVERIFY(w.isVisible());
+
+    w.edtNick->setText("  我的店 ");
+    w.btnS->click();
+    QCOMPARE(Saved().Nick(), "我的店");
+    QVERIFY(Saved().FilerOption().Contains(foChgWangWang));
+  }
+
+  void leavingWithExitKeepsTheFile() {
+    TFilerDescCls f;
+    f.InitData();
+    f.RegExTitleKey.push_back({"x", "y"});
+    WriteRules(f);
+    std::string before = ReadFile(FilerFile());
+    TfrmSetSys w;
+    bool added = WithModal<TfrmAddRegExTitleKey>([&] { w.btn1->trigger(); },
+                                                 [](TfrmAddRegExTitleKey* d) {
+                                                   d->edtRegExStr->setText("新");
+                                                   d->edtRepStr->setText("旧");
+                                                   d->btnO->click();
+                                                 });
+    QVERIFY(added);
+    QCOMPARE(w.lvRegExTitleKey->topLevelItemCount(), 2);
+    w.chkAdjustPrice->setChecked(true);
+    w.btnC->click();
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QCOMPARE(ReadFile(FilerFile()), before);
+    QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  void descriptionRuleIsKeptExactlyAsTyped() {
+    const QString pattern = QStringLiteral("<a href=\"x, y\">\n  (.*?) </a>");
+    const QString replacement = QStringLiteral("\"$1\", 其他");
+    TfrmSetSys w;
+    WithModal<TfrmAddRegExList>([&] { w.btnIns->trigger(); }, [&](TfrmAddRegExList* d) {
+      d->memRegExStr->setPlainText(pattern);
+      d->memRepStr->setPlainText(replacement);
+      d->btnO->click();
+    });
+    w.btnS->click();
+    auto rules = Saved().MyRegExList();
+    QCOMPARE(rules.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(rules[0].RegExStr), pattern);
+    QCOMPARE(QString::fromStdString(rules[0].RepStr), replacement);
+  }
+
+  void ruleDialogsRefuseAnEmptyPattern() {
+    TfrmSetSys w;
+    bool stayed = false;
+    WithModal<TfrmAddRegExList>([&] { w.btnIns->trigger(); }, [&](TfrmAddRegExList* d) {
+      d->memRepStr->setPlainText("x");
+      d->btnO->click();
+      stayed = d->isVisible();
+      d->btnC->click();
+    });
+    QVERIFY(stayed);
+    WithModal<TfrmAddRegExTitleKey>([&] { w.btn1->trigger(); }, [&](TfrmAddRegExTitleKey* d) {
+      d->btnO->click();
+      stayed = stayed && d->isVisible();
+      d->btnC->click();
+    });
+    QVERIFY(stayed);
+    QCOMPARE(BoxTexts(F->Dialogs),
+             (std::vector<std::string>{"请输入需要替换的原内容！", "请输入需要替换的原内容！"}));
+    QCOMPARE(w.lvRegExList->topLevelItemCount(), 0);
+    QCOMPARE(w.lvRegExTitleKey->topLevelItemCount(), 0);
+  }
+
+  void changingAndDeletingRules() {
+    TFilerDescCls f;
+    f.InitData();
+    f.MyRegExList() = {{"a", "1"}, {"b", "2"}};
+    WriteRules(f);
+    TfrmSetSys w;
+    w.lvRegExList->setCurrentItem(w.lvRegExList->topLevelItem(1));
+    WithModal<TfrmAddRegExList>([&] { w.btnEdit->trigger(); }, [](TfrmAddRegExList* d) {
+      QCOMPARE(d->memRegExStr->toPlainText(), QStringLiteral("b"));
+      d->memRepStr->setPlainText("22");
+      d->btnO->click();
+    });
+    QCOMPARE(w.lvRegExList->topLevelItem(1)->text(1), QStringLiteral("22"));
+    F->Dialogs.Answer = false;
+    w.btnDel->trigger();
+    QCOMPARE(w.lvRegExList->topLevelItemCount(), 2);
+    w.lvRegExList->setCurrentItem(w.lvRegExList->topLevelItem(0));
+    F->Dialogs.Answer = true;
+    w.btnDel->trigger();
+    QCOMPARE(BoxTexts(F->Dialogs),
+             (std::vector<std::string>{"是否确定删除？", "是否确定删除？"}));
+    w.btnS->click();
+    QCOMPARE(Saved().MyRegExList(), (std::vector<tMyRegEx>{{"b", "22"}}));
+  }
+
+  void dependentControlsFollowTheirBoxes() {
+    TfrmSetSys w;
+    w.chkDelWangWang->setChecked(false);
+    QVERIFY(!w.chkChgWangWang->isEnabled() && !w.edtNick->isEnabled());
+    w.chkDelWangWang->setChecked(true);
+    QVERIFY(w.chkChgWangWang->isEnabled() && w.edtNick->isEnabled());
+    w.chkDelItemLink->setChecked(false);
+    QVERIFY(!w.rbDelItemLink->isEnabled() && !w.rbDelItemLinkOnly->isEnabled());
+    w.chkRegExListCheckBox->setChecked(false);
+    QVERIFY(!w.tlbRegExList->isEnabled() && !w.lvRegExList->isEnabled());
+    w.chkRegExTitleKeyCheckBox->setChecked(true);
+    QVERIFY(w.tlbRegExTitleKey->isEnabled());
+    w.chkRegExTitleKeyCheckBox->setChecked(false);
+    QVERIFY(!w.tlbRegExTitleKey->isEnabled());
+  }
+
+  void unwritableFileKeepsTheWindowOpen() {
+    std::filesystem::create_directory(FilerFile());  // a folder where the file should go
+    TfrmSetSys w;
+    w.show();
+    w.btnS->click();
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置失败！"});
+    QVERIFY(w.isVisible());
+  }
+};
+
+QTEST_MAIN(SetSysWindowTest)
+#include "SetSysWindowTest.moc"
