@@ -86,10 +86,14 @@ TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::stri
   TExportProgress progress(total, ctx.Quiet);
   auto list = std::make_shared<TItemExpentList>();
   list->SetRowMaker([&](const TItemData&) { return &progress; });
-  list->SetRefill([&] {
+  bool choiceUsedUp = false;
+  auto feed = [&] {
     list->RemoveDone();  // finished records are not needed again by this command
-    choice.FeedNext(*list, kPortion);
-  });
+    if (!choiceUsedUp) choiceUsedUp = choice.FeedNext(*list, kPortion) == 0;
+  };
+  // The worker asks when it finds nothing waiting; the main thread also tops the list up
+  // while it waits, so the worker rarely has to.
+  list->SetRefill(feed);
   try {
     choice.FeedNext(*list, kPortion);
   } catch (const std::exception& e) {
@@ -113,7 +117,18 @@ TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::stri
   gStopFlag = &MyComm->bStopExp;
   auto previous = std::signal(SIGINT, StopOnSignal);
   TExpentThrCls worker(std::move(tools));
-  ctx.Queue().ServeUntil([&] { return worker.Finished(); });
+  bool readFailed = false;
+  ctx.Queue().ServeUntil([&] {
+    if (worker.Finished() || choiceUsedUp || list->WaitingCount() >= kPortion / 2)
+      return worker.Finished();
+    try {
+      feed();
+    } catch (const std::exception& e) {
+      std::cerr << "vistrel-cli: cannot read the items: " << e.what() << std::endl;
+      choiceUsedUp = readFailed = true;
+    }
+    return false;
+  });
   std::signal(SIGINT, previous);
   gStopFlag = nullptr;
 
@@ -125,7 +140,7 @@ TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::stri
   summary.DescUrls = counts.DescUrls;
   reportMissing();
   summary.Ok = worker.End() == TExpentThrCls::TEnd::Done && worker.FileWritten() &&
-               choice.Missing().empty();
+               choice.Missing().empty() && !readFailed;
   PrintSummary(summary, worker, expType, total);
   ctx.ExitCode = summary.Ok ? kExitOk : kExitFailed;
   return summary;

@@ -90,6 +90,13 @@ size_t TItemExpentList::Count() const {
   return FItems.size();
 }
 
+size_t TItemExpentList::WaitingCount() const {
+  std::lock_guard lock(FLock);
+  return static_cast<size_t>(
+      std::count_if(FItems.begin() + static_cast<std::ptrdiff_t>(FFirstWaiting), FItems.end(),
+                    [](const auto& e) { return e->ExpSt() == kExpStWaiting; }));
+}
+
 std::shared_ptr<TItemExpent> TItemExpentList::Item(size_t index) const {
   std::lock_guard lock(FLock);
   return index < FItems.size() ? FItems[index] : nullptr;

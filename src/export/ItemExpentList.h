@@ -41,6 +41,8 @@ class TItemExpentList {
   int RemoveDone();
 
   size_t Count() const;
+  // Entries waiting to be taken.
+  size_t WaitingCount() const;
   std::shared_ptr<TItemExpent> Item(size_t index) const;
 
  private:

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <unordered_map>
 
 #include "core/CommonFuncs.h"
@@ -24,23 +26,31 @@ std::string LowerAscii(const std::string& text) {
   return out;
 }
 
+struct TLowerHash {
+  size_t operator()(char c) const { return static_cast<unsigned char>(LowerAscii(c)); }
+};
+struct TLowerEqual {
+  bool operator()(char a, char b) const { return LowerAscii(a) == LowerAscii(b); }
+};
+
 // Every occurrence of `from`, letters compared without regard to case, replaced by `to`;
 // answers how many.
 int ReplaceAllNoCase(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return 0;
-  const std::string lowerText = LowerAscii(text), lowerFrom = LowerAscii(from);
+  const std::boyer_moore_horspool_searcher search(from.begin(), from.end(), TLowerHash(),
+                                                  TLowerEqual());
   std::string out;
   int count = 0;
-  size_t copied = 0;
-  for (size_t at = lowerText.find(lowerFrom); at != std::string::npos;
-       at = lowerText.find(lowerFrom, at + from.size())) {
-    out.append(text, copied, at - copied);
+  auto copied = text.cbegin();
+  for (auto at = std::search(copied, text.cend(), search); at != text.cend();
+       at = std::search(copied, text.cend(), search)) {
+    out.append(copied, at);
     out += to;
-    copied = at + from.size();
+    copied = at + static_cast<std::ptrdiff_t>(from.size());
     ++count;
   }
   if (count == 0) return 0;
-  out.append(text, copied, std::string::npos);
+  out.append(copied, text.cend());
   text = std::move(out);
   return count;
 }
