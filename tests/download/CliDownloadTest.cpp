@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "support/MarketSim.h"
+#include "support/TempDir.h"
+
+using namespace vistrel;
+
+namespace {
+
+// vistrel-cli over a fresh home and data folder, pointed at a running stand-in with its key.
+class CliDownload : public ::testing::Test {
+ protected:
+  void Start(test::TMarketSimOptions options, bool withKey = true) {
+    sim = std::make_unique<test::TMarketSim>(std::move(options));
+    test::WriteFile(home / "vistrel.conf", "ApiUrl=" + sim->RestUrl() + "\nShopSearchUrl=" +
+                                               sim->ShopSearchUrlPattern() + "\n");
+    if (withKey) {
+      ASSERT_EQ(Run("keys add --appkey " + test::TMarketSim::DefaultAppKey(),
+                    test::TMarketSim::DefaultAppSecret() + "\n"),
+                0)
+          << out;
+    }
+    shop = sim->Catalogue().at(0);
+  }
+  std::string Cli() const {
+    return std::string(VISTREL_BIN_DIR) + "/vistrel-cli --home " + home.Str() + " --data " +
+           data.Str();
+  }
+  // Standard error joins standard output unless `mergeErr` is false.
+  int Run(const std::string& args, const std::string& input = {}, bool mergeErr = true) {
+    test::WriteFile(data / "stdin.txt", input);
+    return test::RunCommand(Cli() + " " + args + " < " + (data / "stdin.txt").string() +
+                                (mergeErr ? " 2>&1" : " 2>/dev/null"),
+                            &out);
+  }
+  bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+  rapidjson::Document Items(const std::string& args = {}) {
+    EXPECT_EQ(Run("items list --json " + args, {}, false), 0);
+    rapidjson::Document doc;
+    doc.Parse(out.c_str());
+    EXPECT_TRUE(doc.IsArray()) << out;
+    return doc;
+  }
+  static test::TMarketSimOptions Shop(int items, int pictures) {
+    test::TMarketSimOptions o;
+    o.ItemsPerShop = items;
+    o.PicturesPerItem = pictures;
+    o.DescKb = 1;
+    o.ExtraArgs = {"--large-every", "0"};
+    return o;
+  }
+
+  test::TTempDir home, data;
+  std::unique_ptr<test::TMarketSim> sim;
+  test::TMarketSim::Shop shop;
+  std::string out;
+};
+
+TEST_F(CliDownload, ShopWithPicturesIsStoredAndListed) {
+  Start(Shop(4, 1));
+  ASSERT_EQ(Run("download --shop " + shop.Nick + " --threads 3 --tag 春季"), 0) << out;
+  EXPECT_TRUE(Has("共 4 个任务：下载完成 4，下载错误 0，等待执行 0")) << out;
+  for (const auto& id : shop.ItemIds) EXPECT_TRUE(Has(id + "\t下载完成\t下载成功！\t")) << id;
+
+  ASSERT_EQ(Run("items list"), 0);
+  EXPECT_TRUE(Has("数字ID\t宝贝名称\t宝贝价格\t用户标识")) << out;
+  rapidjson::Document items = Items("--tag 春季");
+  ASSERT_EQ(items.Size(), 4u);
+  for (const auto& item : items.GetArray()) {
+    EXPECT_TRUE(item["IsimgAOk"].GetBool());
+    EXPECT_TRUE(item["IsimgBOk"].GetBool());
+    EXPECT_EQ(item["ItemPictures"].GetInt(), 1);
+    EXPECT_EQ(item["PropPictures"].GetInt(), 1);
+    EXPECT_GT(item["DescPictures"].GetInt(), 0);
+  }
+  EXPECT_EQ(Items("--tag 其他").Size(), 0u);
+  size_t pictures = 0;
+  for (const auto& e : std::filesystem::directory_iterator(home / "宝贝图片"))
+    pictures += e.is_regular_file();
+  EXPECT_EQ(pictures, 8u);
+  EXPECT_FALSE(std::filesystem::is_empty(home / "宝贝详情图片"));
+}
+
+TEST_F(CliDownload, IdentifiersItemAddressesAndPagesMakeOneTaskEach) {
+  Start(Shop(3, 1));
+  const std::string page = sim->BaseUrl() + "/shop/" + shop.Sid + "/search.htm?pageNum=1";
+  const std::string itemPage = sim->BaseUrl() + "/item.htm?id=" + shop.ItemIds[1];
+  ASSERT_EQ(Run("download " + shop.ItemIds[0] + " '" + itemPage + "' '" + page +
+                "' --no-item-pictures --no-desc-pictures --tag 无图"),
+            0)
+      << out;
+  EXPECT_TRUE(Has("共 3 个任务：下载完成 3")) << out;
+  rapidjson::Document items = Items();
+  ASSERT_EQ(items.Size(), 3u);
+  for (const auto& item : items.GetArray()) {
+    EXPECT_STREQ(item["ItemTag"].GetString(), "无图");
+    EXPECT_FALSE(item["IsimgAOk"].GetBool());
+    EXPECT_FALSE(item["IsimgBOk"].GetBool());
+    EXPECT_EQ(item["ItemPictures"].GetInt(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home / "宝贝图片") &&
+               !std::filesystem::is_empty(home / "宝贝图片"));
+}
+
+TEST_F(CliDownload, AFailedTaskMakesTheExitStatusOne) {
+  Start(Shop(2, 0));
+  ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/router/rest","item":")" + shop.ItemIds[0] +
+                           R"(","error_code":15}})"));
+  EXPECT_EQ(Run("download " + shop.ItemIds[0] + " " + shop.ItemIds[1]), 1) << out;
+  EXPECT_TRUE(Has(shop.ItemIds[0] + "\t下载错误\t下載宝贝信息失败！[0]\t未知")) << out;
+  EXPECT_TRUE(Has(shop.ItemIds[1] + "\t下载完成\t下载成功！")) << out;
+  EXPECT_EQ(Items().Size(), 1u);
+}
+
+TEST_F(CliDownload, WithoutAKeyTasksStayWaiting) {
+  Start(Shop(1, 0), /*withKey=*/false);
+  EXPECT_EQ(Run("download " + shop.ItemIds[0]), 1);
+  EXPECT_TRUE(Has("等待执行 1")) << out;
+  EXPECT_TRUE(Has("no usable API key")) << out;
+  EXPECT_EQ(Items().Size(), 0u);
+}
+
+// Usage errors answer 2 before anything is downloaded.
+struct UsageCase {
+  const char* Name;
+  const char* Args;
+  const char* Says;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliDownloadUsage : public CliDownload, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CliDownloadUsage, IsRefused) {
+  Start(Shop(1, 0));
+  EXPECT_EQ(Run(GetParam().Args), 2) << out;
+  EXPECT_TRUE(Has(GetParam().Says)) << out;
+  EXPECT_EQ(Items().Size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliDownloadUsage,
+    ::testing::Values(UsageCase{"Nothing", "download", "download needs items or --shop"},
+                      UsageCase{"SixThreads", "download 1 --threads 6", "--threads"},
+                      UsageCase{"NotAnAddress", "download ftp://x/y", "not an item identifier"},
+                      UsageCase{"PagesBackwards", "download --shop x --from 3 --to 2",
+                                "请设置正确的页码范围！"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CliDownload, CtrlCStopsTheWorkersAndLeavesUnfinishedTasksWaiting) {
+  Start(Shop(8, 2));
+  ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/img/","latency_ms":150}})"));
+  // Job control, so the background job keeps Ctrl-C as a terminal's would deliver it.
+  const std::string log = (data / "run.txt").string();
+  test::WriteFile(data / "interrupt.sh",
+                  "set -m\n" + Cli() + " download --shop " + shop.Nick + " --threads 2 > " + log +
+                      " 2>&1 &\npid=$!\nfor i in $(seq 200); do grep -q '下载成功' " + log +
+                      " && break; sleep 0.05; done\nkill -INT $pid\nwait $pid\necho \"exit=$?\"\n");
+  std::string result;
+  test::RunCommand("bash " + (data / "interrupt.sh").string(), &result);
+  const std::string text = test::ReadFile(log);
+  EXPECT_NE(result.find("exit=1"), std::string::npos) << result << text;
+  EXPECT_NE(text.find("stopped; unfinished tasks were left waiting"), std::string::npos) << text;
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_search(text, m, std::regex("下载完成 (\\d+)，下载错误 0，等待执行 (\\d+)")))
+      << text;
+  const int loaded = std::stoi(m[1]), waiting = std::stoi(m[2]);
+  EXPECT_GE(loaded, 1);
+  EXPECT_GE(waiting, 1);
+  EXPECT_EQ(loaded + waiting, 8);
+  EXPECT_EQ(Items().Size(), static_cast<size_t>(loaded)) << "interrupted items are not stored";
+}
+
+}  // namespace
