@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The program's main job on a new data folder: installs the dependencies, builds vistrel-cli
-# and runs it there. Usage: scripts/demo.sh [DATA_FOLDER]   (default: ./demo-run)
+# The program's main job on a fresh data folder: installs the dependencies, builds vistrel-cli
+# and the marketplace stand-in, starts the stand-in on a free loopback port, registers its API
+# key, downloads one shop's items with their pictures and shows what was stored.
+# Usage: scripts/demo.sh [DATA_FOLDER]   (default: ./demo-run; it must be empty or an earlier
+# demo's folder, which is cleared)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,11 +12,60 @@ scripts/install-deps.sh --no-gui
 build=${VISTREL_BUILD_DIR:-build-demo}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTREL_GUI=OFF \
   -DVISTREL_TESTS=OFF -DVISTREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vistrel-cli
+cmake --build "$build" -j "$(nproc)" --target vistrel-cli vistrel-marketsim
 
 run=$(realpath -m "${1:-demo-run}")
+if [ -e "$run" ] && [ -n "$(ls -A "$run")" ]; then
+  if [ ! -e "$run/.vistrel-demo" ]; then
+    echo "demo: $run is not empty and not an earlier demo's folder; name another" >&2
+    exit 2
+  fi
+  rm -rf "$run"
+fi
 mkdir -p "$run"
+touch "$run/.vistrel-demo"
+
+# A generated marketplace of one shop; the same flags give the same catalogue.
+sim_flags=(--shops 1 --items 12 --pictures 3 --seed 7)
+sim_log="$run/marketsim.log"
+"$build/bin/vistrel-marketsim" --port 0 "${sim_flags[@]}" >"$sim_log" 2>&1 &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true' EXIT
+base=
+for _ in $(seq 100); do
+  base=$(head -n 1 "$sim_log" 2>/dev/null | grep -o 'http://127\.0\.0\.1:[0-9]*' || true)
+  [ -n "$base" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$base" ]; then
+  echo "demo: the marketplace stand-in did not start:" >&2
+  cat "$sim_log" >&2
+  exit 1
+fi
+nick=$("$build/bin/vistrel-marketsim" "${sim_flags[@]}" --dump-catalogue - |
+  grep -o '"nick":"[^"]*"' | head -n 1 | cut -d'"' -f4)
+
+# The client talks to the stand-in; vistrel-cli adds the other values at its first start.
+printf 'ApiUrl=%s/router/rest\nShopSearchUrl=%s/shop/{sid}/search.htm\n' "$base" "$base" \
+  >"$run/vistrel.conf"
 cli=("$build/bin/vistrel-cli" --home "$run" --data "$run")
-echo "== vistrel-cli on $run"
+
+echo "== marketplace stand-in at $base, shop $nick; data folder $run"
 "${cli[@]}" version
-"${cli[@]}" settings list
+# The stand-in's built-in key (see vistrel-marketsim --help); the secret goes through stdin.
+printf '%s\n' sandbox7d5cf3a2b9e14c6f8a0e2d4b6 | "${cli[@]}" keys add --appkey 21000001 --nick demo
+
+echo "== download the shop's items with their pictures"
+status=0
+"${cli[@]}" download --shop "$nick" --threads 3 --tag demo || status=$?
+
+echo "== stored items"
+"${cli[@]}" items list --tag demo
+echo "== picture folders"
+for folder in 宝贝图片 宝贝详情图片; do
+  count=$(find "$run/$folder" -type f | wc -l)
+  size=$(du -sh "$run/$folder" | cut -f1)
+  echo "$folder: $count files, $size"
+done
+exit "$status"
