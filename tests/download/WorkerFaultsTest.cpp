@@ -24,6 +24,7 @@ struct FaultCase {
   const char* Remark;
   bool Stored;
   int IsimgAOk, IsimgBOk;  // when stored
+  int NotLoaded;           // picture rows with IsLoadOk false
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
@@ -33,28 +34,30 @@ const char* const kDescFailed = "宝贝信息下载成功！详情图片图片�
 
 const FaultCase kFaults[] = {
     {"ApiTimeout", R"({"fault":{"path":"/router/rest","stall_ms":7000}})", true, true,
-     tItemCls::kFailed, kItemFailed, false, 0, 0},
+     tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
     {"ApiHttp500", R"({"fault":{"path":"/router/rest","status":500}})", true, true,
-     tItemCls::kFailed, kItemFailed, false, 0, 0},
+     tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
     {"ApiBrokenGzip", R"({"fault":{"path":"/router/rest","encoding":"gzip","broken_body":true}})",
-     true, true, tItemCls::kFailed, kItemFailed, false, 0, 0},
+     true, true, tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
     {"ApiNotJson", R"({"fault":{"path":"/router/rest","non_json":true}})", true, true,
-     tItemCls::kFailed, kItemFailed, false, 0, 0},
+     tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
     {"CallLimitOnEveryKey", R"({"call_limit":0})", true, true, tItemCls::kFailed, kItemFailed,
-     false, 0, 0},
+     false, 0, 0, 0},
     {"NoSuchItem",
      R"({"fault":{"path":"/router/rest","error_code":15,"error_msg":"Remote service error"}})",
-     false, false, tItemCls::kFailed, kItemFailed, false, 0, 0},
+     false, false, tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
     // A main picture that fails marks only itself.
+    {"PictureTimeout", R"({"fault":{"path":"/img/","stall_ms":7000,"times":1}})", true, false,
+     tItemCls::kLoaded, "下载成功！", true, 1, 0, 1},
     {"PicturesEmpty", R"({"fault":{"path":"/img/","empty_body":true}})", true, false,
-     tItemCls::kLoaded, "下载成功！", true, 1, 0},
+     tItemCls::kLoaded, "下载成功！", true, 1, 0, 3},
     {"PicturesBrokenGzip", R"({"fault":{"path":"/img/","encoding":"gzip","broken_body":true}})",
-     true, true, tItemCls::kFailed, kDescFailed, true, 1, 0},
+     true, true, tItemCls::kFailed, kDescFailed, true, 1, 0, 3},
     {"DescPictureHttp404",
      R"({"fault":{"path":"/img/service.tbplugin.cn/counter.gif","status":404}})", false, true,
-     tItemCls::kFailed, kDescFailed, true, 0, 0},
+     tItemCls::kFailed, kDescFailed, true, 0, 0, 0},
     {"DescPictureHttp500", R"({"fault":{"path":"/img/service.tbplugin.cn/","status":500}})", true,
-     true, tItemCls::kFailed, kDescFailed, true, 1, 0},
+     true, tItemCls::kFailed, kDescFailed, true, 1, 0, 0},
 };
 
 class WorkerFaultTest : public test::DownloadFixture,
@@ -81,6 +84,7 @@ TEST_P(WorkerFaultTest, EndsInThePartsStatusWithNothingLost) {
   if (c.ImgA && c.Stored) {
     // Every main and property picture has its row; failed ones say so on the row alone.
     EXPECT_EQ(Count("select count(*) from tImgInfo"), 3);
+    EXPECT_EQ(Count("select count(*) from tImgInfo where IsLoadOk=0"), c.NotLoaded);
   }
   if (std::string(c.Remark) == kDescFailed) {
     EXPECT_TRUE(data.Log.Contains("下载宝贝说明图片失败：")) << "the failed address is logged";
