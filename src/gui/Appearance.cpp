@@ -19,8 +19,8 @@ QIcon ResourceIcon(const char* name) {
 
 QIcon MainImage(int index) {
   static const std::map<int, const char*> names = {
-      {0, "exit"}, {1, "appkey"}, {2, "itemedit"}, {3, "itemmeg"}, {5, "setsys"},
-      {6, "web"},  {9, "itemload"}, {10, "export"}, {13, "help"},
+      {0, "exit"}, {1, "appkey"},   {2, "itemedit"}, {3, "itemmeg"}, {5, "setsys"},
+      {6, "web"},  {9, "itemload"}, {10, "export"},  {13, "help"},
   };
   auto it = names.find(index);
   return it == names.end() ? QIcon() : ResourceIcon(it->second);
@@ -34,7 +34,8 @@ bool ApplyTheme(const QString& name) {
   QString sheet = QString::fromUtf8(qss.readAll());
   if (sheet.trimmed().isEmpty()) return false;
   // A style sheet draws most predictably over Fusion, whatever the desktop's own style is.
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+    QApplication::setStyle(fusion);
   qApp->setStyleSheet(sheet);
   return true;
 }

@@ -44,7 +44,8 @@ TDataGrid::TDataGrid(TQueryModel* model, QWidget* parent) : QTableView(parent) {
   FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FFrozen->setVerticalScrollMode(verticalScrollMode());
-  FFrozen->setStyleSheet(QStringLiteral("QTableView { border: none; border-right: 1px solid #94a3b8; }"));
+  FFrozen->setStyleSheet(
+      QStringLiteral("QTableView { border: none; border-right: 1px solid #94a3b8; }"));
   viewport()->stackUnder(FFrozen);
   connect(FFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
           &QAbstractSlider::setValue);
@@ -115,8 +116,10 @@ void TDataGrid::updateGeometries() {
 
 void TDataGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
   // Columns behind the frozen one need not scroll into view horizontally.
-  if (index.column() > 0) QTableView::scrollTo(index, hint);
-  else QTableView::scrollTo(index.siblingAtColumn(0), hint);
+  if (index.column() > 0)
+    QTableView::scrollTo(index, hint);
+  else
+    QTableView::scrollTo(index.siblingAtColumn(0), hint);
 }
 
 int TDataGrid::CurrentSourceRow() const {

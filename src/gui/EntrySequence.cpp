@@ -51,17 +51,6 @@ int RunVistrel() {
     }
   } uninstall{dispatcher};
 
-  // The installation values come first: the instance name is digested in their code page.
-  std::filesystem::path home = DesktopHomeFolder();
-  std::error_code ec;
-  std::filesystem::create_directories(home, ec);
-  std::string error;
-  if (!InstallConfig().Load(home, &error)) {
-    // A cipher key that cannot be kept would make every stored secret unreadable next time.
-    ShowMeg(1, "读取安装设置失败：" + error);
-    return EXIT_FAILURE;
-  }
-
   // Step 2: the splash.
   frmSplash = new TfrmSplash();
   frmSplash->show();
@@ -73,6 +62,19 @@ int RunVistrel() {
   if (instance.Acquire(TSingleInstance::LockFileFor(program)) == TSingleInstance::TResult::Taken) {
     delete frmSplash;
     ShowMeg(1, "程序已经运行中，不能重复运行！");
+    return EXIT_FAILURE;
+  }
+
+  // Read only once this copy is the one running, so two first starts cannot each make a
+  // cipher key. (The instance name is digested in the built-in code page, the same for all.)
+  std::filesystem::path home = DesktopHomeFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(home, ec);
+  std::string error;
+  if (!InstallConfig().Load(home, &error)) {
+    // A cipher key that cannot be kept would make every stored secret unreadable next time.
+    delete frmSplash;
+    ShowMeg(1, "读取安装设置失败：" + error);
     return EXIT_FAILURE;
   }
 

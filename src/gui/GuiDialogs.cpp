@@ -11,10 +11,14 @@ namespace {
 
 QMessageBox::Icon ToQtIcon(IUserDialogs::Icon icon) {
   switch (icon) {
-    case IUserDialogs::Icon::Information: return QMessageBox::Information;
-    case IUserDialogs::Icon::Warning: return QMessageBox::Warning;
-    case IUserDialogs::Icon::Question: return QMessageBox::Question;
-    default: return QMessageBox::Critical;
+    case IUserDialogs::Icon::Information:
+      return QMessageBox::Information;
+    case IUserDialogs::Icon::Warning:
+      return QMessageBox::Warning;
+    case IUserDialogs::Icon::Question:
+      return QMessageBox::Question;
+    default:
+      return QMessageBox::Critical;
   }
 }
 

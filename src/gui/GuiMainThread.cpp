@@ -25,7 +25,8 @@ void TGuiMainThread::Run(const std::function<void()>& fn) {
   FQueue.push_back(&step);
   // Posting an event never blocks, so this cannot deadlock even when the main thread is busy;
   // the step then runs at its next return to the event loop or Idle().
-  QMetaObject::invokeMethod(this, [this] { ServePending(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { ServePending(); }, Qt::QueuedConnection);
   FFinished.wait(lock, [&] { return step.Done || FClosed; });
   if (!step.Done) {
     std::erase(FQueue, &step);

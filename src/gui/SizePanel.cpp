@@ -16,8 +16,7 @@ class THotSpotHandle : public QSplitterHandle {
 
  protected:
   QRect HotSpot() const {
-    return QRect((width() - TSizePanel::kHotSpotWidth) / 2, 0, TSizePanel::kHotSpotWidth,
-                 height());
+    return QRect((width() - TSizePanel::kHotSpotWidth) / 2, 0, TSizePanel::kHotSpotWidth, height());
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);

@@ -70,13 +70,14 @@ void TfrmMain::CreateActions() {
     if (handler) connect(a, &QAction::triggered, this, handler);
     return a;
   };
-  actItemLoad = make("actItemLoad", "宝贝下载", 9, bool(makers.ItemLoad),
-                     &TfrmMain::actItemLoadExecute);
-  actItemMeg = make("actItemMeg", "宝贝管理", 3, bool(makers.ItemMeg), &TfrmMain::actItemMegExecute);
+  actItemLoad =
+      make("actItemLoad", "宝贝下载", 9, bool(makers.ItemLoad), &TfrmMain::actItemLoadExecute);
+  actItemMeg =
+      make("actItemMeg", "宝贝管理", 3, bool(makers.ItemMeg), &TfrmMain::actItemMegExecute);
   actSetAppKey = make("actSetAppKey", "淘宝接口设置", 1, true, &TfrmMain::actSetAppKeyExecute);
   actOpenWeb = make("actOpenWeb", "浏览器", 6, bool(makers.Web), &TfrmMain::actOpenWebExecute);
-  actItemEdit = make("actItemEdit", "宝贝详情", 2, bool(makers.ItemEdit),
-                     &TfrmMain::actItemEditExecute);
+  actItemEdit =
+      make("actItemEdit", "宝贝详情", 2, bool(makers.ItemEdit), &TfrmMain::actItemEditExecute);
   actSetSys = make("actSetSys", "参数设置", 5, true, &TfrmMain::actSetSysExecute);
   actHelp = make("actHelp", "使用帮助", 13, true, &TfrmMain::actHelpExecute);
   actExit = make("actExit", "退出系统", 0, true, nullptr);

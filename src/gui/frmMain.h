@@ -59,8 +59,8 @@ class TfrmMain : public QMainWindow, public ILogSink {
   QLabel* rzstspnSt;
   QToolBar* ToolBar;
   QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnExit;
-  QAction *actItemLoad, *actItemMeg, *actSetAppKey, *actOpenWeb, *actItemEdit, *actSetSys,
-      *actHelp, *actExit;
+  QAction *actItemLoad, *actItemMeg, *actSetAppKey, *actOpenWeb, *actItemEdit, *actSetSys, *actHelp,
+      *actExit;
 
   QPointer<QWidget> frmItemLoad;
   QPointer<QWidget> frmItemMeg;

@@ -92,9 +92,7 @@ void TfrmSetAppKey::Refresh() {
   }
 }
 
-bool TfrmSetAppKey::GotoCurrent() {
-  return GotoRow(qryData, grdAppKeyInfo->CurrentSourceRow());
-}
+bool TfrmSetAppKey::GotoCurrent() { return GotoRow(qryData, grdAppKeyInfo->CurrentSourceRow()); }
 
 void TfrmSetAppKey::qryDataAfterInsert() {
   qryData.SetField("Priority", 0);

@@ -174,9 +174,11 @@ void TfrmSetSys::CreateReplaceBTab() {
   edtAdjustPriceRate->setSuffix(QStringLiteral(" %"));
   const QString countHint = QStringLiteral("新价格＝原价格+调整额度");
   const QString rateHint = QStringLiteral("新价格＝原价格*（1+调整比率）");
-  for (QWidget* w : {static_cast<QWidget*>(rbAdjustPriceCount), static_cast<QWidget*>(edtAdjustPriceCount)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(rbAdjustPriceCount), static_cast<QWidget*>(edtAdjustPriceCount)})
     w->setToolTip(countHint);
-  for (QWidget* w : {static_cast<QWidget*>(rbAdjustPriceRate), static_cast<QWidget*>(edtAdjustPriceRate)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(rbAdjustPriceRate), static_cast<QWidget*>(edtAdjustPriceRate)})
     w->setToolTip(rateHint);
   chkChgCount = Check("chkChgCount", "自动修改宝贝数量：", tsReplaceB);
   edtChgCount = Named(new QSpinBox(tsReplaceB), "edtChgCount");
@@ -185,9 +187,8 @@ void TfrmSetSys::CreateReplaceBTab() {
   edtBeginTitleAdd = Named(new QLineEdit(tsReplaceB), "edtBeginTitleAdd");
   chkEndTitleAdd = Check("chkEndTitleAdd", "自动宝贝标题后添加字符：", tsReplaceB);
   edtEndTitleAdd = Named(new QLineEdit(tsReplaceB), "edtEndTitleAdd");
-  chkRegExTitleKeyCheckBox =
-      CreateRuleGroup(QStringLiteral("自动替换宝贝标题中的包含字符："), tlbRegExTitleKey,
-                      lvRegExTitleKey, btn1, btn2, btn3);
+  chkRegExTitleKeyCheckBox = CreateRuleGroup(QStringLiteral("自动替换宝贝标题中的包含字符："),
+                                             tlbRegExTitleKey, lvRegExTitleKey, btn1, btn2, btn3);
   chkRegExTitleKeyCheckBox->setObjectName(QStringLiteral("chkRegExTitleKeyCheckBox"));
   tlbRegExTitleKey->setObjectName(QStringLiteral("tlbRegExTitleKey"));
   lvRegExTitleKey->setObjectName(QStringLiteral("lvRegExTitleKey"));

@@ -23,22 +23,14 @@ void SetRow(QTreeWidgetItem* item, const tMyRegEx& rule) {
 }  // namespace
 
 std::vector<TfrmSetSys::TFlagBox> TfrmSetSys::FlagBoxes() const {
-  return {{chkMapFiler, foMapFiler},
-          {chkFuwuServerFiler, foFuwuServerFiler},
-          {chkDelWangWang, foDelWangWang},
-          {chkChgWangWang, foChgWangWang},
-          {chkLoadItemImg, foLoadItemImg},
-          {chkLoadPropImg, foLoadPropImg},
-          {chkLoadDecsImag, foLoadDecsImag},
-          {chkDelNoFindImg, foDelNoFindImg},
-          {chkAdjustPrice, foAdjustPrice},
-          {chkChgCount, foChgCount},
-          {chkBeginTitleAdd, foBeginTitleAdd},
-          {chkEndTitleAdd, foEndTitleAdd},
-          {chkBeginAddDesc, foBeginAddDesc},
-          {chkOnlyExpTbPic, foOnlyExpTbPic},
-          {chkAutoZipPic, foAutoZipPic},
-          {chkEndAddDesc, foEndAddDesc}};
+  return {{chkMapFiler, foMapFiler},           {chkFuwuServerFiler, foFuwuServerFiler},
+          {chkDelWangWang, foDelWangWang},     {chkChgWangWang, foChgWangWang},
+          {chkLoadItemImg, foLoadItemImg},     {chkLoadPropImg, foLoadPropImg},
+          {chkLoadDecsImag, foLoadDecsImag},   {chkDelNoFindImg, foDelNoFindImg},
+          {chkAdjustPrice, foAdjustPrice},     {chkChgCount, foChgCount},
+          {chkBeginTitleAdd, foBeginTitleAdd}, {chkEndTitleAdd, foEndTitleAdd},
+          {chkBeginAddDesc, foBeginAddDesc},   {chkOnlyExpTbPic, foOnlyExpTbPic},
+          {chkAutoZipPic, foAutoZipPic},       {chkEndAddDesc, foEndAddDesc}};
 }
 
 void TfrmSetSys::ShowRules(QTreeWidget* list, const std::vector<tMyRegEx>& rules) {

@@ -92,15 +92,17 @@ class AppKeyWindowsTest : public QObject {
 
   void newKeyStartsWithItsDefaults() {
     TKeyRow seen{};
-    bool shown = WithModal<TfrmAddAppKey>([&] { List->btnA->click(); }, [&](TfrmAddAppKey* d) {
-      seen.Priority = d->RzDBSpinEdit1->value();
-      seen.IsOk = d->RzDBCheckBox1->isChecked();
-      seen.appkey = d->dbedtappkey->text().toStdString();
-      QVERIFY(!d->dbedtappkey->isReadOnly() && !d->dbedtappsecret->isReadOnly());
-      QCOMPARE(d->dbedtappsecret->echoMode(), QLineEdit::Password);
-      Fill(d, "12345678", "店主", "abc");
-      d->btnO->click();
-    });
+    bool shown = WithModal<TfrmAddAppKey>(
+        [&] { List->btnA->click(); },
+        [&](TfrmAddAppKey* d) {
+          seen.Priority = d->RzDBSpinEdit1->value();
+          seen.IsOk = d->RzDBCheckBox1->isChecked();
+          seen.appkey = d->dbedtappkey->text().toStdString();
+          QVERIFY(!d->dbedtappkey->isReadOnly() && !d->dbedtappsecret->isReadOnly());
+          QCOMPARE(d->dbedtappsecret->echoMode(), QLineEdit::Password);
+          Fill(d, "12345678", "店主", "abc");
+          d->btnO->click();
+        });
     QVERIFY(shown);
     QCOMPARE(seen.Priority, 0);
     QCOMPARE(seen.IsOk, 1);
@@ -114,24 +116,27 @@ class AppKeyWindowsTest : public QObject {
   }
 
   void secretIsStoredEncipheredAndKeptOnChange() {
-    WithModal<TfrmAddAppKey>([&] { List->btnA->click(); }, [](TfrmAddAppKey* d) {
-      Fill(d, "app1", "a", "abc");
-      d->btnO->click();
-    });
+    WithModal<TfrmAddAppKey>([&] { List->btnA->click(); },
+                             [](TfrmAddAppKey* d) {
+                               Fill(d, "app1", "a", "abc");
+                               d->btnO->click();
+                             });
     std::string stored = Keys().at(0).appsecret;
     QVERIFY(QRegularExpression("^[0-9A-F]{16}$").match(QString::fromStdString(stored)).hasMatch());
     QCOMPARE(DecryptHexStr(stored), std::string("abc\0\0\0\0\0", 8));
 
     List->grdAppKeyInfo->SelectSourceRow(0);
-    WithModal<TfrmAddAppKey>([&] { List->btnE->click(); }, [](TfrmAddAppKey* d) {
-      QCOMPARE(d->Tag(), 1);
-      QVERIFY(d->dbedtappkey->isReadOnly() && d->dbedtappsecret->isReadOnly());
-      QCOMPARE(d->dbedtappsecret->text().size(), 16);
-      QVERIFY(d->dbedtappsecret->displayText() != d->dbedtappsecret->text());
-      d->dbedtnick->setText("changed");
-      d->RzDBSpinEdit1->setValue(9);
-      d->btnO->click();
-    });
+    WithModal<TfrmAddAppKey>(
+        [&] { List->btnE->click(); },
+        [](TfrmAddAppKey* d) {
+          QCOMPARE(d->Tag(), 1);
+          QVERIFY(d->dbedtappkey->isReadOnly() && d->dbedtappsecret->isReadOnly());
+          QCOMPARE(d->dbedtappsecret->text().size(), 16);
+          QVERIFY(d->dbedtappsecret->displayText() != d->dbedtappsecret->text());
+          d->dbedtnick->setText("changed");
+          d->RzDBSpinEdit1->setValue(9);
+          d->btnO->click();
+        });
     auto keys = Keys();
     QCOMPARE(keys.at(0).appsecret, stored);
     QCOMPARE(keys.at(0).nick, "changed");
@@ -143,8 +148,14 @@ class AppKeyWindowsTest : public QObject {
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no key") << "  " << "abc" << "请输入接口ID！" << "dbedtappkey";
-    QTest::newRow("blank secret") << "k" << "   " << "请输入淘宝密钥！" << "dbedtappsecret";
+    QTest::newRow("no key") << "  "
+                            << "abc"
+                            << "请输入接口ID！"
+                            << "dbedtappkey";
+    QTest::newRow("blank secret") << "k"
+                                  << "   "
+                                  << "请输入淘宝密钥！"
+                                  << "dbedtappsecret";
   }
   void emptyFieldsAreRefusedAndNothingIsStored() {
     QFETCH(QString, appkey);
@@ -153,13 +164,15 @@ class AppKeyWindowsTest : public QObject {
     QFETCH(QString, focus);
     bool stayedOpen = false;
     QString focused;
-    WithModal<TfrmAddAppKey>([&] { List->btnA->click(); }, [&](TfrmAddAppKey* d) {
-      Fill(d, appkey, "n", secret);
-      d->btnO->click();
-      stayedOpen = d->isVisible();
-      focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
-      d->btnC->click();
-    });
+    WithModal<TfrmAddAppKey>([&] { List->btnA->click(); },
+                             [&](TfrmAddAppKey* d) {
+                               Fill(d, appkey, "n", secret);
+                               d->btnO->click();
+                               stayedOpen = d->isVisible();
+                               focused =
+                                   d->focusWidget() ? d->focusWidget()->objectName() : QString();
+                               d->btnC->click();
+                             });
     QVERIFY(stayedOpen);
     QCOMPARE(focused, focus);
     QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{warning.toStdString()});
@@ -168,20 +181,22 @@ class AppKeyWindowsTest : public QObject {
   }
 
   void cancelDiscardsTheNewRowAndTheChange() {
-    WithModal<TfrmAddAppKey>([&] { List->btnA->click(); }, [](TfrmAddAppKey* d) {
-      Fill(d, "k", "n", "s");
-      d->btnC->click();
-    });
+    WithModal<TfrmAddAppKey>([&] { List->btnA->click(); },
+                             [](TfrmAddAppKey* d) {
+                               Fill(d, "k", "n", "s");
+                               d->btnC->click();
+                             });
     QVERIFY(Keys().empty());
     QCOMPARE(List->dsData->rowCount(), 0);
 
     InsertKey("k1", "2024-01-02", 0, 0, true, 1);
     List->Refresh();
     List->grdAppKeyInfo->SelectSourceRow(0);
-    WithModal<TfrmAddAppKey>([&] { List->btnE->click(); }, [](TfrmAddAppKey* d) {
-      d->dbedtnick->setText("lost");
-      d->close();
-    });
+    WithModal<TfrmAddAppKey>([&] { List->btnE->click(); },
+                             [](TfrmAddAppKey* d) {
+                               d->dbedtnick->setText("lost");
+                               d->close();
+                             });
     QCOMPARE(Keys().at(0).nick, "n");
     QCOMPARE(List->qryData.GetState(), TQuery::State::Browse);
   }
@@ -257,7 +272,7 @@ class AppKeyWindowsTest : public QObject {
     InsertKey("b", "2024-01-01", 1, 0, true, 9);
     List->Refresh();
     TDataGrid* grid = List->grdAppKeyInfo;
-    grid->sortByColumn(5, Qt::AscendingOrder);  // uses
+    grid->sortByColumn(5, Qt::AscendingOrder);   // uses
     grid->sortByColumn(2, Qt::DescendingOrder);  // priority, then uses
     QStringList order;
     for (int r = 0; r < grid->model()->rowCount(); ++r)

@@ -57,7 +57,8 @@ class MainWindowTest : public QObject {
   std::unique_ptr<TfrmMain> Main;
 
   void OpenTabs(const QList<std::pair<QString, bool>>& tabs) {
-    for (const auto& [caption, mayClose] : tabs) Main->ShowFormTab(new TFakeWork(caption, mayClose));
+    for (const auto& [caption, mayClose] : tabs)
+      Main->ShowFormTab(new TFakeWork(caption, mayClose));
   }
 
  private Q_SLOTS:
@@ -249,10 +250,12 @@ class MainWindowTest : public QObject {
 
   void settingsOpenModallyOutsideTheTabs() {
     QVERIFY(Main->actSetSys->isEnabled());
-    bool shown = WithModal<TfrmSetSys>([&] { Main->btnSetSys->click(); }, [](TfrmSetSys* w) {
-      QCOMPARE(w->parentWidget(), static_cast<QWidget*>(frmMain.data()));
-      w->btnC->click();
-    });
+    bool shown =
+        WithModal<TfrmSetSys>([&] { Main->btnSetSys->click(); },
+                              [](TfrmSetSys* w) {
+                                QCOMPARE(w->parentWidget(), static_cast<QWidget*>(frmMain.data()));
+                                w->btnC->click();
+                              });
     QVERIFY(shown);
     QCOMPARE(Main->PCMain->count(), 0);
     QVERIFY(!Main->findChild<TfrmSetSys*>());

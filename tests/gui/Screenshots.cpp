@@ -7,13 +7,13 @@
 
 #include "GuiTestSupport.h"
 #include "core/SecretCipher.h"
+#include "filter/FilerDescCls.h"
 #include "gui/Appearance.h"
 #include "gui/GuiMainThread.h"
 #include "gui/frmAddAppKey.h"
 #include "gui/frmMain.h"
 #include "gui/frmSetAppKey.h"
 #include "gui/frmSetSys.h"
-#include "filter/FilerDescCls.h"
 #include "gui/frmSplash.h"
 
 using namespace vistrel;
@@ -25,11 +25,15 @@ QString gOut;
 void Save(QWidget* w, const char* name) {
   QApplication::processEvents();
   QString file = QDir(gOut).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-  if (!w->grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-  else std::printf("%s\n", qPrintable(file));
+  if (!w->grab().save(file))
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+  else
+    std::printf("%s\n", qPrintable(file));
 }
 
-void Settle(int ms) { WaitWithEvents([] { return false; }, ms, 20); }
+void Settle(int ms) {
+  WaitWithEvents([] { return false; }, ms, 20);
+}
 
 void AddSampleKeys() {
   TQuery q(dmData->conData);
@@ -64,9 +68,8 @@ void WriteSampleRules() {
   o.Include(foRegExTitleKey);
   o.Include(foBeginAddDesc);
   f.SetFilerOption(o);
-  f.MyRegExList() = {{"联系电话[:：]\\s*\\d+", ""},
-                     {"<img[^>]*logo[^>]*>", ""},
-                     {"包邮", "满99元包邮"}};
+  f.MyRegExList() = {
+      {"联系电话[:：]\\s*\\d+", ""}, {"<img[^>]*logo[^>]*>", ""}, {"包邮", "满99元包邮"}};
   f.RegExTitleKey = {{"特价", "新品"}, {"\\s+", " "}};
   f.AdjustPriceType = 1;
   f.AdjustPriceRate = TCurrency::FromDouble(15);

@@ -36,12 +36,12 @@ class SetSysWindowTest : public QObject {
   void withoutAFileTheDefaultBoxesAreChecked() {
     TfrmSetSys w;
     const std::vector<std::pair<QAbstractButton*, bool>> expected = {
-        {w.chkLoadItemImg, true},     {w.chkLoadPropImg, true},   {w.chkLoadDecsImag, true},
-        {w.chkMapFiler, true},        {w.chkFuwuServerFiler, true}, {w.chkDelNoFindImg, true},
-        {w.chkDelItemLink, true},     {w.rbDelItemLinkOnly, true}, {w.chkOnlyExpTbPic, true},
-        {w.chkAutoZipPic, true},      {w.chkDelWangWang, true},    {w.chkChgWangWang, false},
-        {w.chkAdjustPrice, false},    {w.chkChgCount, false},      {w.chkBeginTitleAdd, false},
-        {w.chkEndTitleAdd, false},    {w.chkBeginAddDesc, false},  {w.chkEndAddDesc, false},
+        {w.chkLoadItemImg, true},    {w.chkLoadPropImg, true},     {w.chkLoadDecsImag, true},
+        {w.chkMapFiler, true},       {w.chkFuwuServerFiler, true}, {w.chkDelNoFindImg, true},
+        {w.chkDelItemLink, true},    {w.rbDelItemLinkOnly, true},  {w.chkOnlyExpTbPic, true},
+        {w.chkAutoZipPic, true},     {w.chkDelWangWang, true},     {w.chkChgWangWang, false},
+        {w.chkAdjustPrice, false},   {w.chkChgCount, false},       {w.chkBeginTitleAdd, false},
+        {w.chkEndTitleAdd, false},   {w.chkBeginAddDesc, false},   {w.chkEndAddDesc, false},
         {w.rbAdjustPriceCount, true}};
     for (const auto& [box, checked] : expected)
       QVERIFY2(box->isChecked() == checked, qPrintable(box->text()));
@@ -54,7 +54,8 @@ class SetSysWindowTest : public QObject {
     QCOMPARE(w.windowTitle(), QStringLiteral("参数设置"));
     QStringList tabs;
     for (int i = 0; i < w.pcSetSys->count(); ++i) tabs << w.pcSetSys->tabText(i);
-    QCOMPARE(tabs, (QStringList{"导出文件设置", "自动替换设置A", "自动替换设置B", "自动替换设置C"}));
+    QCOMPARE(tabs,
+             (QStringList{"导出文件设置", "自动替换设置A", "自动替换设置B", "自动替换设置C"}));
   }
 
   void bothLinkFlagsReadAsKeepingAndSaveAsOne() {
@@ -146,11 +147,12 @@ class SetSysWindowTest : public QObject {
     const QString pattern = QStringLiteral("<a href=\"x, y\">\n  (.*?) </a>");
     const QString replacement = QStringLiteral("\"$1\", 其他");
     TfrmSetSys w;
-    WithModal<TfrmAddRegExList>([&] { w.btnIns->trigger(); }, [&](TfrmAddRegExList* d) {
-      d->memRegExStr->setPlainText(pattern);
-      d->memRepStr->setPlainText(replacement);
-      d->btnO->click();
-    });
+    WithModal<TfrmAddRegExList>([&] { w.btnIns->trigger(); },
+                                [&](TfrmAddRegExList* d) {
+                                  d->memRegExStr->setPlainText(pattern);
+                                  d->memRepStr->setPlainText(replacement);
+                                  d->btnO->click();
+                                });
     w.btnS->click();
     auto rules = Saved().MyRegExList();
     QCOMPARE(rules.size(), size_t(1));
@@ -161,18 +163,20 @@ class SetSysWindowTest : public QObject {
   void ruleDialogsRefuseAnEmptyPattern() {
     TfrmSetSys w;
     bool stayed = false;
-    WithModal<TfrmAddRegExList>([&] { w.btnIns->trigger(); }, [&](TfrmAddRegExList* d) {
-      d->memRepStr->setPlainText("x");
-      d->btnO->click();
-      stayed = d->isVisible();
-      d->btnC->click();
-    });
+    WithModal<TfrmAddRegExList>([&] { w.btnIns->trigger(); },
+                                [&](TfrmAddRegExList* d) {
+                                  d->memRepStr->setPlainText("x");
+                                  d->btnO->click();
+                                  stayed = d->isVisible();
+                                  d->btnC->click();
+                                });
     QVERIFY(stayed);
-    WithModal<TfrmAddRegExTitleKey>([&] { w.btn1->trigger(); }, [&](TfrmAddRegExTitleKey* d) {
-      d->btnO->click();
-      stayed = stayed && d->isVisible();
-      d->btnC->click();
-    });
+    WithModal<TfrmAddRegExTitleKey>([&] { w.btn1->trigger(); },
+                                    [&](TfrmAddRegExTitleKey* d) {
+                                      d->btnO->click();
+                                      stayed = stayed && d->isVisible();
+                                      d->btnC->click();
+                                    });
     QVERIFY(stayed);
     QCOMPARE(BoxTexts(F->Dialogs),
              (std::vector<std::string>{"请输入需要替换的原内容！", "请输入需要替换的原内容！"}));
@@ -187,11 +191,12 @@ class SetSysWindowTest : public QObject {
     WriteRules(f);
     TfrmSetSys w;
     w.lvRegExList->setCurrentItem(w.lvRegExList->topLevelItem(1));
-    WithModal<TfrmAddRegExList>([&] { w.btnEdit->trigger(); }, [](TfrmAddRegExList* d) {
-      QCOMPARE(d->memRegExStr->toPlainText(), QStringLiteral("b"));
-      d->memRepStr->setPlainText("22");
-      d->btnO->click();
-    });
+    WithModal<TfrmAddRegExList>([&] { w.btnEdit->trigger(); },
+                                [](TfrmAddRegExList* d) {
+                                  QCOMPARE(d->memRegExStr->toPlainText(), QStringLiteral("b"));
+                                  d->memRepStr->setPlainText("22");
+                                  d->btnO->click();
+                                });
     QCOMPARE(w.lvRegExList->topLevelItem(1)->text(1), QStringLiteral("22"));
     F->Dialogs.Answer = false;
     w.btnDel->trigger();
@@ -199,8 +204,7 @@ class SetSysWindowTest : public QObject {
     w.lvRegExList->setCurrentItem(w.lvRegExList->topLevelItem(0));
     F->Dialogs.Answer = true;
     w.btnDel->trigger();
-    QCOMPARE(BoxTexts(F->Dialogs),
-             (std::vector<std::string>{"是否确定删除？", "是否确定删除？"}));
+    QCOMPARE(BoxTexts(F->Dialogs), (std::vector<std::string>{"是否确定删除？", "是否确定删除？"}));
     w.btnS->click();
     QCOMPARE(Saved().MyRegExList(), (std::vector<tMyRegEx>{{"b", "22"}}));
   }
