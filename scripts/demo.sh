@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's main job on a fresh data folder: installs the dependencies, builds vistrel-cli
 # and the marketplace stand-in, starts the stand-in on a free loopback port, registers its API
-# key, downloads one shop's items with their pictures and shows what was stored.
+# key, downloads one shop's items with their pictures, shows what was stored and exports them
+# as a Taobao Assistant 5.x package in DATA_FOLDER/package.
 # Usage: scripts/demo.sh [DATA_FOLDER]   (default: ./demo-run; it must be empty or an earlier
 # demo's folder, which is cleared)
 set -euo pipefail
@@ -67,5 +68,17 @@ for folder in 宝贝图片 宝贝详情图片; do
   count=$(find "$run/$folder" -type f | wc -l)
   size=$(du -sh "$run/$folder" | cut -f1)
   echo "$folder: $count files, $size"
+done
+
+echo "== export a Taobao Assistant 5.x package with the default rules"
+mkdir -p "$run/package"
+"${cli[@]}" export --format tb5 --out "$run/package/shop.csv" --tag demo || status=$?
+echo "== the package in $run/package"
+if [ -f "$run/package/shop.csv" ]; then
+  lines=$(iconv -f UTF-16 -t UTF-8 "$run/package/shop.csv" | wc -l)
+  echo "shop.csv: $((lines - 3)) items after the 3 header lines (UTF-16LE, tab-separated)"
+fi
+for folder in shop shop_描述图片; do
+  echo "$folder/: $(find "$run/package/$folder" -type f 2>/dev/null | wc -l) files"
 done
 exit "$status"
