@@ -16,11 +16,9 @@ IMainThread& MainThread() {
   if (IMainThread* m = gMainThread) return *m;
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  static TQueueMainThread* fallback = nullptr;
-  if (!gMainThread) {
-    fallback = new TQueueMainThread();  // lives as long as the process
-    gMainThread = fallback;
-  }
+  // Made once and kept for the whole process, bound to the first thread that needed it.
+  static TQueueMainThread fallback;
+  if (!gMainThread) gMainThread = &fallback;
   return *gMainThread;
 }
 
