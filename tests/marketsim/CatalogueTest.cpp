@@ -70,9 +70,10 @@ TEST(MarketSimCatalogue, GeneratedItemsFollowTheOptions) {
       for (size_t at = desc.find("src=\""); at != std::string::npos;
            at = desc.find("src=\"", at + 1)) {
         std::string url = desc.substr(at + 5, desc.find('"', at + 5) - at - 5);
-        auto spec = c.FindPicture(url.substr(kBaseToken.size(), url.find('?') - kBaseToken.size()));
-        ASSERT_TRUE(spec) << url;
-        large += spec->Large;
+        auto shape =
+            c.FindPicture(url.substr(kBaseToken.size(), url.find('?') - kBaseToken.size()));
+        ASSERT_TRUE(shape) << url;
+        large += shape->Large;
       }
     }
   }

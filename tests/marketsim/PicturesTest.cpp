@@ -184,11 +184,11 @@ TEST(MarketSimPictures, EachAddressGetsItsOwnBytes) {
   marketsim::TPictureFactory factory;
   for (auto format : {marketsim::TPictureFormat::Jpeg, marketsim::TPictureFormat::Png,
                       marketsim::TPictureFormat::Gif}) {
-    marketsim::TPictureSpec spec{format, 120, 80, 7, false};
-    auto a = factory.Make(spec, "/img/a.jpg");
-    auto b = factory.Make(spec, "/img/b.jpg");
+    marketsim::TPictureInfo shape{format, 120, 80, 7, false};
+    auto a = factory.Make(shape, "/img/a.jpg");
+    auto b = factory.Make(shape, "/img/b.jpg");
     EXPECT_NE(*a, *b);
-    EXPECT_EQ(*a, *factory.Make(spec, "/img/a.jpg"));
+    EXPECT_EQ(*a, *factory.Make(shape, "/img/a.jpg"));
     auto size = Decode(std::string(marketsim::PictureContentType(format)), *b);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->Width, 120);

@@ -1,7 +1,9 @@
 // The REST endpoint of the running stand-in: signature, system parameters, limits, replies.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "ApiSign.h"
 #include "SimClient.h"
@@ -159,6 +161,27 @@ TEST(MarketSimRest, CallLimitGivesCode7AndCountsPerKey) {
   EXPECT_EQ(ErrorCode(CallApi(sim.Port(), ItemCall("1234567890"), "test-secret")), 0);
   EXPECT_EQ(ErrorCode(CallApi(sim.Port(), ItemCall("1234567890"), "test-secret")), 7);
   EXPECT_FALSE(sim.Control(R"({"key_limits":{"nobody":1}})"));
+}
+
+// Download workers share keys: the limit must hold exactly under parallel calls.
+TEST(MarketSimRest, CallLimitHoldsUnderParallelCalls) {
+  TMarketSim sim(FixtureOptions({"--call-limit", "60"}));
+  std::atomic<int> served{0}, limited{0}, other{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        int code = ErrorCode(CallApi(sim.Port(), ItemCall("1234567890"), "test-secret"));
+        (code == 0 ? served : code == 7 ? limited : other)++;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(served, 60);
+  EXPECT_EQ(limited, 60);
+  EXPECT_EQ(other, 0);
+  auto stats = ParseJson(sim.Get("/_stats"));
+  EXPECT_EQ(stats["keys"]["test-key"]["requests"].GetInt64(), 120);
 }
 
 TEST(MarketSimRest, GeneratedItemsLookLikeThePlatformsReplies) {

@@ -144,20 +144,20 @@ bool TCatalogue::Adopt(rapidjson::Document document, std::string* error) {
     if (!pictures->value.IsObject()) return Fail(error, "\"pictures\" must be an object");
     for (const auto& p : pictures->value.GetObject()) {
       std::string path(p.name.GetString(), p.name.GetStringLength());
-      TPictureSpec spec;
-      spec.Format = PictureFormatOfPath(path);
-      spec.Seed = static_cast<uint32_t>(HashText(path));
+      TPictureInfo shape;
+      shape.Format = PictureFormatOfPath(path);
+      shape.Seed = static_cast<uint32_t>(HashText(path));
       if (p.value.IsObject()) {
-        if (auto f = PictureFormatOfName(MemberText(p.value, "format"))) spec.Format = *f;
-        spec.Width = static_cast<int>(MemberInt(p.value, "width").value_or(spec.Width));
-        spec.Height = static_cast<int>(MemberInt(p.value, "height").value_or(spec.Height));
-        spec.Seed = static_cast<uint32_t>(MemberInt(p.value, "seed").value_or(spec.Seed));
+        if (auto f = PictureFormatOfName(MemberText(p.value, "format"))) shape.Format = *f;
+        shape.Width = static_cast<int>(MemberInt(p.value, "width").value_or(shape.Width));
+        shape.Height = static_cast<int>(MemberInt(p.value, "height").value_or(shape.Height));
+        shape.Seed = static_cast<uint32_t>(MemberInt(p.value, "seed").value_or(shape.Seed));
         auto large = p.value.FindMember("large");
-        spec.Large = large != p.value.MemberEnd() && large->value.IsTrue();
+        shape.Large = large != p.value.MemberEnd() && large->value.IsTrue();
       }
-      if (spec.Width <= 0 || spec.Height <= 0 || spec.Width > 4000 || spec.Height > 4000)
+      if (shape.Width <= 0 || shape.Height <= 0 || shape.Width > 4000 || shape.Height > 4000)
         return Fail(error, "picture " + path + ": width and height must be 1 to 4000");
-      FPictures[path] = spec;
+      FPictures[path] = shape;
     }
   }
   RegisterPicturesIn(shops->value);
@@ -178,10 +178,10 @@ void TCatalogue::RegisterPicturesIn(const rapidjson::Value& value) {
       size_t end = text.find_first_of("?#\"' <>()\r\n\t", start);
       std::string path(text.substr(start, end == std::string_view::npos ? end : end - start));
       if (FindPicture(path)) continue;
-      TPictureSpec spec;
-      spec.Format = PictureFormatOfPath(path);
-      spec.Seed = static_cast<uint32_t>(HashText(path));
-      FPictures.emplace(std::move(path), spec);
+      TPictureInfo shape;
+      shape.Format = PictureFormatOfPath(path);
+      shape.Seed = static_cast<uint32_t>(HashText(path));
+      FPictures.emplace(std::move(path), shape);
     }
   }
 }
@@ -258,13 +258,13 @@ const TShopEntry* TCatalogue::FindShopByNick(std::string_view nick) const {
   return it == FNicks.end() ? nullptr : &FShops[it->second];
 }
 
-std::optional<TPictureSpec> TCatalogue::FindPicture(std::string_view path) const {
+std::optional<TPictureInfo> TCatalogue::FindPicture(std::string_view path) const {
   auto it = FPictures.find(std::string(path));
   if (it != FPictures.end()) return it->second;
   if (path.size() > kThumbSuffix.size() && path.ends_with(kThumbSuffix)) {
     auto full = FPictures.find(std::string(path.substr(0, path.size() - kThumbSuffix.size())));
     if (full != FPictures.end()) {
-      TPictureSpec thumb;
+      TPictureInfo thumb;
       thumb.Width = thumb.Height = 160;
       thumb.Seed = full->second.Seed;
       return thumb;

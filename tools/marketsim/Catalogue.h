@@ -59,7 +59,7 @@ class TCatalogue {
   const TShopEntry* ShopOfItem(std::string_view numIid) const;
   // A picture by the path of its address (no query); a "_160x160.jpg" thumbnail of a known
   // picture is known too.
-  std::optional<TPictureSpec> FindPicture(std::string_view path) const;
+  std::optional<TPictureInfo> FindPicture(std::string_view path) const;
   size_t ItemCount() const { return FItems.size(); }
 
  private:
@@ -71,7 +71,7 @@ class TCatalogue {
   std::unordered_map<std::string, std::pair<size_t, const rapidjson::Value*>> FItems;
   std::unordered_map<int64_t, size_t> FSids;
   std::unordered_map<std::string, size_t> FNicks;
-  std::unordered_map<std::string, TPictureSpec> FPictures;
+  std::unordered_map<std::string, TPictureInfo> FPictures;
 };
 
 // The text of a JSON number or string member ("" when absent or of another kind).

@@ -121,14 +121,14 @@ class TGenerator {
  private:
   void Picture(const std::string& path, TPictureFormat format, int width, int height, uint64_t seed,
                bool large = false) {
-    Value spec(rapidjson::kObjectType);
-    B.Add(spec, "format", std::string(PictureFormatName(format)));
-    B.Add(spec, "width", width);
-    B.Add(spec, "height", height);
-    B.Add(spec, "seed", static_cast<int64_t>(seed & 0xFFFFFFFF));
-    if (large) B.Add(spec, "large", true);
+    Value shape(rapidjson::kObjectType);
+    B.Add(shape, "format", std::string(PictureFormatName(format)));
+    B.Add(shape, "width", width);
+    B.Add(shape, "height", height);
+    B.Add(shape, "seed", static_cast<int64_t>(seed & 0xFFFFFFFF));
+    if (large) B.Add(shape, "large", true);
     // Looking members up in a big JSON object is linear, so a set remembers what is listed.
-    if (Listed.insert(path).second) Pictures.AddMember(B.Str(path), spec, B.A);
+    if (Listed.insert(path).second) Pictures.AddMember(B.Str(path), shape, B.A);
   }
 
   void Plan() {

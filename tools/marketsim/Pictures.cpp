@@ -268,12 +268,12 @@ TPictureFormat PictureFormatOfPath(std::string_view path) {
   return TPictureFormat::Jpeg;
 }
 
-std::shared_ptr<const TPictureFactory::TBase> TPictureFactory::Base(const TPictureSpec& spec) {
-  bool large = spec.Large && spec.Format == TPictureFormat::Jpeg;
-  int width = std::clamp(spec.Width, 1, 4000), height = std::clamp(spec.Height, 1, 4000);
-  uint32_t variant = spec.Seed % (large ? kLargeVariants : kVariants);
+std::shared_ptr<const TPictureFactory::TBase> TPictureFactory::Base(const TPictureInfo& shape) {
+  bool large = shape.Large && shape.Format == TPictureFormat::Jpeg;
+  int width = std::clamp(shape.Width, 1, 4000), height = std::clamp(shape.Height, 1, 4000);
+  uint32_t variant = shape.Seed % (large ? kLargeVariants : kVariants);
   if (large) width = height = 0;  // a large picture has its own size
-  TKey key{static_cast<int>(spec.Format), width, height, large, variant};
+  TKey key{static_cast<int>(shape.Format), width, height, large, variant};
   {
     std::lock_guard lock(FLock);
     auto it = FCache.find(key);
@@ -290,13 +290,13 @@ std::shared_ptr<const TPictureFactory::TBase> TPictureFactory::Base(const TPictu
         break;
       }
     }
-  } else if (spec.Format == TPictureFormat::Jpeg) {
+  } else if (shape.Format == TPictureFormat::Jpeg) {
     std::string jpeg = EncodeJpeg(PatternImage(width, height, variant), 85);
     base->Head = jpeg.substr(0, 2);
     base->Tail = jpeg.substr(2);
   } else {
     TRgbImage img = PatternImage(width, height, variant);
-    auto [head, tail] = spec.Format == TPictureFormat::Png ? EncodePng(img) : EncodeGif(img);
+    auto [head, tail] = shape.Format == TPictureFormat::Png ? EncodePng(img) : EncodeGif(img);
     base->Head = std::move(head);
     base->Tail = std::move(tail);
   }
@@ -311,11 +311,11 @@ std::shared_ptr<const TPictureFactory::TBase> TPictureFactory::Base(const TPictu
   return it->second;
 }
 
-std::shared_ptr<const std::string> TPictureFactory::Make(const TPictureSpec& spec,
+std::shared_ptr<const std::string> TPictureFactory::Make(const TPictureInfo& shape,
                                                          std::string_view tag) {
-  auto base = Base(spec);
+  auto base = Base(shape);
   auto body = std::make_shared<std::string>();
-  std::string comment = CommentBlock(spec.Format, tag);
+  std::string comment = CommentBlock(shape.Format, tag);
   body->reserve(base->Head.size() + comment.size() + base->Tail.size());
   *body += base->Head;
   *body += comment;

@@ -12,7 +12,7 @@ namespace vistrel::marketsim {
 
 enum class TPictureFormat { Jpeg, Png, Gif };
 
-struct TPictureSpec {
+struct TPictureInfo {
   TPictureFormat Format = TPictureFormat::Jpeg;
   int Width = 400;
   int Height = 400;
@@ -32,7 +32,7 @@ TPictureFormat PictureFormatOfPath(std::string_view path);
 // ten thousand pictures cost little more than a copy each.
 class TPictureFactory {
  public:
-  std::shared_ptr<const std::string> Make(const TPictureSpec& spec, std::string_view tag);
+  std::shared_ptr<const std::string> Make(const TPictureInfo& shape, std::string_view tag);
 
  private:
   struct TBase {
@@ -40,7 +40,7 @@ class TPictureFactory {
     std::string Tail;
   };
   using TKey = std::tuple<int, int, int, bool, uint32_t>;
-  std::shared_ptr<const TBase> Base(const TPictureSpec& spec);
+  std::shared_ptr<const TBase> Base(const TPictureInfo& shape);
 
   std::mutex FLock;
   std::map<TKey, std::shared_ptr<const TBase>> FCache;

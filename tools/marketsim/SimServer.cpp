@@ -109,7 +109,9 @@ void TSimServer::Stop() {
     FStopping = true;
   }
   FStopCv.notify_all();
-  FServer.stop();
+  // cpp-httplib's stop() does nothing before the server runs and must not be repeated while it
+  // winds down, so it is issued once, while running.
+  if (FServer.is_running() && !FStopIssued.exchange(true)) FServer.stop();
 }
 
 bool TSimServer::Pause(int ms) {
@@ -243,11 +245,11 @@ TSimServer::TReply TSimServer::Json(const std::string& json, int status) const {
 }
 
 TSimServer::TReply TSimServer::Picture(const std::string& path) {
-  auto spec = FCatalogue->FindPicture(path);
-  if (!spec) return Page(FPages.NotFound("图片"));
+  auto shape = FCatalogue->FindPicture(path);
+  if (!shape) return Page(FPages.NotFound("图片"));
   TReply reply;
-  reply.ContentType = std::string(PictureContentType(spec->Format));
-  reply.Body = FPictures.Make(*spec, path);
+  reply.ContentType = std::string(PictureContentType(shape->Format));
+  reply.Body = FPictures.Make(*shape, path);
   reply.Text = false;
   return reply;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,8 @@ class TSimServer {
   int Bind();
   // Serves until Stop(); false when serving failed.
   bool Run();
-  // From any thread: ends Run() and wakes held requests.
+  // From any thread: ends Run() and wakes held requests. Before Run() has started listening
+  // it only wakes them; call it again once running.
   void Stop();
   std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort); }
 
@@ -81,6 +83,7 @@ class TSimServer {
   std::mutex FStopLock;
   std::condition_variable FStopCv;
   bool FStopping = false;
+  std::atomic<bool> FStopIssued{false};
   uint64_t FRandomState;
   std::mutex FEncodingLock;
   TBodyEncoding FEncoding;

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <CLI/CLI.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -221,14 +223,21 @@ int main(int argc, char** argv) {
   }
   std::cout << "vistrel-marketsim listening on " << server.BaseUrl() << std::endl;
 
-  std::thread signalThread([&server, stopSignals] {
+  std::atomic<bool> served{false};
+  std::thread signalThread([&server, &served, stopSignals] {
     int signalNumber = 0;
     sigwait(&stopSignals, &signalNumber);
-    server.Stop();
+    // A signal may come before the server has started listening, when a stop has no effect
+    // yet: repeat it until serving has ended.
+    while (!served) {
+      server.Stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   });
   bool ok = server.Run();
+  served = true;
   server.Stop();
-  pthread_kill(signalThread.native_handle(), SIGTERM);
+  pthread_kill(signalThread.native_handle(), SIGTERM);  // wakes sigwait when no signal came
   signalThread.join();
   if (settings.Verbose) std::cerr << "vistrel-marketsim: stopped\n";
   return ok ? 0 : 1;
