@@ -7,7 +7,7 @@
 namespace vistrel::marketsim {
 namespace {
 
-TEST(ApiSign, MatchesDigestsComputedOutside) {
+TEST(MarketSimSign, MatchesDigestsComputedOutside) {
   // Unsorted, with a "sign" and an empty parameter that the rule leaves out.
   TParamList item = {{"timestamp", "2013-05-21 10:20:30"},
                      {"method", "taobao.item.get"},
@@ -40,14 +40,14 @@ struct TTimeCase {
 
 void PrintTo(const TTimeCase& c, std::ostream* os) { *os << '"' << c.Text << '"'; }
 
-class BeijingTime : public testing::TestWithParam<TTimeCase> {};
+class MarketSimBeijingTime : public testing::TestWithParam<TTimeCase> {};
 
-TEST_P(BeijingTime, ReadsOnlyExactDates) {
+TEST_P(MarketSimBeijingTime, ReadsOnlyExactDates) {
   EXPECT_EQ(ParseBeijingTime(GetParam().Text), GetParam().Epoch) << GetParam().Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BeijingTime,
+    Cases, MarketSimBeijingTime,
     testing::Values(TTimeCase{"2013-05-21 10:20:30", 1369102830},  // 02:20:30 UTC
                     TTimeCase{"2012-02-29 00:00:00", 1330444800},
                     TTimeCase{"2013-02-29 00:00:00", std::nullopt},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TTimeCase{"2013-05-21T10:20:30", std::nullopt},
                     TTimeCase{"2013-05-21", std::nullopt}, TTimeCase{"", std::nullopt}));
 
-TEST(ApiSign, FormatsBeijingTimeBack) {
+TEST(MarketSimSign, FormatsBeijingTimeBack) {
   EXPECT_EQ(FormatBeijingTime(1369102830), "2013-05-21 10:20:30");
   int64_t now = EpochSecondsNow();
   EXPECT_EQ(ParseBeijingTime(FormatBeijingTime(now)), now);
