@@ -299,12 +299,15 @@ class TGenerator {
       B.Add(item, "property_alias",
             std::to_string(kColourPid) + ":" + std::to_string(colour(0).Vid) + ":米" +
                 colour(0).Name);
+    B.Add(item, "template_id", "0");
     B.Add(item, "after_sale_id", static_cast<int64_t>(r.Range(1000, 9999)));
     B.Add(item, "is_xinpin", r.Chance(20));
     B.Add(item, "features", "");
     B.Add(item, "global_stock_type", "");
     B.Add(item, "item_weight", Money(r.Range(10, 300)).substr(0, 4));
     B.Add(item, "item_size", "bulk:0.00" + std::to_string(r.Range(1, 9)));
+    B.Add(item, "inner_shop_auction_template_id", static_cast<int64_t>(0));
+    B.Add(item, "outer_shop_auction_template_id", static_cast<int64_t>(0));
     B.Add(item, "with_hold_quantity", static_cast<int64_t>(0));
     B.Add(item, "cid", r.Pick(kCids));
     B.Add(item, "seller_cids", "," + std::to_string(r.Range(100000000, 999999999)) + ",");
@@ -377,7 +380,14 @@ class TGenerator {
     B.Add(item, "is_3D", false);
     B.Add(item, "one_station", false);
     B.Add(item, "violation", false);
+    B.Add(item, "second_kill", "");
+    B.Add(item, "auto_fill", r.Chance(20) ? "autofill_A" : "");
+    B.Add(item, "wap_desc", "");
+    B.Add(item, "wap_detail_url", std::string(kBaseToken) + "/item.htm?id=" + plan.NumIid);
+    B.Add(item, "cod_postage_id", static_cast<int64_t>(0));
     B.Add(item, "sell_promise", r.Chance(50));
+    B.Add(item, "picture_status", "");
+    B.Add(item, "picture", "");
     return item;
   }
 
