@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/CommonFuncs.h"
@@ -53,6 +54,33 @@ int ReplaceAllNoCase(std::string& text, const std::string& from, const std::stri
   out.append(copied, text.cend());
   text = std::move(out);
   return count;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+  const std::boyer_moore_horspool_searcher search(part.begin(), part.end(), TLowerHash(),
+                                                  TLowerEqual());
+  return std::search(text.begin(), text.end(), search) != text.end();
+}
+
+// False only when no element of `html` can have `address` as an attribute value: markup can
+// write a plain character (ASCII, no control character, none of & " ' < >) only as itself,
+// unless through a numeric reference, so every run of them must be in the text.
+bool MayHoldAddress(const std::string& html, const std::string& address) {
+  if (html.find("&#") != std::string::npos) return true;
+  auto plain = [](char c) {
+    return c >= 0x20 && c < 0x7F && std::string_view("&\"'<>").find(c) == std::string::npos;
+  };
+  for (size_t i = 0; i < address.size();) {
+    if (!plain(address[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < address.size() && plain(address[end])) ++end;
+    if (!ContainsNoCase(html, address.substr(i, end - i))) return false;
+    i = end;
+  }
+  return true;
 }
 
 // The address as the filtered description writes it inside an attribute, where "&" is "&amp;".
@@ -117,7 +145,10 @@ void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
     const std::string name = it == fileOfUrl.end() ? std::string() : it->second;
     if (name.empty()) {
       MyComm->WlogThr(address + "没有找到！");
-      if (flags.Contains(foDelNoFindImg))
+      // Most such pictures (a shop's banner or contact icon, recorded with an earlier item)
+      // went with the filter chain already; parsing the description again for each of them
+      // would only write it out anew, and took half the time of an export.
+      if (flags.Contains(foDelNoFindImg) && MayHoldAddress(itemData.desc, address))
         itemData.desc = TFilerDescCls::DelImgLink(itemData.desc, address);
       continue;
     }

@@ -265,3 +265,48 @@ TEST_F(PicturesTest, CompressPicReadsBitmapsAndStretches) {
   EXPECT_FALSE(TItemExpentTools::CompressPic((Store.Out / "none.jpg").string(),
                                              (Store.Out / "y.jpg").string(), 40, 0, 0));
 }
+
+// A picture without a row is taken out wherever the filtered description still shows it,
+// however the address is written there; one the filter chain already took out leaves the
+// description as the chain wrote it.
+struct TLostCase {
+  const char* Name;
+  std::string Description;
+  std::string EndAddDesc;  // added by the rules after the chain
+  std::string Expected;
+  bool Removed;  // a removal is logged
+};
+
+class LostPictureTest : public PicturesTest, public ::testing::WithParamInterface<TLostCase> {};
+
+TEST_P(LostPictureTest, IsRemovedWhereverItIsStillShown) {
+  const TLostCase& c = GetParam();
+  Store.AddItem("1001", {{"description", c.Description}});
+  tFilerOptions flags = tFilerOptions::Default();
+  if (!c.EndAddDesc.empty()) flags.Include(foEndAddDesc);
+  Store.SaveRules(flags, [&](TFilerDescCls& rules) { rules.EndAddDesc = c.EndAddDesc; });
+  auto tools = Tools(kExpTb5);
+  auto item = Store.Load("1001");
+  std::vector<std::string> addresses;
+  ASSERT_EQ(item->GetDescImgList(addresses), 1);
+  EXPECT_EQ(RewriteDesc(*tools, *item), c.Expected);
+  EXPECT_TRUE(Store.Db.Log.Contains(addresses[0] + "没有找到！"));
+  EXPECT_EQ(Store.Db.Log.Contains("自动清理不存在的图片连接：" + addresses[0] + "成功！"), c.Removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostPictureTest,
+    ::testing::Values(
+        TLostCase{"GoneWithItsImageMap",
+                  "<div><img src=\"http://img03.taobaocdn.com/banner.jpg\" usemap=\"#m\">"
+                  "<map name=\"m\"></map></div><p>x</p>",
+                  "", "<p>x</p>", false},
+        TLostCase{"AmpersandInTheAddress",
+                  "<p>x<img src=\"http://img02.taobaocdn.com/bao/a&amp;b.jpg\">y</p>", "",
+                  "<p>xy</p>", true},
+        TLostCase{"BackThroughNumericReferences",
+                  "<div><img src=\"http://img03.taobaocdn.com/banner.jpg\" usemap=\"#m\">"
+                  "<map name=\"m\"></map></div><p>x</p>",
+                  "<img src=\"http:&#47;&#47;IMG03.taobaocdn.com&#47;banner.jpg\">", "<p>x</p>",
+                  true}),
+    [](const auto& info) { return std::string(info.param.Name); });
