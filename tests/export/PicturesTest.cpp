@@ -291,7 +291,8 @@ TEST_P(LostPictureTest, IsRemovedWhereverItIsStillShown) {
   ASSERT_EQ(item->GetDescImgList(addresses), 1);
   EXPECT_EQ(RewriteDesc(*tools, *item), c.Expected);
   EXPECT_TRUE(Store.Db.Log.Contains(addresses[0] + "没有找到！"));
-  EXPECT_EQ(Store.Db.Log.Contains("自动清理不存在的图片连接：" + addresses[0] + "成功！"), c.Removed);
+  EXPECT_EQ(Store.Db.Log.Contains("自动清理不存在的图片连接：" + addresses[0] + "成功！"),
+            c.Removed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
