@@ -1,0 +1,86 @@
+#include "BenchStore.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "BenchTools.h"
+#include "api/Item.h"
+#include "core/CommonFuncs.h"
+#include "core/MyComm.h"
+#include "core/store/DecsImage.h"
+#include "download/GetImageCls.h"
+#include "download/PictureNames.h"
+
+namespace vistrel::bench {
+
+TStoreFiller::TStoreFiller(TdmData& data, size_t pictureBytes)
+    : FStore(data), FPictureBytes(pictureBytes) {
+  if (FPictureBytes == 0) return;
+  // A JPEG start marker, then bytes that no compressor could shrink: the copies cost what
+  // real pictures cost.
+  FPicture = "\xFF\xD8\xFF\xE0";
+  uint32_t x = 2463534242u;
+  while (FPicture.size() < FPictureBytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    FPicture.push_back(static_cast<char>(x));
+  }
+  FImageItemPath = MyComm->ImageItemPath();
+  FImageDescPath = MyComm->ImageDescPath();
+}
+
+bool TStoreFiller::WriteFile(const std::string& path) const {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(FPicture.data(), 1, FPicture.size(), f) == FPicture.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return ok;
+}
+
+bool TStoreFiller::AddDescPictures(const TItem& item) {
+  std::vector<std::string> urls;
+  TGetImageCls::GetDescImageList(item.desc, urls);
+  TDecsImage record(FImageDescPath, 7);
+  record.num_iid = item.num_iid;
+  for (const auto& url : urls) {
+    if (!FRecorded.insert(url).second) continue;
+    record.Url = url;
+    record.FileName = DescImageFileName(url, TDateTime::Now(), NewGuidName());
+    if (!WriteFile(FImageDescPath + record.FileName)) return false;
+    if (!FStore.SaveDecsImage(record)) {
+      std::fprintf(stderr, "cannot record the description picture %s\n", url.c_str());
+      return false;
+    }
+    ++FDescRows;
+  }
+  return true;
+}
+
+bool TStoreFiller::Add(TItem& item) {
+  auto name = [this](auto& img) {
+    img->FileName = NewGuidName();
+    img->IsLoadOk = true;
+    return FPictureBytes == 0 || WriteFile(ItemImageFileName(FImageItemPath, img->FileName));
+  };
+  for (auto& img : item.item_imgs)
+    if (!name(img)) return false;
+  for (auto& img : item.prop_imgs)
+    if (!name(img)) return false;
+  tItemAdd add;
+  add.IsimgAOk = true;
+  add.IsimgBOk = true;
+  add.ItemTag = "bench";
+  double start = WallSeconds(), cpu = ThreadCpuSeconds();
+  int itemId = FStore.SaveItem(item, add);
+  FSaveSeconds += WallSeconds() - start;
+  FSaveCpuSeconds += ThreadCpuSeconds() - cpu;
+  ++FSaved;
+  if (itemId < 0) {
+    std::fprintf(stderr, "SaveItem failed for item %s\n", item.num_iid.c_str());
+    return false;
+  }
+  return FPictureBytes == 0 || AddDescPictures(item);
+}
+
+}  // namespace vistrel::bench

@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+#include <unordered_set>
+
+#include "core/store/ItemStore.h"
+
+namespace vistrel {
+class TdmData;
+class TItem;
+}  // namespace vistrel
+
+namespace vistrel::bench {
+
+// Stores items the way a download leaves them: picture names given, main and property
+// picture rows written, and, when asked, the picture files and the description-picture rows
+// (a description picture already recorded for an earlier item is reused, not recorded again).
+// Main thread; MyComm's picture folders must be set.
+class TStoreFiller {
+ public:
+  // `pictureBytes` 0: no files, no description-picture rows.
+  TStoreFiller(TdmData& data, size_t pictureBytes);
+
+  // False when the item could not be stored.
+  bool Add(TItem& item);
+
+  // Wall and CPU time spent inside TItemStore::SaveItem, and the number of its calls.
+  double SaveSeconds() const { return FSaveSeconds; }
+  double SaveCpuSeconds() const { return FSaveCpuSeconds; }
+  int Saved() const { return FSaved; }
+  int DescPictureRows() const { return FDescRows; }
+
+ private:
+  bool WriteFile(const std::string& path) const;
+  bool AddDescPictures(const TItem& item);
+
+  TItemStore FStore;
+  size_t FPictureBytes;
+  std::string FPicture;  // the bytes of every picture file
+  std::string FImageItemPath, FImageDescPath;
+  std::unordered_set<std::string> FRecorded;
+  double FSaveSeconds = 0;
+  double FSaveCpuSeconds = 0;
+  int FSaved = 0;
+  int FDescRows = 0;
+};
+
+}  // namespace vistrel::bench
