@@ -50,8 +50,9 @@ bool tThrItemLoad::GetDescImage(const std::string& desc) {
     FDecsImage->Url = url;
     WThrSt("正在下载宝贝说明图片" + url, 1);
     // A recent download is reused as it is; its date is not renewed, so the window counts
-    // from the last real fetch.
+    // from the last real fetch. The item still gets its row, so its export finds the picture.
     if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
+      FDecsImage->SaveReused();
       ++good;
     } else {
       FDecsImage->FileName = GetDescImageFileName(url);

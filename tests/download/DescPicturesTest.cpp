@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -62,6 +63,38 @@ TEST_F(DescPictures, APictureShownTwiceIsFetchedAndRecordedOnce) {
   EXPECT_EQ(Count("select count(*) from tDescImg where num_iid='" + id + "'"),
             static_cast<int>(distinct.size()));
   EXPECT_EQ(Text("select IsimgBOk from tItem"), "1");
+}
+
+TEST_F(DescPictures, APictureReusedFromAnotherItemIsRecordedForThatItemToo) {
+  const TDateTime day0 = TDateTime::FromParts(2024, 6, 1, 9, 0, 0);
+  TItemStore::SetNow([day0] { return day0; });
+  auto ids = ItemIds();
+  tItemCls& first = AddTask(ids[0], false, true);
+  Download(first);
+  TItemStore::SetNow([day0] { return TDateTime{day0.Value + 1}; });
+  tItemCls& second = AddTask(ids[1], false, true);
+  Download(second);
+
+  // Both items show the shop's banner: one file, a row for each item, dated at its fetch.
+  auto urls0 = DescUrls(ids[0]), urls1 = DescUrls(ids[1]);
+  std::set<std::string> shared;
+  for (const auto& u : urls1)
+    if (std::find(urls0.begin(), urls0.end(), u) != urls0.end()) shared.insert(u);
+  ASSERT_FALSE(shared.empty());
+  for (const auto& url : shared) {
+    SQLite::Statement s(data.Data->conData.Db(),
+                        "select count(*), count(distinct FileName), min(loadDate), max(loadDate) "
+                        "from tDescImg where url=?");
+    s.bind(1, url);
+    ASSERT_TRUE(s.executeStep());
+    EXPECT_EQ(s.getColumn(0).getInt(), 2) << url;
+    EXPECT_EQ(s.getColumn(1).getInt(), 1) << url;
+    EXPECT_EQ(s.getColumn(2).getString(), day0.ToString()) << url;
+    EXPECT_EQ(s.getColumn(3).getString(), day0.ToString()) << url;
+  }
+  std::set<std::string> distinct1(urls1.begin(), urls1.end());
+  EXPECT_EQ(Count("select count(*) from tDescImg where num_iid='" + ids[1] + "'"),
+            static_cast<int>(distinct1.size()));
 }
 
 TEST_F(DescPictures, FileNamesAreDateGuidAndTheAddressTail) {

@@ -42,4 +42,13 @@ bool TDecsImage::Save() const {
   }
 }
 
+bool TDecsImage::SaveReused() const {
+  try {
+    return RunOnMainThread(
+        [this] { return dmData && TItemStore(*dmData).SaveReusedDecsImage(*this); });
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace vistrel

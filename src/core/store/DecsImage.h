@@ -23,6 +23,8 @@ class TDecsImage {
   bool ImageExists();
   // Records this picture's download, dated now.
   bool Save() const;
+  // Records for num_iid the earlier download that ImageExists found, keeping its date.
+  bool SaveReused() const;
 
  private:
   int FDIff;

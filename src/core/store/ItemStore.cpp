@@ -263,4 +263,39 @@ bool TItemStore::SaveDecsImage(const TDecsImage& DecsImage) {
   }
 }
 
+bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
+  TQuery& q = FData.qryTempA;
+  TCloseOnExit closeA{q};
+  try {
+    q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC");
+    q.ClearParams();
+    q.SetParam("url", DecsImage.Url);
+    q.Open();
+    if (q.IsEmpty() || q.FieldByName("FileName").AsString() != DecsImage.FileName) return false;
+    const TVariant loadDate = q.FieldByName("loadDate");
+
+    q.SetSql("select * from tDescImg where num_iid=:num_iid and url=:url");
+    q.ClearParams();
+    q.SetParam("num_iid", DecsImage.num_iid);
+    q.SetParam("url", DecsImage.Url);
+    q.Open();
+    if (q.IsEmpty()) {
+      q.Append();
+      q.SetField("num_iid", DecsImage.num_iid);
+      q.SetField("url", DecsImage.Url);
+    } else if (q.FieldByName("FileName").AsString() == DecsImage.FileName &&
+               q.FieldByName("loadDate") == loadDate) {
+      return true;
+    } else {
+      q.Edit();
+    }
+    q.SetField("FileName", DecsImage.FileName);
+    q.SetField("loadDate", loadDate);
+    q.Post();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace vistrel

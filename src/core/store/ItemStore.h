@@ -55,6 +55,10 @@ class TItemStore {
 
   // Records (or renews) the download of `DecsImage.Url` for `DecsImage.num_iid`, dated now.
   bool SaveDecsImage(const TDecsImage& DecsImage);
+  // Records for `DecsImage.num_iid` the reused download `DecsImage.FileName` of its Url, dated
+  // as that download, so the item finds the picture on export while the reuse window still
+  // counts from the real fetch. False when that download is no longer the newest.
+  bool SaveReusedDecsImage(const TDecsImage& DecsImage);
 
   // The clock of the reuse window and of the recorded download times; empty means the real
   // local time. Process-wide, main thread only (tests move it).
