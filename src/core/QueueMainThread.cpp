@@ -1,8 +1,13 @@
 #include "core/QueueMainThread.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace vistrel {
 
 TQueueMainThread::TQueueMainThread() : FOwner(std::this_thread::get_id()) {}
+
+TQueueMainThread::~TQueueMainThread() { Shutdown(); }
 
 bool TQueueMainThread::IsMainThread() const { return std::this_thread::get_id() == FOwner; }
 
@@ -13,9 +18,15 @@ void TQueueMainThread::Run(const std::function<void()>& fn) {
   }
   Step step{fn, nullptr, false};
   std::unique_lock lock(FMutex);
+  if (FClosed) throw std::runtime_error("the main thread no longer serves steps");
   FQueue.push_back(&step);
   FQueued.notify_all();
-  FFinished.wait(lock, [&] { return step.Done; });
+  OnQueued();
+  FFinished.wait(lock, [&] { return step.Done || FClosed; });
+  if (!step.Done) {
+    std::erase(FQueue, &step);
+    throw std::runtime_error("the main thread no longer serves steps");
+  }
   if (step.Error) std::rethrow_exception(step.Error);
 }
 
@@ -25,7 +36,7 @@ int TQueueMainThread::ServePending() {
     Step* step = nullptr;
     {
       std::lock_guard lock(FMutex);
-      if (FQueue.empty()) return count;
+      if (FClosed || FQueue.empty()) return count;
       step = FQueue.front();
       FQueue.pop_front();
     }
@@ -54,5 +65,14 @@ void TQueueMainThread::ServeUntil(const std::function<bool()>& done,
 }
 
 void TQueueMainThread::Wake() { FQueued.notify_all(); }
+
+void TQueueMainThread::Shutdown() {
+  {
+    std::lock_guard lock(FMutex);
+    FClosed = true;
+  }
+  FFinished.notify_all();
+  FQueued.notify_all();
+}
 
 }  // namespace vistrel

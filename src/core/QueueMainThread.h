@@ -11,11 +11,13 @@
 namespace vistrel {
 
 // The dispatcher of programs without an event loop: workers queue their steps and wait; the
-// main thread serves the queue whenever it waits (Serve, ServeUntil, Idle).
+// main thread serves the queue whenever it waits (Serve, ServeUntil, Idle). A program with an
+// event loop derives from it and wakes its loop in OnQueued.
 class TQueueMainThread : public IMainThread {
  public:
   // Binds to the calling thread.
   TQueueMainThread();
+  ~TQueueMainThread() override;
 
   bool IsMainThread() const override;
   void Run(const std::function<void()>& fn) override;
@@ -28,6 +30,13 @@ class TQueueMainThread : public IMainThread {
                   std::chrono::milliseconds tick = std::chrono::milliseconds(50));
   // Wakes a ServeUntil so that it checks `done` again.
   void Wake();
+  // After this, queued and new steps fail in their worker (std::runtime_error) instead of
+  // waiting for a main thread that no longer serves them. Main thread only.
+  void Shutdown();
+
+ protected:
+  // Called from a worker's Run, with the queue locked, after its step was queued.
+  virtual void OnQueued() {}
 
  private:
   struct Step {
@@ -40,6 +49,7 @@ class TQueueMainThread : public IMainThread {
   std::condition_variable FQueued;
   std::condition_variable FFinished;
   std::deque<Step*> FQueue;
+  bool FClosed = false;
 };
 
 }  // namespace vistrel
