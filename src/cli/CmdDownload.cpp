@@ -186,6 +186,8 @@ class TDownloadRun {
     MyComm->bStopGet = false;
     std::cout << "下载 " << FTasks.Count() << " 个宝贝，" << FOptions.Threads << " 个线程"
               << std::endl;
+    // Log lines start on a line of their own, not behind the live line.
+    TLiveLog liveLog(*this, FLive && !FCtx.Quiet);
     StartItemLoadWorkers(FTasks, FRunning, FOptions.Threads,
                          [this] { return FWorkerView.AddRow(1); });
     bool stopping = false;
@@ -221,6 +223,30 @@ class TDownloadRun {
   }
 
  private:
+  // While installed, the log clears the live line before each of its lines.
+  class TLiveLog : public ILogSink {
+   public:
+    TLiveLog(TDownloadRun& run, bool install) : FRun(run), FInstalled(install) {
+      if (FInstalled) MyComm->SetLogSink(this);
+    }
+    ~TLiveLog() override {
+      if (FInstalled) MyComm->SetLogSink(&Console());
+    }
+    void WriteLog(const std::string& line) override {
+      FRun.ClearLive();
+      Console().WriteLog(line);
+    }
+
+   private:
+    // Outlives the run, so it stays the log's sink afterwards.
+    static TConsoleLog& Console() {
+      static TConsoleLog console;
+      return console;
+    }
+    TDownloadRun& FRun;
+    bool FInstalled;
+  };
+
   void AddPage(const std::string& url) {
     TItemWeb web;
     std::string page;
