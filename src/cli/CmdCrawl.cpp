@@ -71,13 +71,13 @@ void CrawlPage(const TCrawlOptions& o, TCliContext& ctx) {
     return;
   }
   TItemWeb web;
-  std::string page;
-  if (web.MyGet(url, page) <= 0) {
+  int found = web.GetItemsOfPage(url, items);
+  if (found < 0) {
     std::cerr << "vistrel-cli: cannot read " << url << ": " << web.LastError() << std::endl;
     ctx.ExitCode = kExitFailed;
     return;
   }
-  if (web.GetItemOfRes(page, items) <= 0) ShowMeg(1, "未搜索到宝贝连接！");
+  if (found == 0) ShowMeg(1, "未搜索到宝贝连接！");
   PrintItems(items, o.Json);
 }
 

@@ -249,14 +249,14 @@ class TDownloadRun {
 
   void AddPage(const std::string& url) {
     TItemWeb web;
-    std::string page;
     tItemUrlList items;
-    if (web.MyGet(url, page) <= 0) {
+    int found = web.GetItemsOfPage(url, items);
+    if (found < 0) {
       std::cerr << "vistrel-cli: cannot read " << url << ": " << web.LastError() << std::endl;
       FPagesFailed = true;
       return;
     }
-    if (web.GetItemOfRes(page, items) <= 0) {
+    if (found == 0) {
       ShowMeg(1, "未搜索到宝贝连接！");
       return;
     }

@@ -58,6 +58,12 @@ int TItemWeb::AddLink(const TDxWebElement& link, tItemUrlList& list) {
   return list.MyAdd(tItemUrl{id, text});
 }
 
+int TItemWeb::GetItemsOfPage(const std::string& url, tItemUrlList& list) {
+  std::string page;
+  if (MyGet(url, page) <= 0) return -1;
+  return GetItemOfRes(page, list);
+}
+
 int TItemWeb::GetItemOfRes(const std::string& stream, tItemUrlList& list) {
   int added = 0;
   auto addAll = [&](TDxHtmlParser& document) {

@@ -29,6 +29,10 @@ class TItemWeb {
   // escaped HTML first; answers how many were new.
   int GetItemOfRes(const std::string& stream, tItemUrlList& list);
 
+  // Fetches a page and adds the items it links to `list`: the number of new items, or -1 (with
+  // LastError) when the page could not be read.
+  int GetItemsOfPage(const std::string& url, tItemUrlList& list);
+
   // The item identifier of an item page address ("item.htm" or "detail.htm" with an "id"
   // parameter), or empty.
   static std::string GetItemIdOfUrl(const std::string& url);
