@@ -1,23 +1,9 @@
 #include "api/HttpBas.h"
 
+#include "core/HttpTransfer.h"
 #include "core/InstallConfig.h"
 
 namespace vistrel {
-namespace {
-
-const std::vector<std::string>& CommonHeaders() {
-  static const std::vector<std::string> headers = {
-      "Accept-Language: zh-cn",
-      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; .NET CLR "
-      "2.0.50727)",
-      "Accept-Encoding: gzip,deflate",
-      "Connection: Keep-Alive",
-      "Cache-control: no-cache",
-  };
-  return headers;
-}
-
-}  // namespace
 
 std::string THttpBas::ApiUrl() {
   std::string url = InstallConfig().ApiUrl();
@@ -54,7 +40,8 @@ std::string THttpBas::FormBody(const TParamList& sParams) {
 
 bool THttpBas::Perform(THttpRequest& request, THttpResponse& response) {
   request.ReadTimeoutMs = kReadTimeoutMs;
-  request.Headers.insert(request.Headers.begin(), CommonHeaders().begin(), CommonHeaders().end());
+  request.Headers.insert(request.Headers.begin(), MarketplaceRequestHeaders().begin(),
+                         MarketplaceRequestHeaders().end());
   bool ok = FTransfer.Perform(request, response);
   FLastError = ok ? std::string() : response.Error;
   return ok;

@@ -69,6 +69,18 @@ void GlobalInit() {
 
 }  // namespace
 
+const std::vector<std::string>& MarketplaceRequestHeaders() {
+  static const std::vector<std::string> headers = {
+      "Accept-Language: zh-cn",
+      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; .NET CLR "
+      "2.0.50727)",
+      "Accept-Encoding: gzip,deflate",
+      "Connection: Keep-Alive",
+      "Cache-Control: no-cache",
+  };
+  return headers;
+}
+
 THttpTransfer::THttpTransfer() {
   GlobalInit();
   FCurl = curl_easy_init();

@@ -20,6 +20,10 @@ struct THttpResponse {
   std::string Error;  // why Perform failed
 };
 
+// The request headers of a browser of the marketplace's time, which every client of ours
+// sends: the marketplace's pages and replies differ for other clients.
+const std::vector<std::string>& MarketplaceRequestHeaders();
+
 // One HTTP client over libcurl: HTTP/1.1, redirects followed (http and https only), no proxy
 // whatever the environment says, and the body inflated here by the reply's Content-Encoding
 // rather than by curl. Blocking; on the main thread it keeps the MainThread dispatcher's idle

@@ -4,24 +4,12 @@
 #include <cctype>
 
 #include "core/CommonFuncs.h"
+#include "core/HttpTransfer.h"
 #include "core/TextCodec.h"
 #include "html/DxHtmlParser.h"
 
 namespace vistrel {
 namespace {
-
-// The headers of a browser of the marketplace's time: its pages differ for other clients.
-const std::vector<std::string>& PageHeaders() {
-  static const std::vector<std::string> headers = {
-      "Accept-Language: zh-cn",
-      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon; .NET CLR "
-      "2.0.50727)",
-      "Accept-Encoding: gzip,deflate",
-      "Connection: Keep-Alive",
-      "Cache-Control: no-cache",
-  };
-  return headers;
-}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -35,7 +23,7 @@ std::int64_t TItemWeb::MyGet(const std::string& url, std::string& stream) {
   FLastError.clear();
   THttpRequest request;
   request.Url = url;
-  request.Headers = PageHeaders();
+  request.Headers = MarketplaceRequestHeaders();
   request.ReadTimeoutMs = FReadTimeoutMs;
   THttpResponse response;
   if (!FHttp.Perform(request, response)) {
