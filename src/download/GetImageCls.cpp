@@ -22,6 +22,10 @@ int TGetImageCls::GetImage(const std::string& url, const std::string& fileName) 
 int TGetImageCls::GetDescImageList(const std::string& html, std::vector<std::string>& list) {
   TDxHtmlParser parser;
   parser.SetHTML(html);
+  return GetDescImageList(parser, list);
+}
+
+int TGetImageCls::GetDescImageList(TDxHtmlParser& parser, std::vector<std::string>& list) {
   TDxWebElementCollection* images = parser.WebElements().GetCollection("img");
   if (images) {
     for (int i = 0; i < images->ElementCount(); ++i) {

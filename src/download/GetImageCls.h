@@ -6,6 +6,8 @@
 
 namespace vistrel {
 
+class TDxHtmlParser;
+
 // The picture client of one download worker: the API client's HTTP settings (headers,
 // redirects, inflation, 5 s read time-out). One object per thread.
 class TGetImageCls : public THttpBas {
@@ -18,6 +20,8 @@ class TGetImageCls : public THttpBas {
   // Appends the trimmed "src" of every "img" element of the description, in document order
   // and repeats included, to `list`; answers the list's length.
   static int GetDescImageList(const std::string& html, std::vector<std::string>& list);
+  // The same from a description already loaded into `parser`.
+  static int GetDescImageList(TDxHtmlParser& parser, std::vector<std::string>& list);
 };
 
 }  // namespace vistrel

@@ -8,6 +8,7 @@
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/dmData.h"
+#include "download/GetImageCls.h"
 #include "export/ExpLayout.h"
 #include "export/ItemExpentTools.h"
 
@@ -127,7 +128,16 @@ int TItemExpentTools::CopyItemImg(const std::string& imgFils) {
 }
 
 bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error) {
-  return FItemExpentOption->FilerDescCls().DoFiler(itemData.description, itemData.desc, error);
+  const TFilerDescCls& rules = FItemExpentOption->FilerDescCls();
+  // The pictures to copy are listed from the document the chain loads anyway: a second parse
+  // of the same description took a third of an export's time.
+  FDescImgList.clear();
+  FDescImgListOf.clear();
+  return rules.DoFiler(itemData.description, rules.FilerOption(), itemData.desc, error,
+                       [&](TDxHtmlParser& parser) {
+                         TGetImageCls::GetDescImageList(parser, FDescImgList);
+                         FDescImgListOf = itemData.description;
+                       });
 }
 
 void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
@@ -136,7 +146,13 @@ void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
   std::vector<TDescImgRow> rows;
   GetDecsImageList(itemData.num_iid, rows);
   std::vector<std::string> addresses;
-  if (itemData.GetDescImgList(addresses) == 0) return;
+  if (!FDescImgListOf.empty() && FDescImgListOf == itemData.description)
+    addresses.swap(FDescImgList);
+  else
+    itemData.GetDescImgList(addresses);
+  FDescImgList.clear();
+  FDescImgListOf.clear();
+  if (addresses.empty()) return;
 
   std::unordered_map<std::string, std::string> fileOfUrl;  // the first row of each address
   for (const TDescImgRow& row : rows) fileOfUrl.emplace(LowerAscii(row.Url), row.FileName);

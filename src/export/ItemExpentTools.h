@@ -95,6 +95,9 @@ class TItemExpentTools {
   std::unique_ptr<TItemExpentOption> FItemExpentOption;
   TExpFileStream FStream;
   TCounts FCounts;
+  // The pictures of the description the filter chain parsed last, and that description.
+  std::vector<std::string> FDescImgList;
+  std::string FDescImgListOf;
 };
 
 }  // namespace vistrel

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -69,9 +70,12 @@ class TFilerDescCls {
 
   // The filter chain: removals and changes in the document model, the body read back, then
   // the replacement rules, then the prefix and suffix. False, with the pattern and the reason
-  // in `error`, when a replacement rule cannot run; the export run ends on it.
+  // in `error`, when a replacement rule cannot run; the export run ends on it. `onLoaded` sees
+  // the description's document before any step changes it, so a caller that reads the same
+  // description need not parse it a second time.
   bool DoFiler(const std::string& desc, tFilerOptions filerOption, std::string& result,
-               std::string* error = nullptr) const;
+               std::string* error = nullptr,
+               const std::function<void(TDxHtmlParser&)>& onLoaded = {}) const;
   // The chain with the object's own flags.
   bool DoFiler(const std::string& desc, std::string& result, std::string* error = nullptr) const;
 

@@ -179,11 +179,13 @@ std::string TFilerDescCls::DelImgLink(const std::string& desc, const std::string
 }
 
 bool TFilerDescCls::DoFiler(const std::string& desc, tFilerOptions filerOption, std::string& result,
-                            std::string* error) const {
+                            std::string* error,
+                            const std::function<void(TDxHtmlParser&)>& onLoaded) const {
   std::string text;
   {
     TDxHtmlParser parser;
     parser.SetHTML(desc);
+    if (onLoaded) onLoaded(parser);
     if (filerOption.Contains(foMapFiler)) MapFiler(parser);
     if (filerOption.Contains(foFuwuServerFiler)) FuwuServerFiler(parser);
     if (filerOption.Contains(foDelWangWang)) DelWangWangFiler(parser);

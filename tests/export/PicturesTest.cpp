@@ -212,6 +212,21 @@ TEST_F(PicturesTest, PictureWithoutRowIsLoggedAndRemovedWhenAsked) {
   EXPECT_NE(RewriteDesc(*keep, *again).find(lost), std::string::npos);
 }
 
+TEST_F(PicturesTest, DescriptionChangedAfterTheChainIsListedAfresh) {
+  const std::string before = "http://img01.taobaocdn.com/bao/before.jpg";
+  const std::string after = "http://img01.taobaocdn.com/bao/after.jpg";
+  Store.AddItem("1001", {{"description", "<img src=\"" + before + "\">"}});
+  Store.AddDescPicture("1001", after, "20240101after.jpg");
+  auto tools = Tools(kExpTb5);
+  auto item = Store.Load("1001");
+  ASSERT_TRUE(tools->DoFiler(*item));
+  item->description = "<img src=\"" + after + "\">";
+  item->desc = item->description;
+  tools->CopyDescImgAndChgUrl(*item);
+  EXPECT_EQ(item->desc, "<img src=\"" + PackageDescUrl() + "20240101after.jpg\">");
+  EXPECT_FALSE(Store.Db.Log.Contains(before + "没有找到！"));
+}
+
 TEST_F(PicturesTest, RowWithoutFileIsLoggedAndStillPointedAtThePackage) {
   const std::string url = "http://img01.taobaocdn.com/bao/gone.jpg";
   Store.AddItem("1001", {{"description", "<img src=\"" + url + "\">"}});

@@ -146,6 +146,20 @@ TEST(FilterChain, UntouchedDescriptionComesBackInTheModelsRendering) {
   EXPECT_NE(out, desc);
 }
 
+TEST(FilterChain, CallerSeesTheDocumentBeforeAnyStep) {
+  const std::string desc =
+      "<div><img src=\"a.jpg\" usemap=\"#m\"><map name=\"m\"></map></div>"
+      "<p><img src=\"b.jpg\"></p>";
+  int seen = -1;
+  std::string out, error;
+  ASSERT_TRUE(TFilerDescCls().DoFiler(
+      desc, tFilerOptions::Default(), out, &error, [&](TDxHtmlParser& parser) {
+        seen = parser.WebElements().GetCollection("img")->ElementCount();
+      }));
+  EXPECT_EQ(seen, 2);
+  EXPECT_FALSE(Has(out, "a.jpg")) << out;
+}
+
 TEST(FilterChain, NickChangeIsSkippedWithoutANick) {
   TFilerDescCls rules;
   tFilerOptions flags{foChgWangWang, foFuwuServerFiler};
