@@ -44,11 +44,14 @@ bool TStoreFiller::AddDescPictures(const TItem& item) {
   TDecsImage record(FImageDescPath, 7);
   record.num_iid = item.num_iid;
   for (const auto& url : urls) {
-    if (!FRecorded.insert(url).second) continue;
     record.Url = url;
-    record.FileName = DescImageFileName(url, TDateTime::Now(), NewGuidName());
-    if (!WriteFile(FImageDescPath + record.FileName)) return false;
-    if (!FStore.SaveDecsImage(record)) {
+    auto [fetched, fresh] = FFetched.try_emplace(url);
+    if (fresh) {
+      fetched->second = DescImageFileName(url, TDateTime::Now(), NewGuidName());
+      if (!WriteFile(FImageDescPath + fetched->second)) return false;
+    }
+    record.FileName = fetched->second;
+    if (!(fresh ? FStore.SaveDecsImage(record) : FStore.SaveReusedDecsImage(record))) {
       std::fprintf(stderr, "cannot record the description picture %s\n", url.c_str());
       return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/store/ItemStore.h"
 
@@ -13,8 +13,8 @@ namespace vistrel::bench {
 
 // Stores items the way a download leaves them: picture names given, main and property
 // picture rows written, and, when asked, the picture files and the description-picture rows
-// (a description picture already recorded for an earlier item is reused, not recorded again).
-// Main thread; MyComm's picture folders must be set.
+// (a description picture fetched for an earlier item is reused: no new file, and a row for this
+// item that names the earlier file). Main thread; MyComm's picture folders must be set.
 class TStoreFiller {
  public:
   // `pictureBytes` 0: no files, no description-picture rows.
@@ -37,7 +37,7 @@ class TStoreFiller {
   size_t FPictureBytes;
   std::string FPicture;  // the bytes of every picture file
   std::string FImageItemPath, FImageDescPath;
-  std::unordered_set<std::string> FRecorded;
+  std::unordered_map<std::string, std::string> FFetched;  // address -> file name
   double FSaveSeconds = 0;
   double FSaveCpuSeconds = 0;
   int FSaved = 0;

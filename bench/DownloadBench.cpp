@@ -103,11 +103,37 @@ int CompleteItems(const std::filesystem::path& home) {
   }
 }
 
-struct TRun {
-  double ItemsPerSecond = 0;
-  double Bound = 0;
-  double RequestsPerItem = 0;
-};
+// One download of the first `count` items into a new data folder; false (with the reason
+// printed) when it failed or left an item incomplete.
+bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vector<std::string>& ids,
+              int count, int workers, TChildEnd& end, long long& served) {
+  std::string ignored;
+  if (!PrepareHome(home, sim.Base()) ||
+      !sim.Call("/_control", R"({"reset_stats":true})", ignored)) {
+    std::fprintf(stderr, "the data folder %s could not be prepared\n", home.c_str());
+    return false;
+  }
+  std::vector<std::string> argv = {SiblingProgram("vistrel-cli"),
+                                   "--home",
+                                   home.string(),
+                                   "--data",
+                                   home.string(),
+                                   "--quiet",
+                                   "download",
+                                   "--threads",
+                                   std::to_string(workers),
+                                   "--tag",
+                                   "bench"};
+  argv.insert(argv.end(), ids.begin(), ids.begin() + count);
+  std::string log = (home / "download.log").string();
+  end = RunChild(argv, {}, log);
+  served = sim.Requests();
+  int complete = CompleteItems(home);
+  if (end.ExitCode == 0 && complete == count && served > 0) return true;
+  std::fprintf(stderr, "download with %d workers: exit %d, %d of %d items complete; see %s\n",
+               workers, end.ExitCode, complete, count, log.c_str());
+  return false;
+}
 
 }  // namespace
 
@@ -160,38 +186,27 @@ int main(int argc, char** argv) {
                 "own description pictures, %d items per worker, %d runs",
                 latencyMs, pictures, pictures, pictures, perWorker, runs);
   TReport report(title);
+  // The stand-in makes each picture shape once and keeps it; a first download, not timed,
+  // lets it do so, so that the runs measure the client and not the stand-in's encoders.
+  {
+    TChildEnd end;
+    long long served = 0;
+    if (!Download(sim, dir.Path() / "warm-up", ids, items, maxWorkers, end, served)) {
+      dir.Keep();
+      return 1;
+    }
+    std::filesystem::remove_all(dir.Path() / "warm-up");
+  }
   double ratioAtGoal = 0;
   for (int workers = 1; workers <= maxWorkers; ++workers) {
-    std::vector<double> rates, bounds, ratios, requests;
+    std::vector<double> rates, bounds, ratios, requests, cpu, waits;
     const int count = perWorker * workers;
     for (int r = 0; r < runs; ++r) {
       std::filesystem::path home =
           dir.Path() / ("w" + std::to_string(workers) + "-" + std::to_string(r));
-      std::string ignored;
-      if (!PrepareHome(home, sim.Base()) ||
-          !sim.Call("/_control", R"({"reset_stats":true})", ignored)) {
-        std::fprintf(stderr, "the data folder %s could not be prepared\n", home.c_str());
-        return 1;
-      }
-      std::vector<std::string> argv = {SiblingProgram("vistrel-cli"),
-                                       "--home",
-                                       home.string(),
-                                       "--data",
-                                       home.string(),
-                                       "--quiet",
-                                       "download",
-                                       "--threads",
-                                       std::to_string(workers),
-                                       "--tag",
-                                       "bench"};
-      argv.insert(argv.end(), ids.begin(), ids.begin() + count);
-      std::string log = (home / "download.log").string();
-      TChildEnd end = RunChild(argv, {}, log);
-      long long served = sim.Requests();
-      int complete = CompleteItems(home);
-      if (end.ExitCode != 0 || complete != count || served <= 0) {
-        std::fprintf(stderr, "download with %d workers: exit %d, %d of %d items complete; see %s\n",
-                     workers, end.ExitCode, complete, count, log.c_str());
+      TChildEnd end;
+      long long served = 0;
+      if (!Download(sim, home, ids, count, workers, end, served)) {
         dir.Keep();
         return 1;
       }
@@ -202,13 +217,19 @@ int main(int argc, char** argv) {
       bounds.push_back(bound);
       ratios.push_back(rate / bound);
       requests.push_back(perItem);
+      cpu.push_back(end.CpuSeconds * 1000 / count);
+      // What each request took beyond the latency, as one worker sees it: the client's own
+      // work, the stand-in's, and the waits for a free core.
+      waits.push_back((end.Seconds * workers / count - perItem * latencyMs / 1000.0) / perItem *
+                      1000);
       std::filesystem::remove_all(home);
     }
-    TRun run{Median(rates), Median(bounds), Median(requests)};
-    report.Line("W=" + std::to_string(workers) + ": items/s (bound W/(req x latency))",
-                run.ItemsPerSecond, "items/s", run.Bound, "bound");
-    report.Info("W=" + std::to_string(workers) + ": requests per item served", run.RequestsPerItem,
-                "requests");
+    const std::string w = "W=" + std::to_string(workers) + ": ";
+    report.Line(w + "items/s (bound W/(req x latency))", Median(rates), "items/s", Median(bounds),
+                "bound");
+    report.Info(w + "requests per item served", Median(requests), "requests");
+    report.Info(w + "CPU time of vistrel-cli per item", Median(cpu), "ms");
+    report.Info(w + "time per request beyond the latency", Median(waits), "ms");
     if (workers == kGoalWorkers || workers == maxWorkers) ratioAtGoal = Median(ratios);
   }
   report.Goal("at least 0.90 of the bound at W = " + std::to_string(maxWorkers),

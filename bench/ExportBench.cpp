@@ -1,6 +1,8 @@
 // Export throughput and memory: `vistrel-cli export --format tb5 --all` over stores of
 // generated items (each size filled here, then exported by a fresh process per run), in items
 // per second and peak resident memory of the exporting process.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +42,8 @@ bool MakeStore(const std::filesystem::path& home, TCorpusOptions corpus, int ite
     ok = filler.Add(*item);
   });
   data.conData.Db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  // Pictures still being written back to the disk would slow the exports down.
+  sync();
   return ok;
 }
 
