@@ -173,6 +173,23 @@ TChildEnd TChild::Terminate() {
   return Wait();
 }
 
+double TChild::CpuSecondsSoFar() const {
+  if (FPid <= 0) return 0;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(FPid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char text[1024] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  // Fields 14 and 15 (utime, stime) follow the name in parentheses, which may hold spaces.
+  const char* p = std::strrchr(text, ')');
+  unsigned long utime = 0, stime = 0;
+  if (!p || n == 0 ||
+      std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) !=
+          2)
+    return 0;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 TChildEnd RunChild(const std::vector<std::string>& argv, const std::string& input,
                    const std::string& errorFile) {
   TChild child;

@@ -72,6 +72,8 @@ class TChild {
   TChildEnd Wait();
   // SIGTERM, then waits.
   TChildEnd Terminate();
+  // CPU seconds it has used so far (user + system); 0 when it is not running.
+  double CpuSecondsSoFar() const;
 
  private:
   pid_t FPid = -1;

@@ -39,6 +39,7 @@ class TStandIn {
     return true;
   }
   const std::string& Base() const { return FBase; }
+  double CpuSeconds() const { return FChild.CpuSecondsSoFar(); }
 
   bool Call(const std::string& path, const std::string& post, std::string& body) {
     THttpRequest request;
@@ -199,17 +200,19 @@ int main(int argc, char** argv) {
   }
   double ratioAtGoal = 0;
   for (int workers = 1; workers <= maxWorkers; ++workers) {
-    std::vector<double> rates, bounds, ratios, requests, cpu, waits;
+    std::vector<double> rates, bounds, ratios, requests, cpu, simCpu, waits;
     const int count = perWorker * workers;
     for (int r = 0; r < runs; ++r) {
       std::filesystem::path home =
           dir.Path() / ("w" + std::to_string(workers) + "-" + std::to_string(r));
       TChildEnd end;
       long long served = 0;
+      const double simStart = sim.CpuSeconds();
       if (!Download(sim, home, ids, count, workers, end, served)) {
         dir.Keep();
         return 1;
       }
+      simCpu.push_back((sim.CpuSeconds() - simStart) * 1000 / count);
       double perItem = static_cast<double>(served) / count;
       double rate = count / end.Seconds;
       double bound = workers / (perItem * latencyMs / 1000.0);
@@ -229,6 +232,7 @@ int main(int argc, char** argv) {
                 "bound");
     report.Info(w + "requests per item served", Median(requests), "requests");
     report.Info(w + "CPU time of vistrel-cli per item", Median(cpu), "ms");
+    report.Info(w + "CPU time of the stand-in per item", Median(simCpu), "ms");
     report.Info(w + "time per request beyond the latency", Median(waits), "ms");
     if (workers == kGoalWorkers || workers == maxWorkers) ratioAtGoal = Median(ratios);
   }
