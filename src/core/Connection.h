@@ -1,8 +1,10 @@
 #pragma once
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace vistrel {
 
@@ -12,7 +14,10 @@ class TConnection {
   // Opens (creating when missing) the file. Throws SQLite::Exception when the file cannot be
   // opened or is not a database.
   void Open(const std::string& file);
-  void Close() { FDb.reset(); }
+  void Close();
+  // A prepared statement for `sql`, kept for the next use; reset and without bindings. The
+  // reference holds until the next call: use it to the end before preparing another.
+  SQLite::Statement& Prepared(const std::string& sql);
   bool Connected() const { return FDb != nullptr; }
   // Throws std::logic_error when not connected.
   SQLite::Database& Db();
@@ -20,6 +25,8 @@ class TConnection {
 
  private:
   std::unique_ptr<SQLite::Database> FDb;
+  // Declared after FDb, so destroyed before it.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> FStatements;
   std::string FFile;
 };
 

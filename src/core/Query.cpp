@@ -5,6 +5,7 @@
 #include <regex>
 #include <stdexcept>
 #include <strings.h>
+#include <unordered_map>
 
 #include "core/Connection.h"
 
@@ -42,6 +43,44 @@ TVariant ColumnValue(SQLite::Statement& stmt, int i) {
   return TVariant();
 }
 
+struct TParsedSql {
+  bool Editable = false;
+  std::string Table, Sql;
+};
+// A SELECT over a single table gets its row id as a hidden first column, so rows can be
+// edited and posted back. Matching costs more than running a small query, so each text is
+// matched once per thread.
+const TParsedSql& ParseSql(const std::string& text) {
+  thread_local std::unordered_map<std::string, TParsedSql> cache;
+  auto it = cache.find(text);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= 200) cache.clear();
+  static const std::regex single(
+      R"(^\s*select\s+([\s\S]*?)\s+from\s+\[?([A-Za-z_][A-Za-z0-9_]*)\]?(\s+(where|order|limit)\b[\s\S]*|\s*)$)",
+      std::regex::icase);
+  std::smatch m;
+  TParsedSql p;
+  p.Sql = text;
+  p.Editable = std::regex_match(text, m, single);
+  if (p.Editable) {
+    p.Table = m[2];
+    p.Sql = "SELECT rowid AS " + std::string(kRowIdColumn) + ", " + std::string(m[1]) + " FROM " +
+            p.Table + std::string(m[3]);
+  }
+  return cache.emplace(text, std::move(p)).first->second;
+}
+
+// A cached statement left mid-step would keep its read transaction open.
+struct TResetOnExit {
+  SQLite::Statement& S;
+  ~TResetOnExit() {
+    try {
+      S.reset();
+    } catch (...) {
+    }
+  }
+};
+
 }  // namespace
 
 void TQuery::SetSql(std::string sql) {
@@ -51,20 +90,11 @@ void TQuery::SetSql(std::string sql) {
 
 void TQuery::Open() {
   Close();
-  // A SELECT over a single table gets its row id as a hidden first column, so rows can be
-  // edited and posted back.
-  static const std::regex single(
-      R"(^\s*select\s+([\s\S]*?)\s+from\s+\[?([A-Za-z_][A-Za-z0-9_]*)\]?(\s+(where|order|limit)\b[\s\S]*|\s*)$)",
-      std::regex::icase);
-  std::smatch m;
-  std::string sql = FSql;
-  bool editable = std::regex_match(FSql, m, single);
-  if (editable) {
-    FTable = m[2];
-    sql = "SELECT rowid AS " + std::string(kRowIdColumn) + ", " + std::string(m[1]) + " FROM " +
-          FTable + std::string(m[3]);
-  }
-  SQLite::Statement stmt(FConnection.Db(), sql);
+  const TParsedSql& parsed = ParseSql(FSql);
+  bool editable = parsed.Editable;
+  if (editable) FTable = parsed.Table;
+  SQLite::Statement& stmt = FConnection.Prepared(parsed.Sql);
+  TResetOnExit resetter{stmt};
   BindParams(stmt, FParams);
   int count = stmt.getColumnCount();
   int first = editable ? 1 : 0;
@@ -82,7 +112,8 @@ void TQuery::Open() {
 
 int TQuery::ExecSql() {
   Close();
-  SQLite::Statement stmt(FConnection.Db(), FSql);
+  SQLite::Statement& stmt = FConnection.Prepared(FSql);
+  TResetOnExit resetter{stmt};
   BindParams(stmt, FParams);
   return stmt.exec();
 }
@@ -167,7 +198,8 @@ void TQuery::Post() {
       }
       sql += "(" + names + ") VALUES(" + marks + ")";
     }
-    SQLite::Statement stmt(db, sql);
+    SQLite::Statement& stmt = FConnection.Prepared(sql);
+    TResetOnExit resetter{stmt};
     for (size_t k = 0; k < cols.size(); ++k)
       BindValue(stmt, static_cast<int>(k + 1), FBuffer[cols[k]]);
     stmt.exec();
@@ -177,7 +209,9 @@ void TQuery::Post() {
     if (!cols.empty()) {
       std::string sets;
       for (int c : cols) sets += (sets.empty() ? "\"" : ",\"") + FNames[c] + "\"=?";
-      SQLite::Statement stmt(db, "UPDATE " + FTable + " SET " + sets + " WHERE rowid=?");
+      SQLite::Statement& stmt =
+          FConnection.Prepared("UPDATE " + FTable + " SET " + sets + " WHERE rowid=?");
+      TResetOnExit resetter{stmt};
       int idx = 1;
       for (int c : cols) BindValue(stmt, idx++, FBuffer[c]);
       stmt.bind(idx, static_cast<int64_t>(rowId));
@@ -193,7 +227,8 @@ void TQuery::Post() {
 void TQuery::LoadRowById(long long rowId, bool append) {
   std::string cols;
   for (const auto& n : FNames) cols += (cols.empty() ? "\"" : ",\"") + n + "\"";
-  SQLite::Statement stmt(FConnection.Db(), "SELECT " + cols + " FROM " + FTable + " WHERE rowid=?");
+  SQLite::Statement& stmt = FConnection.Prepared("SELECT " + cols + " FROM " + FTable + " WHERE rowid=?");
+  TResetOnExit resetter{stmt};
   stmt.bind(1, static_cast<int64_t>(rowId));
   std::vector<TVariant> row;
   if (stmt.executeStep())

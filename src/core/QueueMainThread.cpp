@@ -16,13 +16,13 @@ void TQueueMainThread::Run(const std::function<void()>& fn) {
     fn();
     return;
   }
-  Step step{fn, nullptr, false};
+  Step step{fn, nullptr, false, {}};
   std::unique_lock lock(FMutex);
   if (FClosed) throw std::runtime_error("the main thread no longer serves steps");
   FQueue.push_back(&step);
   FQueued.notify_all();
   OnQueued();
-  FFinished.wait(lock, [&] { return step.Done || FClosed; });
+  step.Finished.wait(lock, [&] { return step.Done || FClosed; });
   if (!step.Done) {
     std::erase(FQueue, &step);
     throw std::runtime_error("the main thread no longer serves steps");
@@ -48,8 +48,8 @@ int TQueueMainThread::ServePending() {
     {
       std::lock_guard lock(FMutex);
       step->Done = true;
+      step->Finished.notify_one();
     }
-    FFinished.notify_all();
     ++count;
   }
 }
@@ -70,8 +70,8 @@ void TQueueMainThread::Shutdown() {
   {
     std::lock_guard lock(FMutex);
     FClosed = true;
+    for (Step* s : FQueue) s->Finished.notify_one();
   }
-  FFinished.notify_all();
   FQueued.notify_all();
 }
 

@@ -43,11 +43,11 @@ class TQueueMainThread : public IMainThread {
     std::function<void()> Fn;
     std::exception_ptr Error;
     bool Done = false;
+    std::condition_variable Finished;
   };
   std::thread::id FOwner;
   std::mutex FMutex;
   std::condition_variable FQueued;
-  std::condition_variable FFinished;
   std::deque<Step*> FQueue;
   bool FClosed = false;
 };

@@ -86,3 +86,66 @@ TEST(Query, AppendEditPostAndAutoNumber) {
   EXPECT_EQ(q.FieldByName("ItemID").AsInt64(), id);
   EXPECT_THROW(q.FieldByName("nope"), std::out_of_range);
 }
+
+TEST(Query, ReusedTextsTakeOnlyTheirOwnValues) {
+  test::TTestDataModule store;
+  TQuery insert(store.Data->conData);
+  insert.SetSql("insert into tSetSys(cKey,cValue) values(:k,:v)");
+  insert.SetParam("k", "a");
+  insert.SetParam("v", "1");
+  insert.ExecSql();
+  // The same text again, without a value: it must not keep the earlier one.
+  insert.ClearParams();
+  insert.SetParam("k", "b");
+  insert.ExecSql();
+
+  TQuery first(store.Data->conData), second(store.Data->conData);
+  for (TQuery* q : {&first, &second}) q->SetSql("select cValue from tSetSys where cKey=:k");
+  first.SetParam("k", "a");
+  second.SetParam("k", "b");
+  first.Open();
+  second.Open();
+  EXPECT_EQ(first.FieldByName("cValue").AsString(), "1");
+  EXPECT_TRUE(second.FieldByName("cValue").IsNull());
+  second.ClearParams();
+  second.Open();
+  EXPECT_TRUE(second.IsEmpty());
+}
+
+TEST(Query, FailedStatementsHoldNothingOpen) {
+  test::TTestDataModule store;
+  TQuery q(store.Data->conData);
+  q.SetSql("insert into tSetSys(cKey,cValue) values('k','v')");
+  q.ExecSql();
+  EXPECT_THROW(q.ExecSql(), SQLite::Exception);
+  // The second row stops the query part-way.
+  q.SetSql("insert into tSetSys(cKey,cValue) values('l','not json')");
+  q.ExecSql();
+  q.SetSql("select json(case cKey when 'k' then '{}' else cValue end) AS j from tSetSys order by cKey");
+  EXPECT_THROW(q.Open(), SQLite::Exception);
+  // Compaction refuses to run while any statement is part-way through.
+  EXPECT_TRUE(store.Data->MyCompactDatabase());
+  // The text that failed runs again once its data is mended.
+  store.Data->conData.Db().exec("update tSetSys set cValue='[1]' where cKey='l'");
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 2);
+  q.Next();
+  EXPECT_EQ(q.FieldByName("j").AsString(), "[1]");
+}
+
+TEST(Query, ManyTextsAndAReconnect) {
+  test::TTestDataModule store;
+  TQuery q(store.Data->conData);
+  // More distinct texts than the connection keeps prepared.
+  for (int i = 0; i < 450; ++i) {
+    q.SetSql("select " + std::to_string(i) + " AS n");
+    q.Open();
+    ASSERT_EQ(q.FieldByName("n").AsInt64(), i);
+  }
+  const std::string file = store.Data->conData.FileName();
+  store.Data->conData.Close();
+  store.Data->conData.Open(file);
+  q.SetSql("select 7 AS n");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("n").AsInt64(), 7);
+}
