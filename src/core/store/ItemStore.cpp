@@ -220,15 +220,32 @@ bool TItemStore::SaveDecs(const std::string& num_iid, const std::string& Decs) {
   return true;
 }
 
+bool TItemStore::OpenNewestDescImage(TQuery& q, const std::string& Url) {
+  q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC");
+  q.ClearParams();
+  q.SetParam("url", Url);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+bool TItemStore::OpenDescImageRow(TQuery& q, const TDecsImage& DecsImage) {
+  q.SetSql("select * from tDescImg where num_iid=:num_iid and url=:url");
+  q.ClearParams();
+  q.SetParam("num_iid", DecsImage.num_iid);
+  q.SetParam("url", DecsImage.Url);
+  q.Open();
+  if (!q.IsEmpty()) return true;
+  q.Append();
+  q.SetField("num_iid", DecsImage.num_iid);
+  q.SetField("url", DecsImage.Url);
+  return false;
+}
+
 bool TItemStore::ImageExists(const std::string& Url, std::string& FileName, int DIff) {
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA{q};
   try {
-    q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC");
-    q.ClearParams();
-    q.SetParam("url", Url);
-    q.Open();
-    if (q.IsEmpty()) return false;
+    if (!OpenNewestDescImage(q, Url)) return false;
     TDateTime loaded = StrToDateTimeYmd(q.FieldByName("loadDate").AsString());
     if (loaded.IsZero() || DIff < Now().Value - loaded.Value) return false;
     FileName = q.FieldByName("FileName").AsString();
@@ -242,18 +259,7 @@ bool TItemStore::SaveDecsImage(const TDecsImage& DecsImage) {
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA{q};
   try {
-    q.SetSql("select * from tDescImg where num_iid=:num_iid and url=:url");
-    q.ClearParams();
-    q.SetParam("num_iid", DecsImage.num_iid);
-    q.SetParam("url", DecsImage.Url);
-    q.Open();
-    if (q.IsEmpty()) {
-      q.Append();
-      q.SetField("num_iid", DecsImage.num_iid);
-      q.SetField("url", DecsImage.Url);
-    } else {
-      q.Edit();
-    }
+    if (OpenDescImageRow(q, DecsImage)) q.Edit();
     q.SetField("FileName", DecsImage.FileName);
     q.SetField("loadDate", Now().ToString());
     q.Post();
@@ -267,26 +273,15 @@ bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA{q};
   try {
-    q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC");
-    q.ClearParams();
-    q.SetParam("url", DecsImage.Url);
-    q.Open();
-    if (q.IsEmpty() || q.FieldByName("FileName").AsString() != DecsImage.FileName) return false;
+    if (!OpenNewestDescImage(q, DecsImage.Url) ||
+        q.FieldByName("FileName").AsString() != DecsImage.FileName)
+      return false;
     const TVariant loadDate = q.FieldByName("loadDate");
 
-    q.SetSql("select * from tDescImg where num_iid=:num_iid and url=:url");
-    q.ClearParams();
-    q.SetParam("num_iid", DecsImage.num_iid);
-    q.SetParam("url", DecsImage.Url);
-    q.Open();
-    if (q.IsEmpty()) {
-      q.Append();
-      q.SetField("num_iid", DecsImage.num_iid);
-      q.SetField("url", DecsImage.Url);
-    } else if (q.FieldByName("FileName").AsString() == DecsImage.FileName &&
-               q.FieldByName("loadDate") == loadDate) {
-      return true;
-    } else {
+    if (OpenDescImageRow(q, DecsImage)) {
+      if (q.FieldByName("FileName").AsString() == DecsImage.FileName &&
+          q.FieldByName("loadDate") == loadDate)
+        return true;
       q.Edit();
     }
     q.SetField("FileName", DecsImage.FileName);

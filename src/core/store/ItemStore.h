@@ -11,6 +11,7 @@ class TdmData;
 class TItem;
 class TItemImg;
 class TPropImg;
+class TQuery;
 class TDecsImage;
 
 // What a download writes into the database: the item row, its picture rows, its description
@@ -67,6 +68,11 @@ class TItemStore {
 
  private:
   bool AppendImgRows(int ItemID, TItem& Item, int ImgType);
+  // Opens on `q` the recorded downloads of `Url`, newest first; false when there is none.
+  static bool OpenNewestDescImage(TQuery& q, const std::string& Url);
+  // Opens on `q` the row of `DecsImage`'s item and address: true when it exists; otherwise
+  // false, with a new row appended and keyed.
+  static bool OpenDescImageRow(TQuery& q, const TDecsImage& DecsImage);
 
   TdmData& FData;
 };
