@@ -1,5 +1,6 @@
 #include "api/HttpBas.h"
 
+#include "core/CommonFuncs.h"
 #include "core/HttpTransfer.h"
 #include "core/InstallConfig.h"
 
@@ -11,22 +12,7 @@ std::string THttpBas::ApiUrl() {
 }
 
 std::string THttpBas::FormEncode(const std::string& text) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-        c == '-' || c == '.' || c == '_') {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
+  return PercentEncode(text, "*-._", true);
 }
 
 std::string THttpBas::FormBody(const TParamList& sParams) {

@@ -3,7 +3,6 @@
 #include <openssl/rand.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -66,20 +65,31 @@ bool TryStrToInt(const std::string& text, int& value) {
   return true;
 }
 
+std::string PercentEncode(std::string_view bytes, std::string_view keep, bool spaceAsPlus,
+                          THexCase hexCase) {
+  const char* hex = hexCase == THexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (unsigned char c : bytes) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 (c != 0 && keep.find(static_cast<char>(c)) != std::string_view::npos);
+    if (plain) {
+      out += static_cast<char>(c);
+    } else if (c == ' ' && spaceAsPlus) {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string PathToFileUrl(const std::string& path) {
   std::string abs = std::filesystem::absolute(path).lexically_normal().string();
   if (!path.empty() && path.back() == '/' && (abs.empty() || abs.back() != '/')) abs += '/';
-  std::string url = "file://";
-  for (unsigned char c : abs) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      url += buf;
-    }
-  }
-  return url;
+  return "file://" + PercentEncode(abs, "/-_.~", false);
 }
 
 }  // namespace vistrel

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace vistrel {
 
@@ -20,6 +21,12 @@ std::string TrimStr(const std::string& text);
 // The whole text as a decimal integer (blanks around allowed); false otherwise.
 bool TryStrToInt(const std::string& text, int& value);
 bool TryStrToInt64(const std::string& text, long long& value);
+
+// Percent-encodes every byte but ASCII letters, digits and the characters in `keep`. Form
+// encoding writes a space as "+"; some peers expect lower-case hex digits.
+enum class THexCase { Upper, Lower };
+std::string PercentEncode(std::string_view bytes, std::string_view keep, bool spaceAsPlus,
+                          THexCase hexCase = THexCase::Upper);
 
 // "file://" URL of an absolute folder or file path, percent-encoding what a URL cannot hold.
 std::string PathToFileUrl(const std::string& path);

@@ -1,7 +1,5 @@
 #include "web/ShopSearch.h"
 
-#include <cstring>
-
 #include "core/CommonFuncs.h"
 #include "core/InstallConfig.h"
 #include "core/TextCodec.h"
@@ -10,22 +8,7 @@
 namespace vistrel {
 
 std::string EncodeShopKeyword(const std::string& text) {
-  static const char* kHex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : Utf8ToAnsi(TrimStr(text))) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 (c != 0 && std::strchr("!$'()*-.@_", c) != nullptr);
-    if (plain) {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return PercentEncode(Utf8ToAnsi(TrimStr(text)), "!$'()*-.@_", true, THexCase::Lower);
 }
 
 std::string ShopSearchPageUrl(std::int64_t sid, int page, const std::string& encodedKeyword) {
