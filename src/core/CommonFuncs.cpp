@@ -65,6 +65,13 @@ bool TryStrToInt(const std::string& text, int& value) {
   return true;
 }
 
+std::string FoldCaseAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string PercentEncode(std::string_view bytes, std::string_view keep, bool spaceAsPlus,
                           THexCase hexCase) {
   const char* hex = hexCase == THexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";

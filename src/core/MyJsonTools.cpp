@@ -1,16 +1,23 @@
 #include "core/MyJsonTools.h"
 
-#include <strings.h>
+#include <unordered_set>
 
-#include <algorithm>
+#include "core/CommonFuncs.h"
 
 namespace vistrel {
 namespace {
 
-bool ContainsName(const std::vector<std::string>& names, const std::string& name) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return strcasecmp(n.c_str(), name.c_str()) == 0; });
-}
+// Names are matched without regard to case; a record has dozens of fields, matched per row.
+class TNameSet {
+ public:
+  explicit TNameSet(const std::vector<std::string>& names) {
+    for (const auto& n : names) FNames.insert(FoldCaseAscii(n));
+  }
+  bool Contains(const std::string& name) const { return FNames.count(FoldCaseAscii(name)) > 0; }
+
+ private:
+  std::unordered_set<std::string> FNames;
+};
 
 }  // namespace
 
@@ -39,11 +46,11 @@ std::vector<std::string> TMyJsonTools::GetFieldList(const TQuery& dataSet,
   std::vector<std::string> result;
   if (!readList.empty()) {
     for (const auto& name : SplitNameList(readList))
-      if (ContainsName(columns, name)) result.push_back(name);
+      if (dataSet.FieldIndex(name) >= 0) result.push_back(name);
   } else if (!notReadList.empty()) {
-    auto excluded = SplitNameList(notReadList);
+    const TNameSet excluded(SplitNameList(notReadList));
     for (const auto& c : columns)
-      if (!ContainsName(excluded, c)) result.push_back(c);
+      if (!excluded.Contains(c)) result.push_back(c);
   } else {
     result = columns;
   }
@@ -55,9 +62,9 @@ bool TMyJsonTools::DataSetToMyObject(const TQuery& dataSet, TRecord& record,
   if (!dataSet.Active() || dataSet.IsEmpty() ||
       (dataSet.GetState() == TQuery::State::Browse && dataSet.Eof()))
     return false;
-  auto columns = GetFieldList(dataSet, readList, notReadList);
+  const TNameSet columns(GetFieldList(dataSet, readList, notReadList));
   for (const auto& def : record.Fields().Defs()) {
-    if (!ContainsName(columns, def.Name)) continue;
+    if (!columns.Contains(def.Name)) continue;
     const TVariant& v = dataSet.FieldByName(def.Name);
     TFieldRef ref = def.Ref(record);
     switch (def.Kind) {
@@ -86,10 +93,10 @@ bool TMyJsonTools::MyObjectToDataSetOfField(const TRecord* record, TQuery& dataS
                                             const std::string& readList,
                                             const std::string& notReadList) {
   if (!record) return false;
-  auto columns = GetFieldList(dataSet, readList, notReadList);
+  const TNameSet columns(GetFieldList(dataSet, readList, notReadList));
   auto& rec = const_cast<TRecord&>(*record);
   for (const auto& def : record->Fields().Defs()) {
-    if (!ContainsName(columns, def.Name)) continue;
+    if (!columns.Contains(def.Name)) continue;
     TFieldRef ref = def.Ref(rec);
     TVariant value;
     switch (def.Kind) {

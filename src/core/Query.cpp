@@ -4,9 +4,9 @@
 
 #include <regex>
 #include <stdexcept>
-#include <strings.h>
 #include <unordered_map>
 
+#include "core/CommonFuncs.h"
 #include "core/Connection.h"
 
 namespace vistrel {
@@ -98,7 +98,10 @@ void TQuery::Open() {
   BindParams(stmt, FParams);
   int count = stmt.getColumnCount();
   int first = editable ? 1 : 0;
-  for (int i = first; i < count; ++i) FNames.emplace_back(stmt.getColumnName(i));
+  for (int i = first; i < count; ++i) {
+    FIndex.emplace(FoldCaseAscii(stmt.getColumnName(i)), static_cast<int>(FNames.size()));
+    FNames.emplace_back(stmt.getColumnName(i));
+  }
   while (stmt.executeStep()) {
     std::vector<TVariant> row;
     row.reserve(count - first);
@@ -122,6 +125,7 @@ void TQuery::Close() {
   FActive = false;
   FTable.clear();
   FNames.clear();
+  FIndex.clear();
   FRows.clear();
   FRowIds.clear();
   FRecNo = 0;
@@ -131,9 +135,8 @@ void TQuery::Close() {
 }
 
 int TQuery::FieldIndex(const std::string& name) const {
-  for (size_t i = 0; i < FNames.size(); ++i)
-    if (strcasecmp(FNames[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
-  return -1;
+  auto it = FIndex.find(FoldCaseAscii(name));
+  return it == FIndex.end() ? -1 : it->second;
 }
 
 const TVariant& TQuery::Value(int column) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Variant.h"
@@ -66,6 +67,7 @@ class TQuery {
   bool FActive = false;
   std::string FTable;  // the one table of an editable SELECT, else empty
   std::vector<std::string> FNames;
+  std::unordered_map<std::string, int> FIndex;  // case-folded name -> its first column
   std::vector<std::vector<TVariant>> FRows;
   std::vector<long long> FRowIds;
   size_t FRecNo = 0;

@@ -17,7 +17,7 @@ struct TMarketSimOptions {
   int PicturesPerItem = 3;
   int DescKb = 4;  // approximate description size
   int LatencyMs = 0;
-  std::vector<std::string> ExtraArgs;  // more command-line flags
+  std::vector<std::string> ExtraArgs{};  // more command-line flags
 };
 
 // Runs vistrel-marketsim on a free loopback port for the life of the object.
