@@ -87,7 +87,6 @@ CREATE TABLE IF NOT EXISTS tImgInfo (
 );
 CREATE INDEX IF NOT EXISTS ixImgInfoItem ON tImgInfo(num_iid, ImgType);
 CREATE INDEX IF NOT EXISTS ixImgInfoItemID ON tImgInfo(ItemID);
-CREATE INDEX IF NOT EXISTS ixImgInfoUrl ON tImgInfo(url);
 
 CREATE TABLE IF NOT EXISTS tDescImg (
   DescImgID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -120,6 +119,12 @@ CREATE TABLE IF NOT EXISTS tSetSys (
 CREATE UNIQUE INDEX IF NOT EXISTS ixSetSysKey ON tSetSys(cKey);
 )SQL";
 
+// Nothing looks picture rows up by address, and an index on random addresses cost a save
+// several pages of writes.
+constexpr const char* kSchemaV2 = R"SQL(
+DROP INDEX IF EXISTS ixImgInfoUrl;
+)SQL";
+
 }  // namespace
 
 void EnsureSchema(TConnection& connection) {
@@ -127,7 +132,8 @@ void EnsureSchema(TConnection& connection) {
   int version = db.execAndGet("PRAGMA user_version").getInt();
   if (version >= kSchemaVersion) return;
   SQLite::Transaction tx(db);
-  db.exec(kSchemaV1);
+  if (version < 1) db.exec(kSchemaV1);
+  if (version < 2) db.exec(kSchemaV2);
   db.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
   tx.commit();
 }

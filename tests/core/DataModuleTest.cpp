@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "core/Schema.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestDataModule.h"
 
@@ -148,4 +149,17 @@ TEST(Query, ManyTextsAndAReconnect) {
   q.SetSql("select 7 AS n");
   q.Open();
   EXPECT_EQ(q.FieldByName("n").AsInt64(), 7);
+}
+
+TEST(DataModule, OlderSchemaIsBroughtUpToDate) {
+  test::TTestDataModule store;
+  SQLite::Database& db = store.Data->conData.Db();
+  // A first-version file: it still had the index on picture addresses.
+  db.exec("CREATE INDEX ixImgInfoUrl ON tImgInfo(url); PRAGMA user_version=1");
+  db.exec("insert into tImgInfo(num_iid,url,ImgType) values('1','http://a/1.jpg',0)");
+  EnsureSchema(store.Data->conData);
+  EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), kSchemaVersion);
+  EXPECT_EQ(db.execAndGet("select count(*) from sqlite_master where name='ixImgInfoUrl'").getInt(),
+            0);
+  EXPECT_EQ(db.execAndGet("select url from tImgInfo").getString(), "http://a/1.jpg");
 }
