@@ -84,8 +84,9 @@ TEST(MarketSimPages, PagesRepeatItemsAndThePageAfterTheLastRepeatsIt) {
   for (int n = 1; n <= 3; ++n) {
     auto page = Set(ids(n));
     all.insert(page.begin(), page.end());
-    if (n > 1)
+    if (n > 1) {
       EXPECT_TRUE(page.count(shop.ItemIds[0])) << "page " << n << " repeats the first item";
+    }
   }
   EXPECT_EQ(all, Set(shop.ItemIds));
   EXPECT_EQ(ids(4), ids(3));
