@@ -1,6 +1,5 @@
 #include "cli/CliContext.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include "core/CommonFuncs.h"
@@ -12,9 +11,7 @@ namespace vistrel::cli {
 
 std::filesystem::path TCliContext::HomeFolder() const {
   if (!HomeOption.empty()) return std::filesystem::absolute(HomeOption);
-  if (const char* env = std::getenv("VISTREL_HOME"); env && *env)
-    return std::filesystem::absolute(env);
-  return GetAppPath();
+  return DefaultHomeFolder();
 }
 
 std::filesystem::path TCliContext::DataFolder() const {

@@ -1,7 +1,7 @@
 #include "gui/EntrySequence.h"
 
 #include <QApplication>
-#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "core/CommonFuncs.h"
@@ -23,12 +23,6 @@ namespace {
 constexpr int kStartWaitMs = 15000;
 constexpr int kStartWaitStepMs = 200;
 }  // namespace
-
-std::filesystem::path DesktopHomeFolder() {
-  if (const char* env = std::getenv("VISTREL_HOME"); env && *env)
-    return std::filesystem::absolute(env);
-  return GetAppPath();
-}
 
 int RunVistrel() {
   // Step 1: look and title.
@@ -67,7 +61,7 @@ int RunVistrel() {
 
   // Read only once this copy is the one running, so two first starts cannot each make a
   // cipher key. (The instance name is digested in the built-in code page, the same for all.)
-  std::filesystem::path home = DesktopHomeFolder();
+  std::filesystem::path home = DefaultHomeFolder();
   std::error_code ec;
   std::filesystem::create_directories(home, ec);
   std::string error;
