@@ -147,10 +147,13 @@ int main(int argc, char** argv) {
   app.add_option("--runs", runs, "searches of each pattern; medians are reported")
       ->check(CLI::Range(1, 100));
   app.add_option("--dir", folder, "folder for the databases (default: the temporary folder)");
+  bool keep = false;
+  app.add_flag("--keep", keep, "keep the databases");
   CLI11_PARSE(app, argc, argv);
   searchItems = std::max(searchItems, corpus.Items);
 
   TBenchDir dir("vistrel-bench-store", folder);
+  if (keep) dir.Keep();
   TdmData data(dir.Path());
   MyComm->MySoftPath = dir.Path().string() + "/";
   if (!data.DataModuleCreate()) return 1;
