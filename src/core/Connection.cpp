@@ -10,15 +10,23 @@ void TConnection::Open(const std::string& file) {
   // Reading the schema fails at once on a file that is not a database, before anything writes.
   db->exec("SELECT count(*) FROM sqlite_master");
   db->setBusyTimeout(5000);
-  db->exec("PRAGMA journal_mode=WAL");
+  const bool wal = db->execAndGet("PRAGMA journal_mode=WAL").getString() == "wal";
   db->exec("PRAGMA synchronous=NORMAL");
   db->exec("PRAGMA foreign_keys=ON");
   FDb = std::move(db);
   FFile = file;
+  // SQLite's own mark, in pages of the log. The database's own name: the working folder may
+  // change.
+  constexpr int kCheckpointPages = 1000;
+  if (wal)
+    FCheckpointer =
+        std::make_unique<TWalCheckpointer>(FDb->getHandle(), FDb->getFilename(), kCheckpointPages);
 }
 
 void TConnection::Close() {
-  // Statements must go before the connection they were prepared on.
+  // The checkpointer's connection goes first, so that closing this one, the last, copies and
+  // removes the log. Statements must go before the connection they were prepared on.
+  FCheckpointer.reset();
   FStatements.clear();
   FDb.reset();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/WalCheckpointer.h"
+
 namespace vistrel {
 
 // The database connection the data module owns and its queries share.
@@ -19,14 +21,17 @@ class TConnection {
   // reference holds until the next call: use it to the end before preparing another.
   SQLite::Statement& Prepared(const std::string& sql);
   bool Connected() const { return FDb != nullptr; }
+  // Log checkpoints run in the background so far, for tests; 0 when the file has no log.
+  int BackgroundCheckpoints() const { return FCheckpointer ? FCheckpointer->Completed() : 0; }
   // Throws std::logic_error when not connected.
   SQLite::Database& Db();
   const std::string& FileName() const { return FFile; }
 
  private:
   std::unique_ptr<SQLite::Database> FDb;
-  // Declared after FDb, so destroyed before it.
+  // Declared after FDb, so destroyed before it, the checkpointer first.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> FStatements;
+  std::unique_ptr<TWalCheckpointer> FCheckpointer;
   std::string FFile;
 };
 

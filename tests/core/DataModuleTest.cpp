@@ -2,6 +2,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "core/Schema.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestDataModule.h"
@@ -162,4 +166,29 @@ TEST(DataModule, OlderSchemaIsBroughtUpToDate) {
   EXPECT_EQ(db.execAndGet("select count(*) from sqlite_master where name='ixImgInfoUrl'").getInt(),
             0);
   EXPECT_EQ(db.execAndGet("select url from tImgInfo").getString(), "http://a/1.jpg");
+}
+
+TEST(DataModule, TheLogIsCopiedBackInTheBackground) {
+  test::TTestDataModule store;
+  TConnection& connection = store.Data->conData;
+  const std::string file = connection.FileName();
+  const auto log = std::filesystem::path(file + "-wal");
+  // About 20 pages of the log per commit, past the mark many times over.
+  const std::string big(60000, 'x');
+  TQuery q(connection);
+  q.SetSql("insert into tItem(num_iid, description) values(:n, :d)");
+  for (int i = 0; i < 800; ++i) {
+    q.SetParam("n", std::to_string(i));
+    q.SetParam("d", big);
+    q.ExecSql();
+  }
+  for (int wait = 0; wait < 500 && connection.BackgroundCheckpoints() == 0; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(connection.BackgroundCheckpoints(), 0);
+
+  // The last connection to close leaves everything in the file and no log.
+  connection.Close();
+  EXPECT_FALSE(std::filesystem::exists(log));
+  SQLite::Database reader(file, SQLite::OPEN_READONLY);
+  EXPECT_EQ(reader.execAndGet("select count(*) from tItem").getInt(), 800);
 }

@@ -1,0 +1,75 @@
+#include "core/WalCheckpointer.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+namespace vistrel {
+
+namespace {
+// How far past its mark the log may grow before the committing connection copies it itself.
+constexpr int kFallBehindFactor = 10;
+}  // namespace
+
+TWalCheckpointer::TWalCheckpointer(sqlite3* db, std::string file, int pages)
+    : FDb(db), FFile(std::move(file)), FPages(pages), FThread([this] { Run(); }) {
+  sqlite3_wal_hook(FDb, &OnCommit, this);
+}
+
+TWalCheckpointer::~TWalCheckpointer() {
+  sqlite3_wal_hook(FDb, nullptr, nullptr);
+  {
+    std::lock_guard lock(FMutex);
+    FStop = true;
+  }
+  FWake.notify_one();
+  FThread.join();
+}
+
+int TWalCheckpointer::Completed() const {
+  std::lock_guard lock(FMutex);
+  return FCompleted;
+}
+
+int TWalCheckpointer::OnCommit(void* self, sqlite3* db, const char* name, int pages) {
+  auto* checkpointer = static_cast<TWalCheckpointer*>(self);
+  if (pages >= checkpointer->FPages * kFallBehindFactor)
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  else if (pages >= checkpointer->FPages)
+    checkpointer->Request();
+  return SQLITE_OK;
+}
+
+void TWalCheckpointer::Request() {
+  {
+    std::lock_guard lock(FMutex);
+    if (FPending) return;
+    FPending = true;
+  }
+  FWake.notify_one();
+}
+
+void TWalCheckpointer::Run() {
+  std::unique_ptr<SQLite::Database> db;
+  for (;;) {
+    {
+      std::unique_lock lock(FMutex);
+      FWake.wait(lock, [this] { return FPending || FStop; });
+      if (FStop) return;
+      FPending = false;
+    }
+    try {
+      // Opened at the first request, so a connection that never fills its log costs nothing.
+      if (!db) db = std::make_unique<SQLite::Database>(FFile, SQLite::OPEN_READWRITE);
+      // PASSIVE copies what no reader still needs and never blocks the writer; a page a
+      // reader holds is copied at the next request.
+      db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+      std::lock_guard lock(FMutex);
+      ++FCompleted;
+    } catch (const std::exception&) {
+      // Tried again at the next request; meanwhile the committing connection's own mark holds.
+      db.reset();
+    }
+  }
+}
+
+}  // namespace vistrel
