@@ -74,10 +74,10 @@ bool TStoreFiller::Add(TItem& item) {
   add.IsimgAOk = true;
   add.IsimgBOk = true;
   add.ItemTag = "bench";
-  double start = WallSeconds(), cpu = ThreadCpuSeconds();
+  double start = WallSeconds(), cpu = ProcessCpuSeconds();
   int itemId = FStore.SaveItem(item, add);
   FSaveSeconds += WallSeconds() - start;
-  FSaveCpuSeconds += ThreadCpuSeconds() - cpu;
+  FSaveCpuSeconds += ProcessCpuSeconds() - cpu;
   ++FSaved;
   if (itemId < 0) {
     std::fprintf(stderr, "SaveItem failed for item %s\n", item.num_iid.c_str());

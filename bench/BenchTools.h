@@ -11,6 +11,8 @@ namespace vistrel::bench {
 double WallSeconds();
 // CPU seconds of the calling thread: what one core spent, whatever else runs on the machine.
 double ThreadCpuSeconds();
+// CPU seconds of every thread of the process, the database's background log copies included.
+double ProcessCpuSeconds();
 double Median(std::vector<double> values);
 
 // Result lines, one format for every benchmark, so that a figure and its reference from the

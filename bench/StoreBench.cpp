@@ -82,13 +82,13 @@ std::pair<double, double> RawSavesPerSecond(SQLite::Database& from, const std::s
   int count = 0;
   while (items.executeStep()) {
     pictures.bind(1, items.getColumn(0).getInt64());
-    double start = WallSeconds(), cpu = ThreadCpuSeconds();
+    double start = WallSeconds(), cpu = ProcessCpuSeconds();
     to.exec("BEGIN");
     copyRow(items, insertItem);
     while (pictures.executeStep()) copyRow(pictures, insertPicture);
     to.exec("COMMIT");
     seconds += WallSeconds() - start;
-    cpuSeconds += ThreadCpuSeconds() - cpu;
+    cpuSeconds += ProcessCpuSeconds() - cpu;
     pictures.reset();
     ++count;
   }
@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SaveItem failed at item %d\n", filler.Saved());
     return 1;
   }
-  // The machine is shared: CPU time says what one core does, wall time adds the waits for
-  // the disk and for the other work on the machine.
+  // The machine is shared: CPU time says what the cores do, the connection's background copies
+  // of its log included; wall time adds the waits for the disk and for the other work on the
+  // machine.
   double saves = filler.Saved() / std::max(filler.SaveCpuSeconds(), 1e-9);
   double savesWall = filler.Saved() / std::max(filler.SaveSeconds(), 1e-9);
   auto [raw, rawWall] = RawSavesPerSecond(data.conData.Db(), (dir.Path() / "Raw.db").string());
