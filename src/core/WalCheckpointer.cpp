@@ -6,7 +6,7 @@
 namespace vistrel {
 
 namespace {
-// How far past its mark the log may grow before the committing connection copies it itself.
+// How far past the mark the log may grow before the committing connection copies it itself.
 constexpr int kFallBehindFactor = 10;
 }  // namespace
 
@@ -31,11 +31,20 @@ int TWalCheckpointer::Completed() const {
 }
 
 int TWalCheckpointer::OnCommit(void* self, sqlite3* db, const char* name, int pages) {
-  auto* checkpointer = static_cast<TWalCheckpointer*>(self);
-  if (pages >= checkpointer->FPages * kFallBehindFactor)
-    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  else if (pages >= checkpointer->FPages)
-    checkpointer->Request();
+  auto* c = static_cast<TWalCheckpointer*>(self);
+  // A log smaller than at the last commit has started again from its beginning.
+  c->FNewPages += pages >= c->FLastPages ? pages - c->FLastPages : pages;
+  c->FLastPages = pages;
+  if (pages >= c->FPages * kFallBehindFactor) {
+    // While commits follow each other, the log never starts again: a copy by the writer
+    // itself, of the little the thread has not copied yet, lets the next commit restart it.
+    if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
+        SQLITE_OK)
+      c->FNewPages = 0;
+  } else if (c->FNewPages >= c->FPages) {
+    c->FNewPages = 0;
+    c->Request();
+  }
   return SQLITE_OK;
 }
 

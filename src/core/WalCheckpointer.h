@@ -9,13 +9,13 @@ struct sqlite3;
 namespace vistrel {
 
 // Copies a database's write-ahead log back into the file on a thread and a connection of its
-// own, so that a commit on the main thread never waits for the copy and its disk flush. It
-// takes the place of the connection's automatic checkpoint; should the thread fall far behind
-// (a reader holding old pages, say), the committing connection checkpoints itself again.
+// own, so that a commit on the main thread rarely waits for the copy and its disk flush. It
+// takes the place of the connection's automatic checkpoint: the thread copies each time the
+// commits have added `pages` pages to the log; when the log reaches ten times that (commits
+// without a pause never let it start again), the committing connection copies the rest.
 class TWalCheckpointer {
  public:
-  // Hooks the commits of `db` (a connection to `file`, which must outlive this object) and
-  // checkpoints whenever a commit leaves at least `pages` pages in the log.
+  // Hooks the commits of `db`, a connection to `file` that must outlive this object.
   TWalCheckpointer(sqlite3* db, std::string file, int pages);
   // Unhooks and stops the thread; a checkpoint under way finishes first.
   ~TWalCheckpointer();
@@ -33,6 +33,9 @@ class TWalCheckpointer {
   sqlite3* const FDb;
   const std::string FFile;
   const int FPages;
+  // Touched by the committing connection's thread only.
+  int FLastPages = 0;
+  int FNewPages = 0;
   mutable std::mutex FMutex;
   std::condition_variable FWake;
   bool FPending = false;
