@@ -1,37 +1,29 @@
 #include "gui/frmAddAppKey.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/CommonFuncs.h"
 #include "core/SecretCipher.h"
 #include "core/UserDialogs.h"
+#include "gui/DialogParts.h"
 
 namespace vistrel {
 
 TfrmAddAppKey::TfrmAddAppKey(QWidget* parent, TQuery* data, int tag)
     : QDialog(parent), cdsData(data), FTag(tag) {
-  setWindowTitle(QStringLiteral("淘宝接口信息"));
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  SetUpDialog(this, QStringLiteral("淘宝接口信息"));
 
-  dbedtappkey = new QLineEdit(this);
-  dbedtappkey->setObjectName(QStringLiteral("dbedtappkey"));
-  dbedtnick = new QLineEdit(this);
-  dbedtnick->setObjectName(QStringLiteral("dbedtnick"));
-  dbedtappsecret = new QLineEdit(this);
-  dbedtappsecret->setObjectName(QStringLiteral("dbedtappsecret"));
+  dbedtappkey = Named(new QLineEdit(this), "dbedtappkey");
+  dbedtnick = Named(new QLineEdit(this), "dbedtnick");
+  dbedtappsecret = Named(new QLineEdit(this), "dbedtappsecret");
   dbedtappsecret->setEchoMode(QLineEdit::Password);
-  RzDBSpinEdit1 = new QSpinBox(this);
-  RzDBSpinEdit1->setObjectName(QStringLiteral("RzDBSpinEdit1"));
+  RzDBSpinEdit1 = Named(new QSpinBox(this), "RzDBSpinEdit1");
   RzDBSpinEdit1->setRange(0, 100);
-  RzDBCheckBox1 = new QCheckBox(QStringLiteral("是否可用"), this);
-  RzDBCheckBox1->setObjectName(QStringLiteral("RzDBCheckBox1"));
-  btnO = new QPushButton(QStringLiteral("确定(&O)"), this);
-  btnO->setObjectName(QStringLiteral("btnO"));
+  RzDBCheckBox1 = Named(new QCheckBox(QStringLiteral("是否可用"), this), "RzDBCheckBox1");
+  btnO = Named(new QPushButton(QStringLiteral("确定(&O)"), this), "btnO");
   btnO->setDefault(true);
-  btnC = new QPushButton(QStringLiteral("取消(&C)"), this);
-  btnC->setObjectName(QStringLiteral("btnC"));
+  btnC = Named(new QPushButton(QStringLiteral("取消(&C)"), this), "btnC");
   connect(btnO, &QPushButton::clicked, this, &TfrmAddAppKey::btnOClick);
   connect(btnC, &QPushButton::clicked, this, &TfrmAddAppKey::btnCClick);
 
@@ -44,15 +36,11 @@ TfrmAddAppKey::TfrmAddAppKey(QWidget* parent, TQuery* data, int tag)
   form->addRow(QStringLiteral("接口密钥："), dbedtappsecret);
   form->addRow(QStringLiteral("使用优先级："), RzDBSpinEdit1);
   form->addRow(QString(), RzDBCheckBox1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnO);
-  buttons->addWidget(btnC);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 12);
   layout->addLayout(form);
   layout->addSpacing(8);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({btnO, btnC}));
   dbedtappkey->setMinimumWidth(240);
   setFixedSize(sizeHint());
 }

@@ -1,11 +1,11 @@
 #include "gui/frmAddRegExList.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/UserDialogs.h"
+#include "gui/DialogParts.h"
 
 namespace vistrel {
 
@@ -22,35 +22,25 @@ QWidget* Captioned(const QString& caption, QWidget* box, QWidget* parent) {
 }  // namespace
 
 TfrmAddRegExList::TfrmAddRegExList(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("自动替换设置"));
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-  auto* splitter = new QSplitter(Qt::Vertical, this);
-  splitter->setObjectName(QStringLiteral("splRegEx"));
+  SetUpDialog(this, QStringLiteral("自动替换设置"));
+  auto* splitter = Named(new QSplitter(Qt::Vertical, this), "splRegEx");
   splitter->setHandleWidth(6);
   splitter->setChildrenCollapsible(false);
-  memRegExStr = new QPlainTextEdit;
-  memRegExStr->setObjectName(QStringLiteral("memRegExStr"));
-  memRepStr = new QPlainTextEdit;
-  memRepStr->setObjectName(QStringLiteral("memRepStr"));
+  memRegExStr = Named(new QPlainTextEdit, "memRegExStr");
+  memRepStr = Named(new QPlainTextEdit, "memRepStr");
   splitter->addWidget(Captioned(QStringLiteral("原内容"), memRegExStr, splitter));
   splitter->addWidget(Captioned(QStringLiteral("替换内容"), memRepStr, splitter));
   splitter->setSizes({110, 190});
 
-  btnO = new QPushButton(QStringLiteral("确定(&O)"), this);
-  btnO->setObjectName(QStringLiteral("btnO"));
-  btnC = new QPushButton(QStringLiteral("关闭(&C)"), this);
-  btnC->setObjectName(QStringLiteral("btnC"));
+  btnO = Named(new QPushButton(QStringLiteral("确定(&O)"), this), "btnO");
+  btnC = Named(new QPushButton(QStringLiteral("关闭(&C)"), this), "btnC");
   connect(btnO, &QPushButton::clicked, this, &TfrmAddRegExList::btnOClick);
   connect(btnC, &QPushButton::clicked, this, &QDialog::reject);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnO);
-  buttons->addWidget(btnC);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
   layout->addWidget(splitter, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({btnO, btnC}));
   resize(460, 380);
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/Appearance.h"
+#include "gui/DialogParts.h"
 
 namespace vistrel {
 
@@ -25,17 +26,10 @@ QRadioButton* Radio(const char* name, const char* caption, QWidget* parent) {
   r->setObjectName(QString::fromLatin1(name));
   return r;
 }
-
-template <class T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
 }  // namespace
 
 TfrmSetSys::TfrmSetSys(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("参数设置"));
-  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  SetUpDialog(this, QStringLiteral("参数设置"));
 
   // FormCreate: the window's own rule set, read from the home folder's Filer.dat.
   FFilerDescCls = std::make_unique<TFilerDescCls>();
@@ -51,15 +45,11 @@ TfrmSetSys::TfrmSetSys(QWidget* parent) : QDialog(parent) {
   btnC = Named(new QPushButton(QStringLiteral("退出(&C)"), this), "btnC");
   connect(btnS, &QPushButton::clicked, this, &TfrmSetSys::btnSClick);
   connect(btnC, &QPushButton::clicked, this, &TfrmSetSys::btnCClick);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnS);
-  buttons->addWidget(btnC);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 10);
   layout->addWidget(pcSetSys, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow({btnS, btnC}));
 
   for (QCheckBox* box : {chkDelWangWang, chkOnlyExpTbPic, chkAutoZipPic, chkDelItemLink})
     connect(box, &QCheckBox::toggled, this, &TfrmSetSys::UpdateEnabled);
