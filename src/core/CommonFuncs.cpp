@@ -71,7 +71,7 @@ bool TryStrToInt(const std::string& text, int& value) {
   return true;
 }
 
-std::string FoldCaseAscii(std::string_view text) {
+std::string LowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -27,7 +27,7 @@ bool TryStrToInt(const std::string& text, int& value);
 bool TryStrToInt64(const std::string& text, long long& value);
 
 // ASCII letters in lower case, other bytes as they are: the key of a case-blind name lookup.
-std::string FoldCaseAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
 
 // Percent-encodes every byte but ASCII letters, digits and the characters in `keep`. Form
 // encoding writes a space as "+"; some peers expect lower-case hex digits.

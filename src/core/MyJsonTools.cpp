@@ -11,9 +11,9 @@ namespace {
 class TNameSet {
  public:
   explicit TNameSet(const std::vector<std::string>& names) {
-    for (const auto& n : names) FNames.insert(FoldCaseAscii(n));
+    for (const auto& n : names) FNames.insert(LowerAscii(n));
   }
-  bool Contains(const std::string& name) const { return FNames.count(FoldCaseAscii(name)) > 0; }
+  bool Contains(const std::string& name) const { return FNames.count(LowerAscii(name)) > 0; }
 
  private:
   std::unordered_set<std::string> FNames;

@@ -99,7 +99,7 @@ void TQuery::Open() {
   int count = stmt.getColumnCount();
   int first = editable ? 1 : 0;
   for (int i = first; i < count; ++i) {
-    FIndex.emplace(FoldCaseAscii(stmt.getColumnName(i)), static_cast<int>(FNames.size()));
+    FIndex.emplace(LowerAscii(stmt.getColumnName(i)), static_cast<int>(FNames.size()));
     FNames.emplace_back(stmt.getColumnName(i));
   }
   while (stmt.executeStep()) {
@@ -135,7 +135,7 @@ void TQuery::Close() {
 }
 
 int TQuery::FieldIndex(const std::string& name) const {
-  auto it = FIndex.find(FoldCaseAscii(name));
+  auto it = FIndex.find(LowerAscii(name));
   return it == FIndex.end() ? -1 : it->second;
 }
 

@@ -20,19 +20,13 @@ namespace {
 constexpr std::uintmax_t kZipAbove = 2097152;
 constexpr int kZipQuality = 40;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 struct TLowerHash {
-  size_t operator()(char c) const { return static_cast<unsigned char>(LowerAscii(c)); }
+  size_t operator()(char c) const { return static_cast<unsigned char>(LowerChar(c)); }
 };
 struct TLowerEqual {
-  bool operator()(char a, char b) const { return LowerAscii(a) == LowerAscii(b); }
+  bool operator()(char a, char b) const { return LowerChar(a) == LowerChar(b); }
 };
 
 // Every occurrence of `from`, letters compared without regard to case, replaced by `to`;

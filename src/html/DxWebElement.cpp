@@ -4,19 +4,13 @@
 
 #include <cstring>
 
+#include "core/CommonFuncs.h"
 #include "html/DxWebElementCollection.h"
 #include "html/HtmlDocument.h"
 #include "html/HtmlWriter.h"
 
 namespace vistrel {
 namespace {
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 xmlAttr* FindAttribute(xmlNode* node, std::string_view name) {
   if (!node || node->type != XML_ELEMENT_NODE) return nullptr;

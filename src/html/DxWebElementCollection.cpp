@@ -4,19 +4,10 @@
 
 #include <cstring>
 
+#include "core/CommonFuncs.h"
 #include "html/HtmlDocument.h"
 
 namespace vistrel {
-namespace {
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-}  // namespace
 
 TDxWebElementCollection::TDxWebElementCollection() = default;
 TDxWebElementCollection::~TDxWebElementCollection() = default;
