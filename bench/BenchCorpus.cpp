@@ -1,11 +1,18 @@
 #include "BenchCorpus.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 
 #include "CatalogueGen.h"
 #include "api/Item.h"
 
 namespace vistrel::bench {
+
+void AddCorpusOptions(CLI::App& app, TCorpusOptions& options) {
+  app.add_option("--min-kb", options.MinDescKb, "smallest description, KiB");
+  app.add_option("--max-kb", options.MaxDescKb, "largest description, KiB");
+  app.add_option("--seed", options.Seed, "seed of the generated items");
+}
 namespace {
 
 constexpr int kBatch = 10;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
 namespace vistrel {
 class TItem;
 }
@@ -29,6 +32,9 @@ struct TCorpusOptions {
   // Stands for the stand-in's address in every picture and link.
   std::string BaseUrl = "http://127.0.0.1:8765";
 };
+
+// Adds the options every benchmark over a corpus shares: description sizes and seed.
+void AddCorpusOptions(CLI::App& app, TCorpusOptions& options);
 
 // Calls `each` with every item, as the platform's reply holds it, and its index. Items are made
 // ten at a time, so a large corpus is never in memory at once.

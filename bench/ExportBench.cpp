@@ -97,9 +97,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 100));
   app.add_option("--picture-kb", pictureKb, "size of every picture file, KiB")
       ->check(CLI::Range(1, 4096));
-  app.add_option("--min-kb", corpus.MinDescKb, "smallest description, KiB");
-  app.add_option("--max-kb", corpus.MaxDescKb, "largest description, KiB");
-  app.add_option("--seed", corpus.Seed, "seed of the generated items");
+  AddCorpusOptions(app, corpus);
   app.add_option("--dir", folder, "folder for the stores (default: the temporary folder)");
   app.add_flag("--keep", keep, "keep the stores and logs");
   CLI11_PARSE(app, argc, argv);

@@ -44,9 +44,7 @@ int main(int argc, char** argv) {
   CLI::App app("Filter chain throughput on one core");
   app.add_option("--items", corpus.Items, "descriptions in the corpus")
       ->check(CLI::Range(1, 100000));
-  app.add_option("--min-kb", corpus.MinDescKb, "smallest description, KiB");
-  app.add_option("--max-kb", corpus.MaxDescKb, "largest description, KiB");
-  app.add_option("--seed", corpus.Seed, "seed of the generated corpus");
+  AddCorpusOptions(app, corpus);
   app.add_option("--runs", runs, "passes over the corpus; the median is reported")
       ->check(CLI::Range(1, 1000));
   CLI11_PARSE(app, argc, argv);

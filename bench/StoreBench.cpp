@@ -141,9 +141,7 @@ int main(int argc, char** argv) {
   app.add_option("--items", corpus.Items, "items saved and timed")->check(CLI::Range(1, 1000000));
   app.add_option("--search-items", searchItems, "items in the store that is searched")
       ->check(CLI::Range(1, 10000000));
-  app.add_option("--min-kb", corpus.MinDescKb, "smallest description, KiB");
-  app.add_option("--max-kb", corpus.MaxDescKb, "largest description, KiB");
-  app.add_option("--seed", corpus.Seed, "seed of the generated items");
+  AddCorpusOptions(app, corpus);
   app.add_option("--runs", runs, "searches of each pattern; medians are reported")
       ->check(CLI::Range(1, 100));
   app.add_option("--dir", folder, "folder for the databases (default: the temporary folder)");
