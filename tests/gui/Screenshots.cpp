@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "GuiTestSupport.h"
+#include "core/Query.h"
 #include "core/SecretCipher.h"
+#include "core/dmData.h"
 #include "filter/FilerDescCls.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
@@ -112,8 +114,7 @@ int main(int argc, char** argv) {
   Save(&main, "main");
 
   {
-    TfrmAddAppKey add(&main, &main.frmSetAppKey->qryData, 0);
-    main.frmSetAppKey->qryData.Append();
+    TfrmAddAppKey add(&main, NewAppKeyRow(), 0);
     add.show();
     add.dbedtappkey->setText(QStringLiteral("21678901"));
     add.dbedtnick->setText(QStringLiteral("晨光家居"));
