@@ -2,6 +2,7 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 
@@ -12,7 +13,6 @@
 #include "filter/FilerDescCls.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
-#include "gui/main/GuiMainThread.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
@@ -24,17 +24,20 @@ namespace {
 
 QString gOut;
 
+// Lets the event loop run for `ms`: animations step and layouts settle.
+void Settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 void Save(QWidget* w, const char* name) {
-  QApplication::processEvents();
+  Settle(0);
   QString file = QDir(gOut).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
   if (!w->grab().save(file))
     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
   else
     std::printf("%s\n", qPrintable(file));
-}
-
-void Settle(int ms) {
-  WaitWithEvents([] { return false; }, ms, 20);
 }
 
 void AddSampleKeys() {
