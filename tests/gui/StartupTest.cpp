@@ -216,6 +216,8 @@ class StartupTest : public QObject {
     QTRY_COMPARE(TGetSysSetThr::WaitingForExit(), 1);
     MyComm->SetbIsExit(true);
     TGetSysSetThr::ExitRaised();
+    // Woken, not timed out: the pause would still have most of its minute to go.
+    QTRY_COMPARE(TGetSysSetThr::WaitingForExit(), 0);
     QVERIFY(pause.get());
     QVERIFY(TGetSysSetThr::WaitOrExit(60000));
   }
