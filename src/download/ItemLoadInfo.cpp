@@ -1,7 +1,7 @@
 #include "download/ItemLoadInfo.h"
 
 #include "core/dmData.h"
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 #include "download/ItemClsList.h"
 #include "download/ListRow.h"
 

@@ -4,7 +4,7 @@
 #include "api/GetAppKey.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
-#include "core/store/DecsImage.h"
+#include "store/DescImage.h"
 #include "download/GetImageCls.h"
 #include "download/ItemCls.h"
 #include "download/ItemLoadInfo.h"

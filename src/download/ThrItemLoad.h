@@ -7,7 +7,7 @@
 
 #include "api/ItemGet.h"
 #include "api/TaobaoClient.h"
-#include "core/store/ItemAdd.h"
+#include "store/ItemAdd.h"
 #include "download/ListRow.h"
 
 namespace vistrel {

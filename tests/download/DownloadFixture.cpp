@@ -7,7 +7,7 @@
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/SecretCipher.h"
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 #include "download/ItemCls.h"
 #include "download/ThrItemLoad.h"
 

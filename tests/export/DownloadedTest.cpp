@@ -11,7 +11,7 @@
 #include "download/TextListView.h"
 #include "download/ThrItemLoad.h"
 #include "download/ThrItemLoadList.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ExpentThrCls.h"
 #include "support/MarketSim.h"
 
