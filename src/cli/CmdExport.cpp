@@ -8,8 +8,8 @@
 #include "core/CommonFuncs.h"
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
-#include "export/ExportLayout.h"
 #include "export/ExpentThrCls.h"
+#include "export/ExportLayout.h"
 
 namespace vistrel::cli {
 namespace {

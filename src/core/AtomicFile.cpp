@@ -137,9 +137,10 @@ bool ReadWholeFile(const fs::path& path, std::string& data) {
 std::vector<fs::path> RemoveStaleTempFiles(const fs::path& folder, std::string_view extension,
                                            std::chrono::seconds age) {
   std::vector<fs::path> removed;
-  std::error_code ec;
   const auto before = fs::file_time_type::clock::now() - age;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
     const fs::path& path = entry.path();
     if (!IsTempNameOf(path.filename().string(), extension)) continue;
     std::error_code entryEc;

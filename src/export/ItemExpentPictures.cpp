@@ -139,7 +139,7 @@ bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* er
   if (!flags.Contains(foLoadDecsImag)) return true;
   std::vector<TDescImgRow> rows;
   // A store that cannot be read ends the run rather than drop every picture.
-  if (!GetDescImageList(itemData.num_iid, rows, error)) return false;
+  if (!GetDescImgRows(itemData.num_iid, rows, error)) return false;
   std::vector<std::string> addresses;
   if (!FDescImgListOf.empty() && FDescImgListOf == itemData.description)
     addresses.swap(FDescImgList);
@@ -200,16 +200,15 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
   return 1;
 }
 
-bool TItemExpentTools::GetDescImageList(const std::string& num_iid,
-                                        std::vector<TDescImgRow>& descImageList,
-                                        std::string* error) {
+bool TItemExpentTools::GetDescImgRows(const std::string& num_iid, std::vector<TDescImgRow>& rows,
+                                      std::string* error) {
   return RunOnMainThread([&] {
     if (!dmData) {
       if (error) *error = "no database is open";
       return false;
     }
     TItemReader reader(*dmData);
-    if (reader.ReadDescImgs(num_iid, descImageList)) return true;
+    if (reader.ReadDescImgs(num_iid, rows)) return true;
     if (error) *error = reader.LastError();
     return false;
   });

@@ -67,8 +67,8 @@ class TItemExpentTools {
   int CopyDescImg(const std::string& imgFils);
   // The item's description-picture rows, read on the main thread. False, with the reason,
   // when the store cannot be read.
-  bool GetDescImageList(const std::string& num_iid, std::vector<TDescImgRow>& descImageList,
-                        std::string* error = nullptr);
+  bool GetDescImgRows(const std::string& num_iid, std::vector<TDescImgRow>& rows,
+                      std::string* error = nullptr);
   // True when the address lies on the marketplace's picture host (case-sensitive).
   bool PicIsTbDb(const std::string& picFile) const;
   // Re-encodes a JPEG or BMP picture as a JPEG of quality `pressQuality`, at `width` x
@@ -90,12 +90,11 @@ class TItemExpentTools {
  private:
   TItemExpentTools(std::shared_ptr<TItemExpentList> expentList,
                    std::unique_ptr<TItemExpentOption> option);
-
-  std::shared_ptr<TItemExpentList> FExpentList;
-  std::unique_ptr<TItemExpentOption> FItemExpentOption;
   // UTF-8 text into the export file as UTF-16LE.
   void WriteText(const std::string& utf8);
 
+  std::shared_ptr<TItemExpentList> FExpentList;
+  std::unique_ptr<TItemExpentOption> FItemExpentOption;
   TAtomicFile FFile;
   std::string FUtf16;  // scratch of WriteText
   TCounts FCounts;

@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         TUtf8Case{"OverlongThreeBytes", "\xE0\x80\xAF", false, "FDFFFDFFFDFF"},
         TUtf8Case{"Surrogate", "\xED\xA0\x80", false, "FDFFFDFFFDFF"},
         TUtf8Case{"PastTheLastCharacter", "\xF4\x90\x80\x80", false, "FDFFFDFFFDFFFDFF"},
-        TUtf8Case{"NoLeadByte", "\x80" "A", false, "FDFF4100"},
-        TUtf8Case{"TruncatedBeforeAscii", "\xE4\xB8" "A", false, "FDFF4100"},
+        TUtf8Case{"NoLeadByte", "\x80\x41", false, "FDFF4100"},
+        TUtf8Case{"TruncatedBeforeAscii", "\xE4\xB8\x41", false, "FDFF4100"},
         TUtf8Case{"TruncatedAtTheEnd", "A\xF0\x9F\x98", false, "4100FDFF"},
         TUtf8Case{"NeverALeadByte", "\xF5\x80", false, "FDFFFDFF"}),
     [](const auto& info) { return std::string(info.param.Name); });

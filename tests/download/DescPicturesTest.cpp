@@ -34,8 +34,7 @@ class DescPictures : public test::DownloadFixture {
   // The description's picture addresses as the worker lists them.
   std::vector<std::string> DescUrls(const std::string& numIid) {
     std::vector<std::string> urls;
-    GetDescImageList(
-        Text("select description from tItem where num_iid='" + numIid + "'"), urls);
+    GetDescImageList(Text("select description from tItem where num_iid='" + numIid + "'"), urls);
     return urls;
   }
   void Download(tItemCls& task) {

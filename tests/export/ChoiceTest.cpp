@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "ExportFixture.h"
 #include "export/ExportChoice.h"
 
@@ -22,12 +20,19 @@ class ChoiceTest : public ::testing::Test {
 
 struct TFeedCase {
   const char* Name;
-  std::function<TExportChoice()> Make;
+  const char* Tag;               // a tag choice, or
+  std::vector<std::string> Ids;  // a list choice, or all items when neither
   int Portion;
   int Count;
   std::vector<int> Answers;  // of FeedNext, until the choice is used up
   std::vector<std::string> Handed;
   std::vector<std::string> Missing;
+
+  TExportChoice Make() const {
+    return Tag            ? TExportChoice::Tag(Tag)
+           : !Ids.empty() ? TExportChoice::Ids(Ids)
+                          : TExportChoice::All();
+  }
 };
 
 void PrintTo(const TFeedCase& c, std::ostream* os) { *os << c.Name; }
@@ -52,12 +57,9 @@ TEST_P(ChoiceFeedTest, HandsTheChoiceOverInPortions) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, ChoiceFeedTest,
     ::testing::Values(
-        TFeedCase{"All", [] { return TExportChoice::All(); }, 2, 5, {2, 2, 1, 0},
-                  {"1", "2", "3", "4", "5"}, {}},
-        TFeedCase{"Tag", [] { return TExportChoice::Tag("a"); }, 2, 3, {2, 1, 0},
-                  {"1", "3", "4"}, {}},
-        TFeedCase{"Ids", [] { return TExportChoice::Ids({"4", "99", "1"}); }, 2, 2, {2, 1, 0},
-                  {"4", "1"}, {"99"}}),
+        TFeedCase{"All", nullptr, {}, 2, 5, {2, 2, 1, 0}, {"1", "2", "3", "4", "5"}, {}},
+        TFeedCase{"Tag", "a", {}, 2, 3, {2, 1, 0}, {"1", "3", "4"}, {}},
+        TFeedCase{"Ids", nullptr, {"4", "99", "1"}, 2, 2, {2, 1, 0}, {"4", "1"}, {"99"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ChoiceTest, RecordsCarryTheirPictures) {

@@ -2,8 +2,8 @@
 
 #include "ExportFixture.h"
 #include "core/AtomicFile.h"
-#include "export/ExportLayout.h"
 #include "export/ExpentThrCls.h"
+#include "export/ExportLayout.h"
 #include "support/RecordingDialogs.h"
 
 using namespace vistrel;

@@ -42,8 +42,8 @@ TEST_F(ItemReaderTest, ItemsInPortionsByTheirNumber) {
   EXPECT_EQ(Handed([&](auto each) { return reader.ReadItemsAfter(after, 2, each); }, answer),
             (std::vector<std::string>{"105", "107"}));
   EXPECT_EQ(after, 7);
-  EXPECT_TRUE(Handed([&](auto each) { return reader.ReadItemsAfter(after, 2, each); }, answer)
-                  .empty());
+  EXPECT_TRUE(
+      Handed([&](auto each) { return reader.ReadItemsAfter(after, 2, each); }, answer).empty());
   EXPECT_EQ(answer, 0);
 
   after = 1;
@@ -95,7 +95,8 @@ TEST_F(ItemReaderTest, ReadsOfABrokenStoreAnswerFailureWithTheReason) {
       {"CountStoredIds", [&] { return reader.CountStoredIds({"101"}) == -1; }},
       {"ReadItem", [&] { return reader.ReadItem("101", none) == -1; }},
       {"ReadItemsAfter", [&] { return reader.ReadItemsAfter(after, 5, none) == -1; }},
-      {"ReadItemsOfTagAfter", [&] { return reader.ReadItemsOfTagAfter("a", after, 5, none) == -1; }},
+      {"ReadItemsOfTagAfter",
+       [&] { return reader.ReadItemsOfTagAfter("a", after, 5, none) == -1; }},
       {"ReadItemImgs", [&] { return !reader.ReadItemImgs("101", imgs); }},
       {"ReadPropImgs", [&] { return !reader.ReadPropImgs("101", props); }},
       {"ReadDescImgs", [&] { return !reader.ReadDescImgs("101", desc); }},

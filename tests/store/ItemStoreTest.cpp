@@ -280,8 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                          [](TItemStore& s, TItem& i) { return s.DelItemImg(i.num_iid, 0); }},
         WriteFailureCase{"SaveItemImgList", "BEFORE INSERT ON tImgInfo",
                          [](TItemStore& s, TItem& i) { return s.SaveItemImgList(1, i); }},
-        WriteFailureCase{"SaveDecs", "BEFORE UPDATE ON tItem",
-                         [](TItemStore& s, TItem& i) { return s.SaveDecs(i.num_iid, "<p>新</p>"); }},
+        WriteFailureCase{
+            "SaveDecs", "BEFORE UPDATE ON tItem",
+            [](TItemStore& s, TItem& i) { return s.SaveDecs(i.num_iid, "<p>新</p>"); }},
         WriteFailureCase{"SaveDecsImage", "BEFORE INSERT ON tDescImg",
                          [](TItemStore& s, TItem& i) {
                            TDecsImage pic("/", 7);
