@@ -13,6 +13,7 @@ class TExportChoice {
  public:
   static TExportChoice All();
   static TExportChoice Tag(const std::string& tag);
+  // Each identifier once, in the order first named.
   static TExportChoice Ids(std::vector<std::string> ids);
 
   // How many stored items the choice holds.

@@ -20,7 +20,7 @@ class TRecordingObserver : public IExportObserver {
  public:
   void JobChanged(const TItemExpent& job) override {
     if (std::this_thread::get_id() != MainId) OffMainThread = true;
-    if (Slow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (Slow && job.ExpSt() == kExpStDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (OnJob) OnJob(job);
   }
   void ProgressChanged(const TExportProgress& progress) override { Progress.push_back(progress); }
@@ -50,9 +50,10 @@ class ExportRunTest : public ::testing::Test {
   // Starts the run into `name` and serves this thread until it has finished.
   void RunTo(const std::string& name) {
     File = Store.Out / name;
+    const int finished = Observer.FinishedCount;
     ASSERT_TRUE(Run.Start(File.string(), kExpTb5));
     EXPECT_TRUE(Run.Running()) << "Start returns before the worker has done anything";
-    Store.Queue.ServeUntil([&] { return Observer.FinishedCount > 0; });
+    Store.Queue.ServeUntil([&] { return Observer.FinishedCount > finished; });
     EXPECT_FALSE(Run.Running());
   }
   // The item identifiers of the file's lines, by their titles.
@@ -146,6 +147,8 @@ struct TDuplicateCase {
   int SecondAt;     // position at which it is named again
   bool SlowWorker;
 };
+
+void PrintTo(const TDuplicateCase& c, std::ostream* os) { *os << c.Name; }
 
 class ExportRunDuplicates : public ExportRunTest,
                             public ::testing::WithParamInterface<TDuplicateCase> {};
