@@ -130,8 +130,7 @@ class TDownloadSession {
   // The items of a page: an item page address names its own item (title "未知"); any other
   // page is fetched and its item links are added. Answers how many items were new, or -1
   // with the reason when the page could not be read.
-  static int ItemsOfPage(const std::string& url, tItemUrlList& items,
-                         std::string* error = nullptr);
+  static int ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error = nullptr);
   // Looks the shop up with a key of the pool, then reads its search pages from the first on
   // until one adds no new item, the last has been read, or `stop` is raised; each page is
   // logged. False, with "读取店铺信息失败！", when the shop cannot be looked up.

@@ -176,7 +176,8 @@ void tThrItemLoad::DoStop() {
     });
   } catch (const std::exception& e) {
     // The main thread no longer serves steps, or the owner's idle hook failed.
-    if (MyComm) MyComm->WlogThrNoThrow((FItemLoadInfo ? FItemLoadInfo->ThrTag() : "") + ": " + e.what());
+    if (MyComm)
+      MyComm->WlogThrNoThrow((FItemLoadInfo ? FItemLoadInfo->ThrTag() : "") + ": " + e.what());
   }
 }
 

@@ -55,8 +55,10 @@ int TExportChoice::FeedNext(TItemExpentList& list, int portion) {
     for (; FNextId < FIds.size() && consumed < portion; ++FNextId, ++consumed) {
       q.SetParam("num_iid", FIds[FNextId]);
       q.Open();
-      if (q.IsEmpty()) FMissing.push_back(FIds[FNextId]);
-      else if (auto record = TItemData::GetItemData(q)) records.push_back(std::move(record));
+      if (q.IsEmpty())
+        FMissing.push_back(FIds[FNextId]);
+      else if (auto record = TItemData::GetItemData(q))
+        records.push_back(std::move(record));
       q.Close();
     }
   } else {

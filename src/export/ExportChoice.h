@@ -29,7 +29,7 @@ class TExportChoice {
   TKind FKind = TKind::All;
   std::string FTag;
   std::vector<std::string> FIds;
-  size_t FNextId = 0;      // list position of the next identifier
+  size_t FNextId = 0;         // list position of the next identifier
   long long FLastItemID = 0;  // the last row handed over, for All and Tag
   std::vector<std::string> FMissing;
 };

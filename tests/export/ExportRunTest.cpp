@@ -20,7 +20,8 @@ class TRecordingObserver : public IExportObserver {
  public:
   void JobChanged(const TItemExpent& job) override {
     if (std::this_thread::get_id() != MainId) OffMainThread = true;
-    if (Slow && job.ExpSt() == kExpStDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (Slow && job.ExpSt() == kExpStDone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (OnJob) OnJob(job);
   }
   void ProgressChanged(const TExportProgress& progress) override { Progress.push_back(progress); }
@@ -142,9 +143,9 @@ TEST_F(ExportRunTest, RefusedStartsCreateNothing) {
 // portions or not.
 struct TDuplicateCase {
   const char* Name;
-  int Items;        // distinct stored items 1000, 1001, ...
-  int FirstAt;      // position of the first naming of item 1000 + FirstAt
-  int SecondAt;     // position at which it is named again
+  int Items;     // distinct stored items 1000, 1001, ...
+  int FirstAt;   // position of the first naming of item 1000 + FirstAt
+  int SecondAt;  // position at which it is named again
   bool SlowWorker;
 };
 

@@ -20,7 +20,7 @@ class TDecsImage;
 struct TStoredItem {
   int ItemID = 0;
   std::string num_iid, title, ItemTag, LoadTime;
-  std::string price;  // as money text ("12.50"); empty when none is stored
+  std::string price;  // money as text ("12.5"); empty when none is stored
   bool IsimgAOk = false, IsimgBOk = false;
   int ItemPictures = 0, PropPictures = 0, DescPictures = 0;
 };
