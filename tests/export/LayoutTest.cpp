@@ -246,9 +246,7 @@ TEST_F(LayoutTest, BreaksInTextValuesKeepEveryLineWhole) {
       for (size_t k = 0; k < layout.size(); ++k) {
         if (LowerAscii(layout[k].Key) != LowerAscii(key)) continue;
         if (c.Field == "properties") {
-          const std::string end = ":" + c.Expected + "|;";
-          EXPECT_EQ(values[k].substr(values[k].size() - std::min(values[k].size(), end.size())),
-                    end);
+          EXPECT_TRUE(values[k].ends_with(":" + c.Expected + "|;")) << values[k];
         } else {
           EXPECT_EQ(values[k], "\"" + c.Expected + "\"");
         }
