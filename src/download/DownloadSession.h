@@ -115,7 +115,8 @@ class TDownloadSession {
 
   // Clears the program-wide stop flag and starts `ThrCount` workers (1 to 5) over the task
   // list; they end when nothing waits. False, with LastError, when the list is empty
-  // ("请先添加任务！") or a run is going.
+  // ("请先添加任务！") or a run is going. When no worker could be started at all, Finished
+  // comes before this returns.
   bool Start(int ThrCount);
   // Asks the workers to stop after their current step (the program-wide flag); a held task
   // goes back to waiting. Finished follows when the last one has ended.

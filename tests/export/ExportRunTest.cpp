@@ -77,6 +77,10 @@ class ExportRunTest : public ::testing::Test {
 TEST_F(ExportRunTest, AChoiceIsExportedAndTheEndReported) {
   AddItems(1, 3);
   AddItems(9, 1, "other");
+  // A description picture that was never downloaded is logged.
+  Store.Db.Data->conData.Db().exec(
+      "update tItem set description='<p><img src=\"http://img01.taobaocdn.com/lost.jpg\"></p>' "
+      "where num_iid='2'");
   ASSERT_TRUE(Run.SetChoice(TExportChoice::Tag("tag1")));
   RunTo("tag.csv");
   EXPECT_EQ(Observer.FinishedCount, 1);
@@ -88,6 +92,12 @@ TEST_F(ExportRunTest, AChoiceIsExportedAndTheEndReported) {
   ASSERT_EQ(Observer.Progress.size(), 3u);
   EXPECT_EQ(Observer.Progress.back().Done, 3);
   EXPECT_EQ(Observer.Progress.back().Total, 3);
+  // The main log's lines of the run reached the observer, and none after it.
+  ASSERT_FALSE(Observer.Log.empty());
+  EXPECT_NE(Observer.Log[0].find("lost.jpg没有找到！"), std::string::npos) << Observer.Log[0];
+  const size_t lines = Observer.Log.size();
+  MyComm->Wlog("after the run");
+  EXPECT_EQ(Observer.Log.size(), lines);
 }
 
 TEST_F(ExportRunTest, StopEndsTheRunAfterTheJobAtHand) {

@@ -8,7 +8,7 @@ using namespace vistrel;
 
 namespace {
 
-// vistrel-cli with a fresh home folder; standard error is kept apart from the output.
+// vistrel-cli with fresh home and data folders; standard error is kept apart from the output.
 struct TCli {
   test::TCliRunner runner;
   test::TTempDir work;

@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailCase{"UnknownShop", "crawl --shop no-such-seller", 1, "读取店铺信息失败！"},
         TFailCase{"NotAWebAddress", "crawl ftp://host/page.htm", 2, "请输入正确的搜索网址！"},
         TFailCase{"NoServer", "crawl http://127.0.0.1:1/page.htm", 1, "cannot read"},
+        TFailCase{"HttpsIsAnAddressToo", "crawl HTTPS://127.0.0.1:1/page.htm", 1, "cannot read"},
         TFailCase{"NeitherUrlNorShop", "crawl", 2, "needs a URL"},
         TFailCase{"KeywordNeedsShop", "crawl http://x/ --keyword a", 2, "--shop"}),
     [](const auto& info) { return std::string(info.param.name); });
