@@ -16,6 +16,7 @@
 #include "gui/SingleInstance.h"
 #include "gui/frmMain.h"
 #include "gui/frmSplash.h"
+#include "gui/items/frmItemEdit.h"
 
 namespace vistrel {
 
@@ -87,6 +88,7 @@ int RunVistrel() {
   // Step 8.
   int status = EXIT_SUCCESS;
   if (!MyComm->bIsExit()) {
+    InstallItemEditMaker();
     auto main = std::make_unique<TfrmMain>();
     delete frmSplash;
     main->show();

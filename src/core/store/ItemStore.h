@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "core/store/ItemAdd.h"
@@ -13,6 +14,12 @@ class TItemImg;
 class TPropImg;
 class TQuery;
 class TDecsImage;
+
+// A recorded download of a description picture: its address and its file in the picture folder.
+struct TDescImgFile {
+  std::string Url;
+  std::string FileName;
+};
 
 // What a download writes into the database: the item row, its picture rows, its description
 // and the record of each downloaded description picture. Runs over the data module's scratch
@@ -53,6 +60,10 @@ class TItemStore {
   // The newest recorded download of the description picture `Url`, if no more than `DIff`
   // days old: true and its `FileName`. Otherwise false and `FileName` unchanged.
   bool ImageExists(const std::string& Url, std::string& FileName, int DIff);
+
+  // The description pictures recorded for the item. False, with the list left
+  // empty, when the table cannot be read.
+  bool GetDecsImageList(const std::string& num_iid, std::vector<TDescImgFile>& List);
 
   // Records (or renews) the download of `DecsImage.Url` for `DecsImage.num_iid`, dated now.
   bool SaveDecsImage(const TDecsImage& DecsImage);
