@@ -1,90 +1,25 @@
-// The item editor in the main window. Its web pages need a display: CTest runs this program
-// under Xvfb.
-#include <QImage>
+// The item editor in the main window, without its web pages (ItemEditWebTest has those).
 #include <QProcess>
 #include <QSignalSpy>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "GuiTestSupport.h"
-#include "core/Query.h"
-#include "core/store/DecsImage.h"
-#include "core/store/ItemStore.h"
-#include "filter/FilerDescCls.h"
+#include "ItemEditSupport.h"
 #include "gui/TabSheet.h"
-#include "gui/WorkWindowMakers.h"
-#include "gui/frmMain.h"
-#include "gui/items/DescPreview.h"
-#include "gui/items/DescView.h"
+#include "filter/FilerDescCls.h"
 #include "gui/items/FindBar.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/TagMatch.h"
 #include "gui/items/frmItemEdit.h"
-#include "support/MarketSim.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
 
 namespace {
 
-constexpr int kWebWaitMs = 30000;
-
-void AddItem(const std::string& num_iid, const std::string& desc) {
-  TQuery q(dmData->conData);
-  q.SetSql("insert into tItem(num_iid, description) values(:n, :d)");
-  q.SetParam("n", num_iid);
-  q.SetParam("d", desc);
-  q.ExecSql();
-}
-
-void DeleteItem(const std::string& num_iid) {
-  TQuery q(dmData->conData);
-  q.SetSql("delete from tItem where num_iid=:n");
-  q.SetParam("n", num_iid);
-  q.ExecSql();
-}
-
-std::string StoredDesc(const std::string& num_iid) {
-  TQuery q(dmData->conData);
-  q.SetSql("select description from tItem where num_iid=:n");
-  q.SetParam("n", num_iid);
-  q.Open();
-  return q.IsEmpty() ? std::string("<none>") : q.FieldByName("description").AsString();
-}
-
-// Answers of the page's asynchronous calls, or an invalid value after the time-out.
-QVariant RunScript(QWebEnginePage* page, const QString& script) {
-  auto state = std::make_shared<std::pair<bool, QVariant>>();
-  page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [state](const QVariant& v) {
-    *state = {true, v};
-  });
-  QTest::qWaitFor([&] { return state->first; }, kWebWaitMs);
-  return state->second;
-}
-
-QString PageHtml(QWebEnginePage* page) {
-  auto state = std::make_shared<std::pair<bool, QString>>();
-  page->toHtml([state](const QString& html) { *state = {true, html}; });
-  QTest::qWaitFor([&] { return state->first; }, kWebWaitMs);
-  return state->second;
-}
-
-// Shows `page` and waits until its web page has loaded the text.
-bool ShowWebPage(TfrmItemEdit* edit, int page) {
-  QSignalSpy loaded(edit, &TfrmItemEdit::PageLoaded);
-  edit->PCShow->setCurrentIndex(page);
-  return loaded.wait(kWebWaitMs) && loaded.last().at(0).toInt() == page;
-}
-
-// Puts the caret at the end of `line` (0-based) and types `text` there.
-void TypeAtEndOfLine(TSourceEditor* editor, int line, const QString& text) {
-  editor->setCursorPosition(line, editor->text(line).trimmed().size());
-  QTest::keyClicks(editor, text);
-}
+constexpr int kCliWaitMs = 30000;
 
 QString WriteFile(const std::filesystem::path& file, const QString& text) {
   std::ofstream(file, std::ios::binary) << text.toStdString();
@@ -96,34 +31,13 @@ QString WriteFile(const std::filesystem::path& file, const QString& text) {
 class ItemEditTest : public QObject {
   Q_OBJECT
  private:
-  std::unique_ptr<TGuiFixture> F;
-  std::unique_ptr<TfrmMain> Main;
+  std::unique_ptr<TItemEditRig> R;
 
-  TfrmItemEdit* Editor(const QString& num_iid) const {
-    TTabSheet* sheet = Main->FindTabByCaption(QStringLiteral("宝贝描述-") + num_iid);
-    return sheet ? qobject_cast<TfrmItemEdit*>(sheet->Form()) : nullptr;
-  }
-  TfrmItemEdit* Open(const QString& num_iid, const QString& desc) {
-    if (Main->OpenItemEdit(num_iid, desc) != 1) return nullptr;
-    return Editor(num_iid);
-  }
-  QString TabText(TfrmItemEdit* edit) const {
-    return Main->PCMain->tabText(Main->PCMain->indexOf(Main->FindTabByForm(edit)));
-  }
+  TfrmItemEdit* Open(const QString& num_iid, const QString& desc) { return R->Open(num_iid, desc); }
 
  private Q_SLOTS:
-  void init() {
-    F = std::make_unique<TGuiFixture>();
-    WorkWindowMakers() = {};
-    InstallItemEditMaker();
-    Main = std::make_unique<TfrmMain>();
-    Main->show();
-  }
-  void cleanup() {
-    Main.reset();
-    WorkWindowMakers() = {};
-    F.reset();
-  }
+  void init() { R = std::make_unique<TItemEditRig>(); }
+  void cleanup() { R.reset(); }
 
   void loadPutsEachTagOnALineOfItsOwn_data() {
     QTest::addColumn<QString>("desc");
@@ -150,7 +64,7 @@ class ItemEditTest : public QObject {
     QCOMPARE(edit->FDesc, loaded);
     QVERIFY(!edit->IsModified());
     QCOMPARE(edit->PCShow->currentIndex(), int(TfrmItemEdit::kCode));
-    QCOMPARE(TabText(edit), QStringLiteral("宝贝描述-1001"));
+    QCOMPARE(R->TabText(edit), QStringLiteral("宝贝描述-1001"));
   }
 
   void pagesAreInOrderWithTheDesignerShown() {
@@ -171,23 +85,23 @@ class ItemEditTest : public QObject {
     TfrmItemEdit* edit = Open("1001", "<p>old</p> <p>two</p>");
     TypeAtEndOfLine(edit->syndtCode, 0, "<b>new</b>");
     QVERIFY(edit->IsModified());
-    QCOMPARE(TabText(edit), QStringLiteral("宝贝描述-1001 *"));
+    QCOMPARE(R->TabText(edit), QStringLiteral("宝贝描述-1001 *"));
     const QString saved = edit->syndtCode->text();
     QCOMPARE(saved, QStringLiteral("<p>old</p><b>new</b>\r\n<p>two</p>"));
 
     edit->btnSave->click();
-    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存修改成功！"});
-    QCOMPARE(F->Dialogs.Boxes.back().icon, IUserDialogs::Icon::Information);
+    QCOMPARE(BoxTexts(R->F.Dialogs), std::vector<std::string>{"保存修改成功！"});
+    QCOMPARE(R->F.Dialogs.Boxes.back().icon, IUserDialogs::Icon::Information);
     QCOMPARE(StoredDesc("1001"), saved.toStdString());
     QCOMPARE(edit->FDesc, saved);
-    QCOMPARE(TabText(edit), QStringLiteral("宝贝描述-1001"));
+    QCOMPARE(R->TabText(edit), QStringLiteral("宝贝描述-1001"));
 
     TypeAtEndOfLine(edit->syndtCode, 1, "lost");
     QVERIFY(edit->IsModified());
     edit->btnRefresh->click();
     QCOMPARE(edit->syndtCode->text(), saved);
     QVERIFY(!edit->IsModified());
-    QCOMPARE(BoxTexts(F->Dialogs).size(), size_t(1));  // no question before dropping edits
+    QCOMPARE(BoxTexts(R->F.Dialogs).size(), size_t(1));  // no question before dropping edits
   }
 
   void savingAnItemDeletedMeanwhileFailsAndKeepsTheText() {
@@ -199,8 +113,8 @@ class ItemEditTest : public QObject {
     edit->btnSave->click();
     QCOMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).toBool(), false);
-    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存修改失败！"});
-    QCOMPARE(F->Dialogs.Boxes.back().icon, IUserDialogs::Icon::Warning);
+    QCOMPARE(BoxTexts(R->F.Dialogs), std::vector<std::string>{"保存修改失败！"});
+    QCOMPARE(R->F.Dialogs.Boxes.back().icon, IUserDialogs::Icon::Warning);
     QCOMPARE(edit->syndtCode->text(), QStringLiteral("<p>a</p><p>b</p>"));
     QCOMPARE(edit->FDesc, QStringLiteral("<p>a</p>"));
     QVERIFY(edit->IsModified());
@@ -211,10 +125,10 @@ class ItemEditTest : public QObject {
     TfrmItemEdit* first = Open("1001", "<p>a</p>");
     TypeAtEndOfLine(first->syndtCode, 0, "edited");
     QVERIFY(Open("1002", "<p>b</p>"));
-    QCOMPARE(Main->OpenItemEdit("1001", "<p>other</p>"), 0);
-    QCOMPARE(Main->PCMain->currentWidget(), Main->FindTabByForm(first));
+    QCOMPARE(R->Main->OpenItemEdit("1001", "<p>other</p>"), 0);
+    QCOMPARE(R->Main->PCMain->currentWidget(), R->Main->FindTabByForm(first));
     QCOMPARE(first->syndtCode->text(), QStringLiteral("<p>a</p>edited"));
-    QCOMPARE(Main->PCMain->count(), 2);
+    QCOMPARE(R->Main->PCMain->count(), 2);
   }
 
   void closingAsksOnlyWhenSomethingIsUnsaved_data() {
@@ -236,12 +150,12 @@ class ItemEditTest : public QObject {
     AddItem("1001", "<p>a</p>");
     QPointer<TfrmItemEdit> edit = Open("1001", "<p>a</p>");
     if (edited) TypeAtEndOfLine(edit->syndtCode, 0, "x");
-    F->Dialogs.Answer = answer;
-    Main->PCMainClose();
+    R->F.Dialogs.Answer = answer;
+    R->Main->PCMainClose();
     QVERIFY(edit.isNull());
-    QCOMPARE(Main->PCMain->count(), 0);
+    QCOMPARE(R->Main->PCMain->count(), 0);
     QStringList texts;
-    for (const auto& t : BoxTexts(F->Dialogs)) texts << QString::fromStdString(t);
+    for (const auto& t : BoxTexts(R->F.Dialogs)) texts << QString::fromStdString(t);
     QCOMPARE(texts, boxes);
     QCOMPARE(QString::fromStdString(StoredDesc("1001")), stored);
   }
@@ -249,10 +163,10 @@ class ItemEditTest : public QObject {
   void aFailedSaveOnCloseKeepsTheTab() {
     TfrmItemEdit* edit = Open("404", "<p>a</p>");  // no such item
     TypeAtEndOfLine(edit->syndtCode, 0, "x");
-    F->Dialogs.Answer = true;
-    Main->PCMainClose();
-    QCOMPARE(Main->PCMain->count(), 1);
-    QCOMPARE(BoxTexts(F->Dialogs),
+    R->F.Dialogs.Answer = true;
+    R->Main->PCMainClose();
+    QCOMPARE(R->Main->PCMain->count(), 1);
+    QCOMPARE(BoxTexts(R->F.Dialogs),
              (std::vector<std::string>{"宝贝描述已修改，是否保存修改？", "保存修改失败！"}));
   }
 
@@ -265,21 +179,23 @@ class ItemEditTest : public QObject {
       code->SendScintilla(QsciScintillaBase::SCI_MARGINGETTEXT, line, margin.data());
       QCOMPARE(QString::fromLatin1(margin.constData()), QString::number(line));
     }
+    // The marks follow the caret when the editor next updates its view.
     code->setCursorPosition(0, 2);  // in "<div>"
-    QCOMPARE(code->TagMark(), (TTextSpan{1, 3}));
+    QTRY_COMPARE(code->TagMark(), (TTextSpan{1, 3}));
     QCOMPARE(code->PartnerMark(), (TTextSpan{19, 3}));  // "</div>"
     code->setCursorPosition(3, 1);
-    QCOMPARE(code->TagMark(), (TTextSpan{26, 1}));
+    QTRY_COMPARE(code->TagMark(), (TTextSpan{26, 1}));
     QCOMPARE(code->PartnerMark(), (TTextSpan{31, 1}));
-    code->setCursorPosition(1, 4);  // in the text "a"
-    QCOMPARE(code->TagMark(), TTextSpan{});
+    code->setCursorPosition(1, 4);  // before "</p>"
+    QTRY_COMPARE(code->TagMark(), (TTextSpan{13, 1}));
+    QCOMPARE(code->PartnerMark(), (TTextSpan{8, 1}));
   }
 
   void findReplaceAndGoToLineFromTheKeyboard() {
     TfrmItemEdit* edit = Open("1001", "<p><b>one</b></p> <p><b>two</b></p> <p>three</p>");
     TSourceEditor* code = edit->syndtCode;
-    Main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+    R->Main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(R->Main.get()));
     code->setFocus();
     QTest::keyClick(code, Qt::Key_H, Qt::ControlModifier);
     QVERIFY(edit->FindBar->isVisible());
@@ -319,114 +235,6 @@ class ItemEditTest : public QObject {
     QVERIFY(!edit->FindBar->isVisible());
   }
 
-  void previewShowsTheUnsavedSourceAndRunsNoScript() {
-    TfrmItemEdit* edit = Open("1001", "<p>saved</p> <script>document.title='ran'</script>");
-    TypeAtEndOfLine(edit->syndtCode, 0, "<p>unsaved</p>");
-    QVERIFY(ShowWebPage(edit, TfrmItemEdit::kPreview));
-    const QString html = PageHtml(edit->embdwbShow->page());
-    QVERIFY2(html.contains("<p>saved</p><p>unsaved</p>"), qPrintable(html));
-    QVERIFY(edit->embdwbShow->page()->title() != QStringLiteral("ran"));
-
-    // Back to the source, a change, and the preview shows it the next time.
-    edit->PCShow->setCurrentIndex(TfrmItemEdit::kCode);
-    TypeAtEndOfLine(edit->syndtCode, 0, "<p>later</p>");
-    QVERIFY(ShowWebPage(edit, TfrmItemEdit::kPreview));
-    QVERIFY(PageHtml(edit->embdwbShow->page()).contains("<p>later</p>"));
-  }
-
-  void previewShowsDownloadedPicturesFromTheirCopiesWithoutNetwork() {
-    TMarketSim sim;
-    const std::string stored = sim.BaseUrl() + "/img/img.taobaocdn.com/shoe.jpg";
-    const std::string missing = sim.BaseUrl() + "/img/img.taobaocdn.com/none.jpg";
-    std::filesystem::create_directories(MyComm->ImageDescPath());
-    QImage picture(48, 32, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QVERIFY(picture.save(QString::fromStdString(MyComm->ImageDescPath() + "20240101shoe.jpg")));
-    TDecsImage record(MyComm->ImageDescPath(), 7);
-    record.num_iid = "1001";
-    record.Url = "HTTP://127.0.0.1" + stored.substr(16);  // letter case does not matter
-    record.FileName = "20240101shoe.jpg";
-    QVERIFY(TItemStore(*dmData).SaveDecsImage(record));
-
-    TfrmItemEdit* edit = Open(
-        "1001",
-        QString::fromStdString("<p><img src=\"" + stored + "\"><img src=\"" + missing + "\"></p>"));
-    QVERIFY(ShowWebPage(edit, TfrmItemEdit::kPreview));
-    const QVariant sizes =
-        RunScript(edit->embdwbShow->page(),
-                  "Array.from(document.images).map(i => i.complete + ':' + i.naturalWidth)"
-                  ".join(' ')");
-    QCOMPARE(sizes.toString(), QStringLiteral("true:48 true:0"));
-    QVERIFY2(sim.Get("/_stats").find("\"requests\":0") != std::string::npos,
-             sim.Get("/_stats").c_str());
-  }
-
-  void designerEditsComeBackIntoTheSourceWithThePicturesOwnAddresses() {
-    const std::string address = "http://img.taobaocdn.com/a.jpg?x=1&y=2";
-    std::filesystem::create_directories(MyComm->ImageDescPath());
-    QImage picture(10, 10, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QVERIFY(picture.save(QString::fromStdString(MyComm->ImageDescPath() + "a.jpg")));
-    TDecsImage record(MyComm->ImageDescPath(), 7);
-    record.num_iid = "1001";
-    record.Url = address;
-    record.FileName = "a.jpg";
-    QVERIFY(TItemStore(*dmData).SaveDecsImage(record));
-    AddItem("1001", "");
-
-    TfrmItemEdit* edit = Open(
-        "1001", "<p id=\"t\">abc</p> <img src=\"http://img.taobaocdn.com/a.jpg?x=1&amp;y=2\">");
-    QVERIFY(ShowWebPage(edit, TfrmItemEdit::kDesign));
-    QVERIFY(!edit->IsModified());
-    QWebEnginePage* page = edit->embdwbDsg->page();
-    QCOMPARE(RunScript(page, "document.images[0].naturalWidth").toInt(), 10);
-    // Looking at the designer alone changes nothing, and it keeps its page.
-    edit->PCShow->setCurrentIndex(TfrmItemEdit::kCode);
-    QCOMPARE(edit->syndtCode->text(), edit->FDesc);
-    QSignalSpy reloaded(edit, &TfrmItemEdit::PageLoaded);
-    edit->PCShow->setCurrentIndex(TfrmItemEdit::kDesign);
-    Main->activateWindow();
-    edit->embdwbDsg->setFocus();
-
-    // Type into the page as a user does, with the caret after "abc".
-    RunScript(page,
-              "var t = document.getElementById('t').firstChild;"
-              "document.body.focus(); getSelection().collapse(t, 3); true");
-    QWidget* input = edit->embdwbDsg->focusProxy();
-    QVERIFY(input);
-    QTest::keyClicks(input, "XY");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        RunScript(page, "document.getElementById('t').textContent").toString() == "abcXY",
-        kWebWaitMs);
-    QVERIFY(edit->IsModified());
-    QVERIFY(TabText(edit).endsWith(" *"));
-
-    edit->PCShow->setCurrentIndex(TfrmItemEdit::kCode);
-    QTRY_VERIFY_WITH_TIMEOUT(!edit->Busy(), kWebWaitMs);
-    const QString source = edit->syndtCode->text();
-    QVERIFY2(source.contains("<p id=\"t\">abcXY</p>"), qPrintable(source));
-    QVERIFY2(source.contains("src=\"http://img.taobaocdn.com/a.jpg?x=1&amp;y=2\""),
-             qPrintable(source));
-    QVERIFY(!source.contains(TDescPreview::kScheme));
-
-    // Saving on the designer page saves the designer's text.
-    edit->PCShow->setCurrentIndex(TfrmItemEdit::kDesign);
-    edit->embdwbDsg->setFocus();
-    QCOMPARE(reloaded.count(), 0);
-    RunScript(page,
-              "var t = document.getElementById('t').firstChild;"
-              "document.body.focus(); getSelection().collapse(t, 0); true");
-    QTest::keyClicks(input, "Z");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        RunScript(page, "document.getElementById('t').textContent").toString() == "ZabcXY",
-        kWebWaitMs);
-    QSignalSpy done(edit, &TfrmItemEdit::SaveDone);
-    edit->btnSave->click();
-    QVERIFY(done.count() == 1 || done.wait(kWebWaitMs));
-    QVERIFY(QString::fromStdString(StoredDesc("1001")).contains("ZabcXY"));
-    QVERIFY(!edit->IsModified());
-  }
-
   void exportViewEqualsTheCommandLineFilter() {
     TFilerDescCls rules;
     rules.InitData();
@@ -443,13 +251,13 @@ class ItemEditTest : public QObject {
         "<p><a href=\"" +
         TFilerDescCls::ImLinkAddress() + "?touid=shop\">ask</a></p>");
     TfrmItemEdit* edit = Open("1001", desc);
-    TypeAtEndOfLine(edit->syndtCode, 5, "<p>不包邮</p>");
+    TypeAtEndOfLine(edit->syndtCode, 5, "<p>edited</p>");
     QSignalSpy shown(edit, &TfrmItemEdit::ExportShown);
     edit->PCShow->setCurrentIndex(TfrmItemEdit::kExport);
     QCOMPARE(shown.count(), 1);
     QVERIFY(edit->syndtExport->isReadOnly());
 
-    const std::filesystem::path dir = F->Data.Dir.Path();
+    const std::filesystem::path dir = R->F.Data.Dir.Path();
     const QString file = WriteFile(dir / "desc.html", edit->syndtCode->text());
     auto runCli = [&](QByteArray& out) {
       QProcess cli;
@@ -457,7 +265,7 @@ class ItemEditTest : public QObject {
       cli.start(QStringLiteral(VISTREL_BIN_DIR "/vistrel-cli"),
                 {"--home", QString::fromStdString(dir.string()), "--data",
                  QString::fromStdString(dir.string()), "filter", file});
-      if (!finished.wait(kWebWaitMs)) return -1;
+      if (!finished.wait(kCliWaitMs)) return -1;
       out = cli.readAllStandardOutput();
       return cli.exitCode();
     };
@@ -465,7 +273,7 @@ class ItemEditTest : public QObject {
     QCOMPARE(runCli(out), 0);
     QCOMPARE(edit->syndtExport->text().toUtf8(), out);
     QVERIFY(out.contains("满99元包邮") && out.startsWith("<p>本店正品</p>"));
-    QVERIFY(out.contains("不包邮") && !out.contains("<map"));
+    QVERIFY(out.contains("edited") && !out.contains("<map"));
 
     // A rule that cannot run: the view says why, as the command line does.
     rules.MyRegExList() = {{"(unclosed", "x"}};

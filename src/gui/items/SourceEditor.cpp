@@ -1,7 +1,5 @@
 #include "gui/items/SourceEditor.h"
 
-#include <Qsci/qscilexerhtml.h>
-
 #include <algorithm>
 
 #include "gui/Appearance.h"

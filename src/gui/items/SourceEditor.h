@@ -1,5 +1,5 @@
 #pragma once
-#include <Qsci/qsciscintilla.h>
+#include "gui/items/Qsci.h"
 
 #include "gui/items/TagMatch.h"
 

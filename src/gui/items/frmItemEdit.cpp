@@ -30,8 +30,7 @@ void InstallItemEditMaker() {
   };
 }
 
-TfrmItemEdit::TfrmItemEdit(QWidget* parent)
-    : TWorkWindow(parent), FPreview(std::make_unique<TDescPreview>()) {
+TfrmItemEdit::TfrmItemEdit(QWidget* parent) : TWorkWindow(parent) {
   setWindowTitle(QStringLiteral("宝贝描述"));
   // The tab shows the editor's own picture ("宝贝详情"), not the exit sign of index 0.
   SetTag(2);
@@ -54,9 +53,12 @@ void TfrmItemEdit::LoadDesc(const QString& Desc) {
   // Each tag on a line of its own; a text loaded twice does not change again.
   if (!TFilerDescCls::DoRegEx(Desc.toStdString(), ">\\s?<", ">\r\n<", text))
     text = Desc.toStdString();
-  const QString loaded = QString::fromStdString(text);
-  syndtCode->LoadText(loaded);
-  FDesc = loaded;
+  LoadText(QString::fromStdString(text));
+}
+
+void TfrmItemEdit::LoadText(const QString& text) {
+  syndtCode->LoadText(text);
+  FDesc = text;
   FDsgTouched = false;
   FDsgValid = false;
   UpdateCaption();
@@ -195,7 +197,8 @@ void TfrmItemEdit::btnSaveClick() {
 
 void TfrmItemEdit::btnRefreshClick() {
   if (FBusy) return;
-  LoadDesc(FDesc);
+  // A saved text may hold tags side by side again; the line-break rule would change it.
+  LoadText(FDesc);
 }
 
 bool TfrmItemEdit::MyCloseQuery() {

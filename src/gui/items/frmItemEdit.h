@@ -34,7 +34,7 @@ class TfrmItemEdit : public TWorkWindow {
 
   // "保存修改": the source (or, on the designer, the designer's text) into the store.
   void btnSaveClick();
-  // "重新载入": back to FDesc, without a question.
+  // "重新载入": back to FDesc exactly as it was saved, without a question.
   void btnRefreshClick();
 
   // Edits not saved yet, in the source or in the designer.
@@ -68,6 +68,7 @@ class TfrmItemEdit : public TWorkWindow {
  private:
   void CreateLayout();
   void CreateShortcuts();
+  void LoadText(const QString& text);
   void PCShowChanged(int index);
   void CarryTo(int page);
   TDescView* EnsureView(int page);
@@ -81,7 +82,7 @@ class TfrmItemEdit : public TWorkWindow {
   void SetBusy(bool busy);
   void UpdateCaption();
 
-  std::unique_ptr<TDescPreview> FPreview;
+  std::unique_ptr<TDescPreview> FPreview;  // made with the first web page
   int FPage = kCode;
   bool FBusy = false;
   bool FClosing = false;

@@ -113,6 +113,8 @@ TDescView* TfrmItemEdit::EnsureView(int page) {
   TDescView*& view = editable ? embdwbDsg : embdwbShow;
   if (view) return view;
   QWidget* sheet = editable ? rztbshtDesig : rztbshtPreview;
+  // The web engine starts with the first web page, not with the window.
+  if (!FPreview) FPreview = std::make_unique<TDescPreview>();
   view = new TDescView(FPreview->Profile(), editable, sheet);
   view->setObjectName(editable ? QStringLiteral("embdwbDsg") : QStringLiteral("embdwbShow"));
   view->setAccessibleName(editable ? QStringLiteral("设计") : QStringLiteral("预览"));
