@@ -162,14 +162,15 @@ QString AddSampleItem() {
 void ShowEditorPages(TfrmMain& main) {
   const QString desc = AddSampleItem();
   main.PCMainClose();
+  main.resize(1000, 720);
   InstallItemEditMaker();
   main.OpenItemEdit(QString::fromLatin1(kSampleItem), desc);
   auto* edit = main.findChild<TfrmItemEdit*>();
   if (!edit) return;
-  // A small edit shows the unsaved mark; the caret in a tag shows its partner.
-  edit->syndtCode->setCursorPosition(3, 40);
-  edit->syndtCode->insert(QStringLiteral("<br>"));
-  edit->syndtCode->setCursorPosition(0, 2);
+  // A small edit shows the unsaved mark; the caret in "<table" marks its "</table>".
+  edit->syndtCode->setCursorPosition(15, 0);
+  edit->syndtCode->insert(QStringLiteral("<p>现货速发，下午四点前付款当天发货。</p>\r\n"));
+  edit->syndtCode->setCursorPosition(5, 3);
   edit->syndtCode->setFocus();
   Settle(300);
   Save(&main, "itemedit-source");

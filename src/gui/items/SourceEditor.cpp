@@ -38,6 +38,7 @@ TSourceEditor::TSourceEditor(QWidget* parent) : QsciScintilla(parent) {
   setMarginsForegroundColor(QColor(0x6b, 0x72, 0x80));
   setMarginsBackgroundColor(QColor(0xf3, 0xf4, 0xf6));
   setMarginWidth(1, 0);
+  SendScintilla(SCI_SETMARGINLEFT, 0, 6L);
   connect(this, &QsciScintilla::linesChanged, this, &TSourceEditor::NumberLines);
 
   setAutoIndent(true);
@@ -58,7 +59,8 @@ TSourceEditor::TSourceEditor(QWidget* parent) : QsciScintilla(parent) {
   indicatorDefine(StraightBoxIndicator, kTagIndicator);
   setIndicatorForegroundColor(QColor(0x10, 0xb9, 0x81), kTagIndicator);
   setIndicatorDrawUnder(true, kTagIndicator);
-  SendScintilla(SCI_INDICSETALPHA, kTagIndicator, 90);
+  SendScintilla(SCI_INDICSETALPHA, kTagIndicator, 110);
+  SendScintilla(SCI_INDICSETOUTLINEALPHA, kTagIndicator, 220);
   connect(this, &QsciScintilla::cursorPositionChanged, this, &TSourceEditor::MarkMatchingTag);
   connect(this, &QsciScintilla::textChanged, this, &TSourceEditor::MarkMatchingTag);
   NumberLines();
@@ -153,7 +155,8 @@ void TSourceEditor::NumberLines() {
   FNumberedLines = count;
   // A line inserted in the middle carries its neighbours' texts along: renumber them all.
   for (int i = 0; i < count; ++i) setMarginText(i, QString::number(i), STYLE_LINENUMBER);
-  setMarginWidth(0, QString(QString::number(std::max(count - 1, 99)).size() + 1, QLatin1Char('0')));
+  const int digits = static_cast<int>(QString::number(std::max(count - 1, 99)).size());
+  setMarginWidth(0, QString(digits + 2, QLatin1Char('0')));
 }
 
 void TSourceEditor::MarkMatchingTag() {

@@ -7,8 +7,12 @@
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
 #include "gui/items/FindBar.h"
+#include "gui/items/PageControl.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/frmItemEdit.h"
+
+// The editor's own pictures, compiled into this static library, join the program's icons.
+static void InitItemResources() { Q_INIT_RESOURCE(items); }
 
 namespace vistrel {
 
@@ -47,7 +51,8 @@ void TfrmItemEdit::CreateLayout() {
   rztlbrSyn->setObjectName(QStringLiteral("rztlbrSyn"));
   rztlbrSyn->setFixedHeight(kToolBarHeight);
   rztlbrSyn->setIconSize(QSize(16, 16));
-  btnSave = ToolButton(rztlbrSyn, "btnSave", QStringLiteral("保存修改"), "check");
+  InitItemResources();
+  btnSave = ToolButton(rztlbrSyn, "btnSave", QStringLiteral("保存修改"), "save");
   btnSave->setToolTip(QStringLiteral("保存修改 (Ctrl+S)"));
   btnRefresh = ToolButton(rztlbrSyn, "btnRefresh", QStringLiteral("重新载入"), "reset");
   btnRefresh->setToolTip(QStringLiteral("放弃未保存的修改，回到上次保存的描述"));
@@ -55,9 +60,8 @@ void TfrmItemEdit::CreateLayout() {
   connect(btnRefresh, &QToolButton::clicked, this, &TfrmItemEdit::btnRefreshClick);
   layout->addWidget(rztlbrSyn);
 
-  PCShow = new QTabWidget(this);
+  PCShow = new TPageControl(this);
   PCShow->setObjectName(QStringLiteral("PCShow"));
-  PCShow->setTabPosition(QTabWidget::East);
   PCShow->setTabShape(QTabWidget::Rounded);
   PCShow->setDocumentMode(true);
   rztbshtDesig = Page(PCShow, "rztbshtDesig", QStringLiteral("设计"));
