@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "ItemEditSupport.h"
-#include "gui/TabSheet.h"
 #include "filter/FilerDescCls.h"
+#include "gui/TabSheet.h"
 #include "gui/items/FindBar.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/TagMatch.h"
@@ -78,6 +78,25 @@ class ItemEditTest : public QObject {
     QCOMPARE(edit->PCShow->tabPosition(), QTabWidget::East);
     // No web page is made before it is needed.
     QVERIFY(!edit->embdwbDsg && !edit->embdwbShow);
+  }
+
+  void everyControlHasAName() {
+    TfrmItemEdit* edit = Open("1001", "<p>a</p>");
+    QStringList unnamed;
+    for (QWidget* w : edit->findChildren<QWidget*>()) {
+      // Parts Qt makes inside a control have no name or a "qt_" one.
+      if (w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+      if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+          !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QsciScintilla*>(w) &&
+          !qobject_cast<QTabWidget*>(w))
+        continue;
+      QString name = w->accessibleName();
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) name += b->text();
+      for (QLabel* label : edit->findChildren<QLabel*>())
+        if (label->buddy() == w) name += label->text();
+      if (name.isEmpty()) unnamed << w->objectName();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
   }
 
   void saveThenReloadRestoresTheSavedText() {

@@ -1,6 +1,7 @@
 // The item editor's web pages: the preview and the designer. They need a display, so CTest
 // runs this program under an Xvfb of its own.
 #include <QImage>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -61,6 +62,25 @@ void AddDownloadedPicture(const std::string& num_iid, const std::string& url,
   record.Url = url;
   record.FileName = fileName;
   QVERIFY(TItemStore(*dmData).SaveDecsImage(record));
+}
+
+// Types `text` into the designer at `offset` in the text of the element "t", as a user does,
+// and waits until that text reads `expected`.
+bool TypeInDesigner(TfrmItemEdit* edit, int offset, const QString& text, const QString& expected) {
+  QWebEnginePage* page = edit->embdwbDsg->page();
+  edit->window()->activateWindow();
+  edit->embdwbDsg->setFocus();
+  RunScript(page, QStringLiteral("var t = document.getElementById('t').firstChild;"
+                                 "document.body.focus(); getSelection().collapse(t, %1); true")
+                      .arg(offset));
+  QWidget* input = edit->embdwbDsg->focusProxy();
+  if (!input) return false;
+  QTest::keyClicks(input, text);
+  return QTest::qWaitFor(
+      [&] {
+        return RunScript(page, "document.getElementById('t').textContent").toString() == expected;
+      },
+      kWebWaitMs);
 }
 
 }  // namespace
@@ -124,23 +144,13 @@ class ItemEditWebTest : public QObject {
     QWebEnginePage* page = edit->embdwbDsg->page();
     QCOMPARE(RunScript(page, "document.images[0].naturalWidth").toInt(), 10);
     // Looking at the designer alone changes nothing, and it keeps its page.
+    RunScript(page, "document.body.dataset.seen = 'yes'");
     edit->PCShow->setCurrentIndex(TfrmItemEdit::kCode);
     QCOMPARE(edit->syndtCode->text(), edit->FDesc);
-    QSignalSpy reloaded(edit, &TfrmItemEdit::PageLoaded);
     edit->PCShow->setCurrentIndex(TfrmItemEdit::kDesign);
-    R->Main->activateWindow();
-    edit->embdwbDsg->setFocus();
+    QCOMPARE(RunScript(page, "document.body.dataset.seen").toString(), QStringLiteral("yes"));
 
-    // Type into the page as a user does, with the caret after "abc".
-    RunScript(page,
-              "var t = document.getElementById('t').firstChild;"
-              "document.body.focus(); getSelection().collapse(t, 3); true");
-    QWidget* input = edit->embdwbDsg->focusProxy();
-    QVERIFY(input);
-    QTest::keyClicks(input, "XY");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        RunScript(page, "document.getElementById('t').textContent").toString() == "abcXY",
-        kWebWaitMs);
+    QVERIFY(TypeInDesigner(edit, 3, "XY", "abcXY"));
     QVERIFY(edit->IsModified());
     QVERIFY(R->TabText(edit).endsWith(" *"));
 
@@ -154,20 +164,27 @@ class ItemEditWebTest : public QObject {
 
     // Saving on the designer page saves the designer's text.
     edit->PCShow->setCurrentIndex(TfrmItemEdit::kDesign);
-    edit->embdwbDsg->setFocus();
-    QCOMPARE(reloaded.count(), 0);
-    RunScript(page,
-              "var t = document.getElementById('t').firstChild;"
-              "document.body.focus(); getSelection().collapse(t, 0); true");
-    QTest::keyClicks(input, "Z");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        RunScript(page, "document.getElementById('t').textContent").toString() == "ZabcXY",
-        kWebWaitMs);
+    QVERIFY(TypeInDesigner(edit, 0, "Z", "ZabcXY"));
     QSignalSpy done(edit, &TfrmItemEdit::SaveDone);
     edit->btnSave->click();
     QVERIFY(done.count() == 1 || done.wait(kWebWaitMs));
     QVERIFY(QString::fromStdString(StoredDesc("1001")).contains("ZabcXY"));
     QVERIFY(!edit->IsModified());
+  }
+
+  void closingOnTheDesignerSavesItsTextThenTheTab() {
+    AddItem("1001", "");
+    QPointer<TfrmItemEdit> edit = Open("1001", "<p id=\"t\">abc</p>");
+    QVERIFY(ShowWebPage(edit, TfrmItemEdit::kDesign));
+    QVERIFY(TypeInDesigner(edit, 3, "!", "abc!"));
+    R->F.Dialogs.Answer = true;
+    R->Main->PCMainClose();
+    // The designer's text comes back later; the tab stays until it is saved.
+    QCOMPARE(R->Main->PCMain->count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(edit.isNull(), kWebWaitMs);
+    QCOMPARE(R->Main->PCMain->count(), 0);
+    QCOMPARE(StoredDesc("1001"), std::string("<p id=\"t\">abc!</p>"));
+    QCOMPARE(BoxTexts(R->F.Dialogs), std::vector<std::string>{"宝贝描述已修改，是否保存修改？"});
   }
 };
 

@@ -62,6 +62,7 @@ void TfrmItemEdit::CreateLayout() {
 
   PCShow = new TPageControl(this);
   PCShow->setObjectName(QStringLiteral("PCShow"));
+  PCShow->setAccessibleName(QStringLiteral("宝贝描述页面"));
   PCShow->setTabShape(QTabWidget::Rounded);
   PCShow->setDocumentMode(true);
   rztbshtDesig = Page(PCShow, "rztbshtDesig", QStringLiteral("设计"));
