@@ -3,10 +3,10 @@
 #include <QtTest>
 
 #include "core/Query.h"
-#include "gui/TabSheet.h"
-#include "gui/WorkWindowMakers.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/frmItemEdit.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
 
 namespace vistrel::test {
 

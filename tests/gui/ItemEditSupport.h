@@ -4,7 +4,7 @@
 #include <string>
 
 #include "GuiTestSupport.h"
-#include "gui/frmMain.h"
+#include "gui/main/frmMain.h"
 
 namespace vistrel {
 class TSourceEditor;

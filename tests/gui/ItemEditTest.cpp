@@ -8,11 +8,11 @@
 
 #include "ItemEditSupport.h"
 #include "filter/FilerDescCls.h"
-#include "gui/TabSheet.h"
 #include "gui/items/FindBar.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/TagMatch.h"
 #include "gui/items/frmItemEdit.h"
+#include "gui/main/TabSheet.h"
 
 using namespace vistrel;
 using namespace vistrel::test;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gui/Appearance.h"
+#include "gui/widgets/Appearance.h"
 
 namespace vistrel {
 

@@ -11,10 +11,10 @@
 #include "core/dmData.h"
 #include "core/store/ItemStore.h"
 #include "filter/FilerDescCls.h"
-#include "gui/WorkWindowMakers.h"
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
 #include "gui/items/SourceEditor.h"
+#include "gui/main/WorkWindowMakers.h"
 
 namespace vistrel {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "gui/WorkWindow.h"
+#include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
 

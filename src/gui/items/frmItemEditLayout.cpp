@@ -3,13 +3,13 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 
-#include "gui/Appearance.h"
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
 #include "gui/items/FindBar.h"
 #include "gui/items/PageControl.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/frmItemEdit.h"
+#include "gui/widgets/Appearance.h"
 
 // The editor's own pictures, compiled into this static library, join the program's icons.
 static void InitItemResources() { Q_INIT_RESOURCE(items); }
