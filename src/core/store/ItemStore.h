@@ -61,8 +61,8 @@ class TItemStore {
   // days old: true and its `FileName`. Otherwise false and `FileName` unchanged.
   bool ImageExists(const std::string& Url, std::string& FileName, int DIff);
 
-  // The description pictures recorded for the item. False, with the list left
-  // empty, when the table cannot be read.
+  // The description pictures recorded for the item; false, with the list left empty, when
+  // the table cannot be read.
   bool GetDecsImageList(const std::string& num_iid, std::vector<TDescImgFile>& List);
 
   // Records (or renews) the download of `DecsImage.Url` for `DecsImage.num_iid`, dated now.

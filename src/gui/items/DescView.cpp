@@ -35,7 +35,6 @@ bool IsEditingKey(const QKeyEvent* key) {
     case Qt::Key_Delete:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Tab:
       return true;
     default:
       break;

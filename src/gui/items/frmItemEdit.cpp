@@ -125,10 +125,9 @@ void TfrmItemEdit::ShowExport() {
   syndtExport->LoadText(ok ? QString::fromStdString(result) : QString());
   syndtExport->setReadOnly(true);
   lblExport->setText(
-      ok ? QStringLiteral(
-               "按“参数设置”中当前的导出规则处理后的描述，导出时写入数据包的就是这段文字（只读）。")
+      ok ? QStringLiteral("按“参数设置”中当前的导出规则处理后的描述（只读）。导出时，"
+                          "图片地址还会换成数据包里图片副本的地址。")
          : QStringLiteral("导出规则出错：") + QString::fromStdString(error));
-  lblExport->setProperty("failed", !ok);
   lblExport->setStyleSheet(ok ? QString() : QStringLiteral("color:#b91c1c"));
   Q_EMIT ExportShown();
 }
