@@ -51,7 +51,8 @@ void TfrmItemEdit::CreateLayout() {
   rztlbrSyn->setObjectName(QStringLiteral("rztlbrSyn"));
   rztlbrSyn->setFixedHeight(kToolBarHeight);
   rztlbrSyn->setIconSize(QSize(16, 16));
-  InitItemResources();
+  static const bool resources = (InitItemResources(), true);
+  (void)resources;
   btnSave = ToolButton(rztlbrSyn, "btnSave", QStringLiteral("保存修改"), "save");
   btnSave->setToolTip(QStringLiteral("保存修改 (Ctrl+S)"));
   btnRefresh = ToolButton(rztlbrSyn, "btnRefresh", QStringLiteral("重新载入"), "reset");
