@@ -31,5 +31,20 @@ if(VISTREL_BENCH)
 endif()
 
 if(VISTREL_GUI)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test WebEngineCore
+                                           WebEngineWidgets)
+  # QScintilla ships neither a CMake package nor a pkg-config file on Debian.
+  find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h
+            HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS} PATH_SUFFIXES qt6)
+  find_library(QSCINTILLA_LIBRARY NAMES qscintilla2_qt6)
+  if(NOT QSCINTILLA_INCLUDE_DIR OR NOT QSCINTILLA_LIBRARY)
+    message(FATAL_ERROR "QScintilla for Qt 6 not found (Debian: libqscintilla2-qt6-dev)")
+  endif()
+  if(NOT TARGET vistrel::qscintilla)
+    add_library(vistrel::qscintilla UNKNOWN IMPORTED)
+    set_target_properties(vistrel::qscintilla PROPERTIES
+      IMPORTED_LOCATION "${QSCINTILLA_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${QSCINTILLA_INCLUDE_DIR}"
+      INTERFACE_LINK_LIBRARIES Qt6::Widgets)
+  endif()
 endif()

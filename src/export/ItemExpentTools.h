@@ -69,6 +69,13 @@ class TItemExpentTools {
   // when the store cannot be read.
   bool GetDescImgRows(const std::string& num_iid, std::vector<TDescImgRow>& rows,
                       std::string* error = nullptr);
+  // Points every occurrence of the picture address `address` in `desc` at `local`: letters
+  // compared without regard to case, and also where the markup writes "&" as "&amp;".
+  // Answers how many were replaced.
+  static int PlaceDescPicture(std::string& desc, const std::string& address,
+                              const std::string& local);
+  // The item's description-picture rows, read on the main thread.
+  void GetDecsImageList(const std::string& num_iid, std::vector<TDescImgRow>& decsImageList);
   // True when the address lies on the marketplace's picture host (case-sensitive).
   bool PicIsTbDb(const std::string& picFile) const;
   // Re-encodes a JPEG or BMP picture as a JPEG of quality `pressQuality`, at `width` x
@@ -83,7 +90,7 @@ class TItemExpentTools {
     int ItemPictures = 0;  // main and property pictures copied
     int DescPictures = 0;  // description pictures copied or re-encoded
     int DescCompressed = 0;
-    int DescUrls = 0;      // description addresses pointed at the package
+    int DescUrls = 0;  // description addresses pointed at the package
   };
   const TCounts& Counts() const { return FCounts; }
 

@@ -3,16 +3,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 
 #include "GuiTestSupport.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
+#include "core/store/DecsImage.h"
+#include "core/store/ItemStore.h"
 #include "filter/FilerDescCls.h"
+#include "gui/items/SourceEditor.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
+#include "gui/main/GuiMainThread.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
@@ -84,6 +92,109 @@ void WriteSampleRules() {
   f.SaveData(TFilerDescCls::FilerFile());
 }
 
+// A description picture as a shop's camera might have made it, saved as a downloaded copy.
+void DrawPicture(const std::string& file, int width, int height, QColor from, QColor to,
+                 const QString& title, const QString& line) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, width, height);
+  g.setColorAt(0, from);
+  g.setColorAt(1, to);
+  p.fillRect(image.rect(), g);
+  p.setPen(Qt::white);
+  QFont font(CjkFontFamily());
+  font.setPixelSize(height / 5);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(QRect(0, 0, width, height * 2 / 3), Qt::AlignCenter, title);
+  font.setPixelSize(height / 12);
+  font.setBold(false);
+  p.setFont(font);
+  p.drawText(QRect(0, height / 2, width, height / 2), Qt::AlignCenter, line);
+  p.end();
+  image.save(QString::fromStdString(file), "JPG", 90);
+}
+
+const char* kSampleItem = "520013141001";
+
+// A stored item whose description has two downloaded pictures, a contact button, a link to
+// another item and a shop navigation map, as copied descriptions do.
+QString AddSampleItem() {
+  const std::string folder = MyComm->ImageDescPath();
+  std::filesystem::create_directories(folder);
+  struct {
+    const char *url, *file;
+    int height;
+    QColor from, to;
+    const char *title, *line;
+  } pictures[] = {{"http://img01.taobaocdn.com/imgextra/i1/2201/TB1banner.jpg",
+                   "20240520k3f9banner.jpg", 150, QColor(0x05, 0x96, 0x69),
+                   QColor(0x0e, 0xa5, 0xe9), "夏季新款 透气跑鞋", "轻便缓震 · 网面透气 · 防滑耐磨"},
+                  {"http://img02.taobaocdn.com/imgextra/i2/2201/TB2detail.jpg",
+                   "20240520p8d2detail.jpg", 130, QColor(0xf5, 0x9e, 0x0b),
+                   QColor(0xef, 0x44, 0x44), "细节展示", "加厚鞋垫 / 反光条 / 双色鞋带"}};
+  for (const auto& pic : pictures) {
+    DrawPicture(folder + pic.file, 420, pic.height, pic.from, pic.to, QString::fromUtf8(pic.title),
+                QString::fromUtf8(pic.line));
+    TDecsImage row(folder, 7);
+    row.num_iid = kSampleItem;
+    row.Url = pic.url;
+    row.FileName = pic.file;
+    TItemStore(*dmData).SaveDecsImage(row);
+  }
+  const std::string im = TFilerDescCls::ImLinkAddress();
+  const std::string desc =
+      "<div style=\"width:440px;font-size:13px;color:#333\"><p style=\"text-align:center\"><img "
+      "src=\"" +
+      std::string(pictures[0].url) +
+      "\"></p> <p>透气网面跑鞋，轻便缓震，日常跑步、"
+      "健身都合适。全国包邮，<b>七天无理由退换</b>。</p> <table border=\"1\" cellpadding=\"4\" "
+      "style=\"border-collapse:collapse\"><tr><td>颜色</td><td>黑色 / 白色 / 湖蓝</td></tr> "
+      "<tr><td>尺码</td><td>36 - 44</td></tr></table> <p><img src=\"" +
+      std::string(pictures[1].url) + "\"></p> <p><a href=\"" + im +
+      "?touid=lvye&amp;siteid=cntaobao\">联系客服</a> 联系电话：13800000000</p> <p><a "
+      "href=\"http://item.taobao.com/item.htm?id=520013141002\">看看店里的其他宝贝</a></p> "
+      "<div><map name=\"nav\"><area shape=\"rect\" coords=\"0,0,120,30\" "
+      "href=\"http://shop.taobao.com/\"></map></div></div>";
+  TQuery q(dmData->conData);
+  q.SetSql("insert into tItem(num_iid, title, description) values(:n, :t, :d)");
+  q.SetParam("n", std::string(kSampleItem));
+  q.SetParam("t", std::string("夏季新款透气跑鞋"));
+  q.SetParam("d", desc);
+  q.ExecSql();
+  return QString::fromStdString(desc);
+}
+
+void ShowEditorPages(TfrmMain& main) {
+  const QString desc = AddSampleItem();
+  main.PCMainClose();
+  main.resize(1000, 720);
+  InstallItemEditMaker();
+  main.OpenItemEdit(QString::fromLatin1(kSampleItem), desc);
+  auto* edit = main.findChild<TfrmItemEdit*>();
+  if (!edit) return;
+  // A small edit shows the unsaved mark; the caret in "<table" marks its "</table>".
+  edit->syndtCode->setCursorPosition(15, 0);
+  edit->syndtCode->insert(QStringLiteral("<p>现货速发，下午四点前付款当天发货。</p>\r\n"));
+  edit->syndtCode->setCursorPosition(5, 3);
+  edit->syndtCode->setFocus();
+  Settle(300);
+  Save(&main, "itemedit-source");
+
+  bool loaded = false;
+  QObject::connect(edit, &TfrmItemEdit::PageLoaded,
+                   [&](int page) { loaded = loaded || page == TfrmItemEdit::kPreview; });
+  edit->PCShow->setCurrentIndex(TfrmItemEdit::kPreview);
+  WaitUntil(
+      edit, &TfrmItemEdit::PageLoaded, [&] { return loaded; }, 30000);
+  Settle(1500);  // the compositor draws the loaded page a moment later
+  Save(&main, "itemedit-preview");
+
+  edit->PCShow->setCurrentIndex(TfrmItemEdit::kExport);
+  Settle(300);
+  Save(&main, "itemedit-export");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,5 +253,7 @@ int main(int argc, char** argv) {
     }
     setSys.reject();
   }
+
+  ShowEditorPages(main);
   return 0;
 }

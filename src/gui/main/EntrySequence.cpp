@@ -9,6 +9,7 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/main/GetSysSetThr.h"
 #include "gui/main/GuiMainThread.h"
 #include "gui/main/SingleInstance.h"
@@ -89,6 +90,7 @@ int RunVistrel() {
   // The main window replaces the splash unless the program is already closing.
   int status = EXIT_SUCCESS;
   if (!MyComm->bIsExit()) {
+    InstallItemEditMaker();
     auto main = std::make_unique<TfrmMain>();
     delete frmSplash;
     main->show();
