@@ -10,11 +10,12 @@ packages=(
   build-essential cmake pkg-config ninja-build python3
   libsqlite3-dev libsqlitecpp-dev libxml2-dev libcurl4-openssl-dev zlib1g-dev
   libpcre2-dev rapidjson-dev libjpeg62-turbo-dev libssl-dev libcli11-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
+  dpkg-dev file
 )
 if [ "$gui" = 1 ]; then
   packages+=(qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl1-mesa-dev
-             fonts-noto-cjk xvfb xauth)
+             fonts-noto-cjk xvfb xauth librsvg2-bin desktop-file-utils appstream)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

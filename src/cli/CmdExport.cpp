@@ -10,6 +10,7 @@
 #include "core/UserDialogs.h"
 #include "export/ExpLayout.h"
 #include "export/ExpentThrCls.h"
+#include "export/PackageAddress.h"
 
 namespace vistrel::cli {
 namespace {
@@ -65,6 +66,7 @@ void PrintSummary(const TExportSummary& s, const TExpentThrCls& worker, int expT
             << "  description pictures: " << s.DescPictures << " copied into " << s.ImageDescPath
             << " (" << s.DescCompressed << " re-encoded), " << s.DescUrls
             << " addresses rewritten\n";
+  if (!s.Zip.empty()) std::cout << "  zip:                  " << s.Zip << "\n";
   if (worker.End() == TExpentThrCls::TEnd::Failed)
     std::cout << "  stopped by:           " << worker.Error() << "\n";
   std::cout << std::flush;
@@ -73,7 +75,7 @@ void PrintSummary(const TExportSummary& s, const TExpentThrCls& worker, int expT
 }  // namespace
 
 TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file,
-                         int expType) {
+                         int expType, const TPackageOptions& package) {
   TExportSummary summary;
   ctx.ExitCode = kExitFailed;
   int total = 0;
@@ -104,7 +106,7 @@ TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::stri
     for (const std::string& id : choice.Missing())
       std::cerr << "vistrel-cli: item " << id << " is not in the store" << std::endl;
   };
-  auto tools = TItemExpentTools::Prepare(list, file, expType);
+  auto tools = TItemExpentTools::Prepare(list, file, expType, package);
   if (!tools) {
     reportMissing();
     return summary;
@@ -139,23 +141,30 @@ TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::stri
   summary.DescCompressed = counts.DescCompressed;
   summary.DescUrls = counts.DescUrls;
   reportMissing();
+  if (worker.ItemExpentTools().ZipWritten())
+    summary.Zip = TItemExpentOption::PackageZipPath(summary.File);
   summary.Ok = worker.End() == TExpentThrCls::TEnd::Done && worker.FileWritten() &&
-               choice.Missing().empty() && !readFailed;
+               choice.Missing().empty() && !readFailed && (!package.Zip || !summary.Zip.empty());
   PrintSummary(summary, worker, expType, total);
   ctx.ExitCode = summary.Ok ? kExitOk : kExitFailed;
   return summary;
 }
 
 static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx) {
-  static std::string format, out, tag;
+  static std::string format, out, tag, target;
   static std::vector<std::string> ids;
   static bool all = false;
+  static TPackageOptions package;
   auto* cmd = app.add_subcommand("export", "Export stored items as an upload package");
   cmd->add_option("--format", format, "tb5 (Taobao Assistant 5.x), tb4 (4.x) or paipai")
       ->required()
       ->check(CLI::IsMember({"tb5", "tb4", "paipai"}));
   cmd->add_option("--out", out, "The export file, FILE.csv; its pictures go beside it")
       ->required();
+  cmd->add_option("--target-folder", target,
+                  "Where the assistant will open the package: a Windows folder such as "
+                  "'D:\\上传\\', or 'wine' for Z:\\ and this path (default: this path)");
+  cmd->add_flag("--zip", package.Zip, "Also write the package as one FILE.zip");
   auto* choice = cmd->add_option_group("choice", "Which items");
   choice->add_option("--tag", tag, "The items of one tag");
   choice->add_option("--ids", ids, "These items (numeric ids)");
@@ -169,12 +178,18 @@ static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx)
       ctx.ExitCode = kExitUsage;
       return;
     }
+    std::string why;
+    if (!target.empty() && !TPackageAddress::ParseTarget(target, package, &why)) {
+      std::cerr << "vistrel-cli: " << why << std::endl;
+      ctx.ExitCode = kExitUsage;
+      return;
+    }
     if (!OpenDataOrFail(ctx)) return;
     const int expType = format == "tb5" ? kExpTb5 : format == "tb4" ? kExpTb4 : kExpPaipai;
     TExportChoice items = all ? TExportChoice::All()
                           : !ids.empty() ? TExportChoice::Ids(ids)
                                          : TExportChoice::Tag(tag);
-    RunExport(ctx, std::move(items), out, expType);
+    RunExport(ctx, std::move(items), out, expType, package);
   });
 });
 

@@ -3,6 +3,7 @@
 
 #include "cli/CliContext.h"
 #include "export/ExportChoice.h"
+#include "export/PackageOptions.h"
 
 namespace vistrel::cli {
 
@@ -15,12 +16,14 @@ struct TExportSummary {
   int DescCompressed = 0;
   int DescUrls = 0;
   std::string File, ImageItemPath, ImageDescPath;
+  std::string Zip;  // the zip file, when one was asked for and written
 };
 
-// Exports the choice into `file` in layout `expType` with the current rules, printing progress
-// on standard error (unless quiet) and the summary on standard output. Warnings as the export
-// window gives them; the exit status goes to ctx.ExitCode. The data module must be open.
+// Exports the choice into `file` in layout `expType` with the current rules and the package
+// options, printing progress on standard error (unless quiet) and the summary on standard
+// output. Warnings as the export window gives them; the exit status goes to ctx.ExitCode. The
+// data module must be open.
 TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file,
-                         int expType);
+                         int expType, const TPackageOptions& package = {});
 
 }  // namespace vistrel::cli

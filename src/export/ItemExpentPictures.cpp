@@ -11,6 +11,7 @@
 #include "download/GetImageCls.h"
 #include "export/ExpLayout.h"
 #include "export/ItemExpentTools.h"
+#include "export/PackageAddress.h"
 
 namespace vistrel {
 namespace fs = std::filesystem;
@@ -164,7 +165,7 @@ void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
     }
     if (flags.Contains(foOnlyExpTbPic) && !PicIsTbDb(address)) continue;
     CopyDescImg(name);
-    const std::string local = PathToFileUrl(FItemExpentOption->ImageDescPath() + name);
+    const std::string local = TPackageAddress::InHtml(FItemExpentOption->ImageDescPathUrl() + name);
     int replaced = ReplaceAllNoCase(itemData.desc, address, local);
     if (address.find('&') != std::string::npos)
       replaced += ReplaceAllNoCase(itemData.desc, HtmlAttrForm(address), local);

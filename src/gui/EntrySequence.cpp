@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/CommonFuncs.h"
+#include "core/HomeFolders.h"
 #include "core/InstallConfig.h"
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
@@ -72,8 +72,9 @@ int RunVistrel() {
     return EXIT_FAILURE;
   }
 
-  // Step 6: the database in the current folder, then the start-up thread.
-  auto data = std::make_unique<TdmData>();
+  // Step 6: the database (in the current folder unless an installed copy keeps it apart), then
+  // the start-up thread.
+  auto data = std::make_unique<TdmData>(DefaultDataFolder(home));
   if (!data->DataModuleCreate()) {  // it has said "连接数据库失败！"
     delete frmSplash;
     return EXIT_FAILURE;
