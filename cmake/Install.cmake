@@ -24,8 +24,8 @@ install(FILES ${share}/completion/vistrel-cli.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vistrel-cli)
 # Beside <prefix>/bin it tells the programs that they are an installed copy, which keeps its
 # settings and data in the user's XDG folders (see src/core/HomeFolders.h).
-file(CONFIGURE OUTPUT ${staged}/installed CONTENT
-     "vistrel @PROJECT_VERSION@: settings in $XDG_CONFIG_HOME/vistrel, data in $XDG_DATA_HOME/vistrel\n")
+file(CONFIGURE OUTPUT ${staged}/installed CONTENT "vistrel @PROJECT_VERSION@: settings in \
+$XDG_CONFIG_HOME/vistrel, data in $XDG_DATA_HOME/vistrel\n")
 install(FILES ${staged}/installed DESTINATION ${CMAKE_INSTALL_DATADIR}/vistrel)
 
 if(VISTREL_GUI)
@@ -33,7 +33,8 @@ if(VISTREL_GUI)
   vistrel_install_man(vistrel.1)
   install(FILES ${share}/vistrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   configure_file(${share}/vistrel.metainfo.xml.in ${staged}/${VISTREL_APP_ID}.metainfo.xml @ONLY)
-  install(FILES ${staged}/${VISTREL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${staged}/${VISTREL_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   install(FILES ${share}/icons/vistrel.svg DESTINATION ${icons}/scalable/apps)

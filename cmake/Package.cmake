@@ -4,7 +4,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vistrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Vistrel maintainers <maintainers@users.noreply.c-seed-2738df19.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "copy marketplace items into a local store and export upload packages")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "copy marketplace items into a local store and export upload packages")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Vistrel copies items of other Taobao shops into a local store and exports chosen items,\n\
 cleaned and transformed by your rules, as upload packages for Taobao Assistant 5.x, 4.x\n\

@@ -65,8 +65,8 @@ _vistrel_cli() {
             case $sub in
                 "") words="list get set" ;;
                 get | set)
-                    ((args == 0)) &&
-                        words="ImageItemPath ImageDescPath AppKeyGetMaxErr MaxReGetAppKeyCount ReGetDescDiff"
+                    ((args == 0)) && words="ImageItemPath ImageDescPath AppKeyGetMaxErr
+                        MaxReGetAppKeyCount ReGetDescDiff"
                     ;;
             esac
             ;;
@@ -88,18 +88,20 @@ _vistrel_cli() {
             ;;
         rules)
             case $sub in
-                "") words="show set flag add-desc-rule add-title-rule remove-desc-rule remove-title-rule" ;;
+                "") words="show set flag add-desc-rule add-title-rule remove-desc-rule
+                        remove-title-rule" ;;
                 show) opts="--help --json" ;;
                 set)
-                    ((args == 0)) &&
-                        words="Nick AdjustPriceType AdjustPriceCount AdjustPriceRate ChgCount BeginTitleAdd EndTitleAdd BeginAddDesc EndAddDesc"
+                    ((args == 0)) && words="Nick AdjustPriceType AdjustPriceCount
+                        AdjustPriceRate ChgCount BeginTitleAdd EndTitleAdd BeginAddDesc EndAddDesc"
                     ;;
                 flag)
                     if ((args == 0)); then
-                        words="foMapFiler foFuwuServerFiler foDelWangWang foChgWangWang foDelItemLink
-                               foDelItemLinkOnly foLoadItemImg foLoadPropImg foLoadDecsImag foRegExList
-                               foDelNoFindImg foAdjustPrice foChgCount foBeginTitleAdd foEndTitleAdd
-                               foRegExTitleKey foBeginAddDesc foOnlyExpTbPic foAutoZipPic foEndAddDesc"
+                        words="foMapFiler foFuwuServerFiler foDelWangWang foChgWangWang
+                            foDelItemLink foDelItemLinkOnly foLoadItemImg foLoadPropImg
+                            foLoadDecsImag foRegExList foDelNoFindImg foAdjustPrice foChgCount
+                            foBeginTitleAdd foEndTitleAdd foRegExTitleKey foBeginAddDesc
+                            foOnlyExpTbPic foAutoZipPic foEndAddDesc"
                     elif ((args == 1)); then
                         words="on off"
                     fi
@@ -110,14 +112,16 @@ _vistrel_cli() {
             opts="--help --shop --keyword --from --to --json"
             ;;
         download)
-            opts="--help --shop --keyword --from --to --threads --tag --no-item-pictures --no-desc-pictures"
+            opts="--help --shop --keyword --from --to --threads --tag --no-item-pictures
+                --no-desc-pictures"
             ;;
         export)
             opts="--help --format --out --target-folder --zip --tag --ids --all"
             ;;
         filter)
             if [[ $cur != -* ]]; then
-                COMPREPLY=($(compgen -f -X '!*.[hH][tT][mM]*' -- "$cur") $(compgen -d -- "$cur"))
+                COMPREPLY=($(compgen -f -X '!*.[hH][tT][mM]*' -- "$cur")
+                    $(compgen -d -- "$cur"))
                 return
             fi
             ;;

@@ -70,8 +70,8 @@ namespace {
 // What the installed bash completion offers for the words typed so far (the last one is being
 // completed).
 std::set<std::string> Completions(const std::string& words) {
-  const std::string script = std::string(VISTREL_SOURCE_DIR) +
-                             "/resources/completion/vistrel-cli.bash";
+  const std::string script =
+      std::string(VISTREL_SOURCE_DIR) + "/resources/completion/vistrel-cli.bash";
   std::string out;
   test::RunCommand("bash -c 'source " + script + "; COMP_WORDS=(vistrel-cli " + words +
                        "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _vistrel_cli; "

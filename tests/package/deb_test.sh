@@ -25,14 +25,16 @@ if dpkg-query -W -f='${Status}' vistrel 2>/dev/null | grep -q 'install ok instal
   exit 1
 fi
 
+# A throw-away install needs no disk flushes.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300
+  -o Dpkg::Options::=--force-unsafe-io)
 work=$(mktemp -d /tmp/vistrel-deb.XXXXXX)
 sim_pid=
 installed=0
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   if [ "$installed" = 1 ]; then
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q \
-      -o DPkg::Lock::Timeout=300 vistrel >/dev/null 2>&1 || true
+    "${apt[@]}" purge vistrel >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -41,15 +43,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $* ($SECONDS s)"; }
 
 step "cpack"
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1) ||
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; fail "cpack"; }
 deb=$(ls "$work"/deb/vistrel_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
 
 step "apt-get install ./$(basename "$deb")"
 installed=1
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-  -o DPkg::Lock::Timeout=300 "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get install"; }
+"${apt[@]}" install --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; fail "apt-get install"; }
 dpkg-query -L vistrel >"$work/files"
 
 expected=(/usr/bin/vistrel-cli /usr/share/man/man1/vistrel-cli.1.gz
@@ -89,7 +91,8 @@ config="$HOME/.config/vistrel" data="$HOME/.local/share/vistrel"
 for folder in "$HOME/.config" "$config" "$HOME/.local" "$data"; do
   [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder is not owner-only: $(stat -c %a "$folder")"
 done
-grep -qx "ImageItemPath=$data/宝贝图片/" "$work/settings" || { cat "$work/settings"; fail "picture folder"; }
+grep -qx "ImageItemPath=$data/宝贝图片/" "$work/settings" ||
+  { cat "$work/settings"; fail "the picture folder is not in $data"; }
 
 sim_flags=(--shops 1 --items 3 --pictures 2 --seed 5)
 "$build/bin/vistrel-marketsim" --port 0 "${sim_flags[@]}" >"$work/sim.log" 2>&1 &
@@ -111,7 +114,8 @@ printf '%s\n' sandbox7d5cf3a2b9e14c6f8a0e2d4b6 | /usr/bin/vistrel-cli keys add -
 items=$(/usr/bin/vistrel-cli items list --tag deb --json | grep -o '"num_iid"' | wc -l)
 [ "$items" = 3 ] || fail "$items items stored, not 3"
 [ -n "$(ls -A "$data/宝贝图片")" ] || fail "no pictures in $data/宝贝图片"
-[ -z "$(ls -A "$HOME/somewhere")" ] || fail "files left in the current folder: $(ls -A "$HOME/somewhere")"
+[ -z "$(ls -A "$HOME/somewhere")" ] ||
+  fail "files left in the current folder: $(ls -A "$HOME/somewhere")"
 
 step "bash completion"
 words=$(bash -c 'source /usr/share/bash-completion/completions/vistrel-cli
@@ -119,6 +123,25 @@ words=$(bash -c 'source /usr/share/bash-completion/completions/vistrel-cli
 [ "$words" = "--target-folder --tag" ] || fail "completion of 'export --t': $words"
 
 if [ "$gui" = ON ]; then
+  step "the desktop program from a fresh home"
+  export HOME="$work/home-gui"
+  mkdir -p "$HOME"
+  cd "$HOME"
+  QT_QPA_PLATFORM=offscreen /usr/bin/vistrel >"$work/gui.log" 2>&1 &
+  gui_pid=$!
+  for _ in $(seq 600); do
+    [ -f "$HOME/.config/vistrel/vistrel.conf" ] && [ -f "$HOME/.local/share/vistrel/Data.db" ] &&
+      break
+    kill -0 "$gui_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$gui_pid" 2>/dev/null || true
+  wait "$gui_pid" 2>/dev/null || true
+  for f in .config/vistrel/vistrel.conf .local/share/vistrel/Data.db; do
+    [ -f "$HOME/$f" ] || { cat "$work/gui.log"; fail "vistrel made no ~/$f"; }
+  done
+  [ -z "$(ls "$HOME")" ] || fail "vistrel left files in the current folder: $(ls "$HOME")"
+
   step "desktop-file-validate, appstreamcli validate"
   desktop-file-validate /usr/share/applications/vistrel.desktop
   metainfo=$(grep '^/usr/share/metainfo/.*\.metainfo\.xml$' "$work/files")
@@ -127,8 +150,7 @@ fi
 
 step "apt-get purge vistrel"
 cd /
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q -o DPkg::Lock::Timeout=300 \
-  vistrel >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get purge"; }
+"${apt[@]}" purge vistrel >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get purge"; }
 installed=0
 left=()
 while read -r f; do
