@@ -8,8 +8,8 @@
 #include "core/CommonFuncs.h"
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
-#include "export/ExpLayout.h"
 #include "export/ExpentThrCls.h"
+#include "export/ExportLayout.h"
 #include "export/PackageAddress.h"
 
 namespace vistrel::cli {
@@ -78,28 +78,31 @@ TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::stri
                          int expType, const TPackageOptions& package) {
   TExportSummary summary;
   ctx.ExitCode = kExitFailed;
-  int total = 0;
-  try {
-    total = choice.Count();
-  } catch (const std::exception& e) {
-    std::cerr << "vistrel-cli: cannot read the items: " << e.what() << std::endl;
+  const int total = choice.Count();
+  if (total < 0) {
+    std::cerr << "vistrel-cli: cannot read the items: " << choice.LastError() << std::endl;
     return summary;
   }
   TExportProgress progress(total, ctx.Quiet);
   auto list = std::make_shared<TItemExpentList>();
   list->SetRowMaker([&](const TItemData&) { return &progress; });
   bool choiceUsedUp = false;
+  bool readFailed = false;
   auto feed = [&] {
     list->RemoveDone();  // finished records are not needed again by this command
-    if (!choiceUsedUp) choiceUsedUp = choice.FeedNext(*list, kPortion) == 0;
+    if (choiceUsedUp) return;
+    const int used = choice.FeedNext(*list, kPortion);
+    if (used < 0) {
+      std::cerr << "vistrel-cli: cannot read the items: " << choice.LastError() << std::endl;
+      readFailed = true;
+    }
+    choiceUsedUp = used <= 0;
   };
   // The worker asks when it finds nothing waiting; the main thread also tops the list up
   // while it waits, so the worker rarely has to.
   list->SetRefill(feed);
-  try {
-    choice.FeedNext(*list, kPortion);
-  } catch (const std::exception& e) {
-    std::cerr << "vistrel-cli: cannot read the items: " << e.what() << std::endl;
+  if (choice.FeedNext(*list, kPortion) < 0) {
+    std::cerr << "vistrel-cli: cannot read the items: " << choice.LastError() << std::endl;
     return summary;
   }
   auto reportMissing = [&] {
@@ -119,16 +122,10 @@ TExportSummary RunExport(TCliContext& ctx, TExportChoice choice, const std::stri
   gStopFlag = &MyComm->bStopExp;
   auto previous = std::signal(SIGINT, StopOnSignal);
   TExpentThrCls worker(std::move(tools));
-  bool readFailed = false;
   ctx.Queue().ServeUntil([&] {
     if (worker.Finished() || choiceUsedUp || list->WaitingCount() >= kPortion / 2)
       return worker.Finished();
-    try {
-      feed();
-    } catch (const std::exception& e) {
-      std::cerr << "vistrel-cli: cannot read the items: " << e.what() << std::endl;
-      choiceUsedUp = readFailed = true;
-    }
+    feed();
     return false;
   });
   std::signal(SIGINT, previous);

@@ -4,11 +4,11 @@
 #include "api/GetAppKey.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
-#include "core/store/DecsImage.h"
 #include "download/GetImageCls.h"
 #include "download/ItemCls.h"
 #include "download/ItemLoadInfo.h"
 #include "download/ThrItemLoadList.h"
+#include "store/DescImage.h"
 
 namespace vistrel {
 

@@ -4,7 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/TextCodec.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ItemData.h"
 #include "filter/FilerDescCls.h"
 
@@ -59,7 +59,7 @@ const std::vector<TColumnPlan>& PlanOf(int expType) {
   static const std::array<std::vector<TColumnPlan>, 3> kPlans = [] {
     std::array<std::vector<TColumnPlan>, 3> plans;
     for (int t = 0; t < 3; ++t)
-      for (const TExpColumn& c : ExpLayoutColumns(t))
+      for (const TExportColumn& c : ExportLayoutColumns(t))
         plans[t].push_back({TItemData::StaticFields().Find(c.Key), RuleOfKey(c.Key)});
     return plans;
   }();

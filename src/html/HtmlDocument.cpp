@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/TextCodec.h"
+
 namespace vistrel::html {
 namespace {
 
@@ -41,36 +43,6 @@ xmlNode* EnsureBody(xmlDoc* doc) {
   xmlNode* body = FirstElementChild(root, "body");
   if (!body) body = xmlNewChild(root, nullptr, BAD_CAST "body", nullptr);
   return body;
-}
-
-// The range the second byte of a sequence may take after lead byte `c`, or false when `c`
-// leads no well-formed sequence (RFC 3629: no overlong forms, no surrogates, nothing past
-// U+10FFFF).
-bool SecondByteRange(unsigned char c, unsigned char& lo, unsigned char& hi) {
-  lo = 0x80;
-  hi = 0xBF;
-  if (c == 0xE0) lo = 0xA0;
-  if (c == 0xED) hi = 0x9F;
-  if (c == 0xF0) lo = 0x90;
-  if (c == 0xF4) hi = 0x8F;
-  return c >= 0xC2 && c <= 0xF4;
-}
-
-// Length of the well-formed UTF-8 sequence at `p`; otherwise 0, and in `broken` how many
-// bytes make up the broken piece (a lead byte with the continuation bytes that fit it).
-size_t Utf8SequenceLength(const unsigned char* p, size_t left, size_t& broken) {
-  broken = 1;
-  unsigned char lo, hi;
-  if (!SecondByteRange(p[0], lo, hi)) return 0;
-  size_t need = p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
-  size_t k = 1;
-  for (; k < need && k < left; ++k) {
-    unsigned char b = p[k];
-    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
-  }
-  if (k == need) return need;
-  broken = k;
-  return 0;
 }
 
 void SetTreeDoc(xmlNode* top, xmlDoc* doc) {
@@ -154,7 +126,7 @@ void AppendCleanUtf8(std::string& out, std::string_view text) {
       continue;
     }
     size_t broken = 1;
-    size_t len = p[i] ? Utf8SequenceLength(p + i, n - i, broken) : 0;
+    size_t len = p[i] ? Utf8SequenceLength(text.substr(i), broken) : 0;
     if (len) {
       i += len;
       continue;

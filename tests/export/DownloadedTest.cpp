@@ -11,8 +11,8 @@
 #include "download/TextListView.h"
 #include "download/ThrItemLoad.h"
 #include "download/ThrItemLoadList.h"
-#include "export/ExpLayout.h"
 #include "export/ExpentThrCls.h"
+#include "export/ExportLayout.h"
 #include "support/MarketSim.h"
 
 using namespace vistrel;

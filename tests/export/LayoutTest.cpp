@@ -2,7 +2,7 @@
 
 #include "ExportFixture.h"
 #include "core/TextCodec.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ItemExpentTools.h"
 
 using namespace vistrel;
@@ -87,9 +87,9 @@ TEST(ExportHeader, HeaderLinesOfTheThreeLayouts) {
   EXPECT_EQ(TItemExpentTools::GetHardStr(kExpTb4), kTb4Names);
   EXPECT_EQ(TItemExpentTools::GetHardStr(kExpPaipai), kPaipaiNames);
   EXPECT_EQ(TItemExpentTools::GetHardStr(3), "");
-  EXPECT_EQ(ExpLayoutColumns(kExpTb5).size(), 50u);
-  EXPECT_EQ(ExpLayoutColumns(kExpTb4).size(), 46u);
-  EXPECT_EQ(ExpLayoutColumns(kExpPaipai).size(), 45u);
+  EXPECT_EQ(ExportLayoutColumns(kExpTb5).size(), 50u);
+  EXPECT_EQ(ExportLayoutColumns(kExpTb4).size(), 46u);
+  EXPECT_EQ(ExportLayoutColumns(kExpPaipai).size(), 45u);
 }
 
 TEST_F(LayoutTest, FileIsUtf16WithMarkTabsAndLineFeeds) {

@@ -5,14 +5,14 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
-#include "gui/Appearance.h"
-#include "gui/SizePanel.h"
-#include "gui/TabSheet.h"
-#include "gui/WorkWindow.h"
-#include "gui/WorkWindowMakers.h"
-#include "gui/frmMain.h"
-#include "gui/frmSetAppKey.h"
-#include "gui/frmSetSys.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/main/frmMain.h"
+#include "gui/rules/frmSetSys.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/SizePanel.h"
+#include "gui/widgets/WorkWindow.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -27,6 +27,20 @@ class TFakeWork : public TWorkWindow {
   }
   bool MyCloseQuery() override { return FMayClose; }
   bool FMayClose;
+};
+
+// A work window that, asked whether it may close, closes the main window again: a second click
+// on the close button while the first close still runs.
+class TSecondClose : public TWorkWindow {
+ public:
+  explicit TSecondClose(QWidget* main) : FMain(main) {}
+  bool MyCloseQuery() override {
+    FMain->close();
+    return true;
+  }
+
+ private:
+  QWidget* FMain;
 };
 
 QStringList TabTexts(const TfrmMain& main) {
@@ -102,6 +116,15 @@ class MainWindowTest : public QObject {
     QVERIFY(b.isNull());
     QVERIFY(MyComm->bIsExit());
     QVERIFY(MyComm->bStopGet && MyComm->bStopExp);
+  }
+
+  void secondCloseWhileTheFirstRunsStartsNoOtherClose() {
+    Main->ShowFormTab(new TSecondClose(Main.get()));
+    OpenTabs({{"B", true}});
+    F->Dialogs.Answer = true;
+    QVERIFY(Main->close());
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"是否确定退出系统？"});
+    QCOMPARE(Main->PCMain->count(), 0);
   }
 
   void windowWithoutTheCloseQueryKeepsTheProgramOpen() {

@@ -2,19 +2,21 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 
 #include "GuiTestSupport.h"
+#include "core/Query.h"
 #include "core/SecretCipher.h"
+#include "core/dmData.h"
 #include "filter/FilerDescCls.h"
-#include "gui/Appearance.h"
-#include "gui/GuiMainThread.h"
-#include "gui/frmAddAppKey.h"
-#include "gui/frmMain.h"
-#include "gui/frmSetAppKey.h"
-#include "gui/frmSetSys.h"
-#include "gui/frmSplash.h"
+#include "gui/keys/frmAddAppKey.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/frmMain.h"
+#include "gui/main/frmSplash.h"
+#include "gui/rules/frmSetSys.h"
+#include "gui/widgets/Appearance.h"
 
 using namespace vistrel;
 
@@ -22,17 +24,20 @@ namespace {
 
 QString gOut;
 
+// Lets the event loop run for `ms`: animations step and layouts settle.
+void Settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 void Save(QWidget* w, const char* name) {
-  QApplication::processEvents();
+  Settle(0);
   QString file = QDir(gOut).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
   if (!w->grab().save(file))
     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
   else
     std::printf("%s\n", qPrintable(file));
-}
-
-void Settle(int ms) {
-  WaitWithEvents([] { return false; }, ms, 20);
 }
 
 void AddSampleKeys() {
@@ -112,8 +117,7 @@ int main(int argc, char** argv) {
   Save(&main, "main");
 
   {
-    TfrmAddAppKey add(&main, &main.frmSetAppKey->qryData, 0);
-    main.frmSetAppKey->qryData.Append();
+    TfrmAddAppKey add(&main, NewAppKeyRow(), 0);
     add.show();
     add.dbedtappkey->setText(QStringLiteral("21678901"));
     add.dbedtnick->setText(QStringLiteral("晨光家居"));

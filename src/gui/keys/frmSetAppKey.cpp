@@ -1,0 +1,119 @@
+#include "gui/keys/frmSetAppKey.h"
+
+#include <QVBoxLayout>
+
+#include "core/UserDialogs.h"
+#include "core/dmData.h"
+#include "gui/keys/frmAddAppKey.h"
+#include "gui/widgets/Appearance.h"
+
+namespace vistrel {
+
+TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent) {
+  setWindowTitle(QStringLiteral("淘宝接口设置"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  SetTag(1);
+
+  rztlbr1 = new QToolBar(this);
+  rztlbr1->setObjectName(QStringLiteral("rztlbr1"));
+  rztlbr1->setIconSize(QSize(16, 16));
+  btnA = AddButton("btnA", "添加", "add", &TfrmSetAppKey::btnAClick);
+  btnE = AddButton("btnE", "修改", "edit", &TfrmSetAppKey::btnEClick);
+  btnD = AddButton("btnD", "删除", "delete", &TfrmSetAppKey::btnDClick);
+  btnReset = AddButton("btnReset", "重置", "reset", &TfrmSetAppKey::btnResetClick);
+
+  using K = TRowsModel::TKind;
+  dsData = new TRowsModel({{QStringLiteral("接口ID(AppKey)")},
+                           {QStringLiteral("旺旺帐号")},
+                           {QStringLiteral("优先级")},
+                           {QStringLiteral("可用状态"), K::Boolean},
+                           {QStringLiteral("最后使用日期")},
+                           {QStringLiteral("使用次数")},
+                           {QStringLiteral("出错总次数")}},
+                          this);
+  grdAppKeyInfo = new TDataGrid(dsData, this);
+  grdAppKeyInfo->setObjectName(QStringLiteral("grdAppKeyInfo"));
+  connect(grdAppKeyInfo, &TDataGrid::RowDoubleClicked, this, &TfrmSetAppKey::btnEClick);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(rztlbr1);
+  layout->addWidget(grdAppKeyInfo);
+  Load(-1);
+}
+
+TfrmSetAppKey::~TfrmSetAppKey() = default;
+
+QToolButton* TfrmSetAppKey::AddButton(const char* name, const char* caption, const char* icon,
+                                      void (TfrmSetAppKey::*handler)()) {
+  auto* b = new QToolButton(rztlbr1);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(QString::fromUtf8(caption));
+  b->setIcon(ResourceIcon(icon));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(b, &QToolButton::clicked, this, handler);
+  rztlbr1->addWidget(b);
+  return b;
+}
+
+void TfrmSetAppKey::Load(int32_t apiId) {
+  std::string error;
+  if (!ListAppKeys(*dmData, FRows, &error)) ShowMeg(2, error);
+  std::vector<QVariantList> rows;
+  int current = -1;
+  for (const TAppKeyRow& k : FRows) {
+    if (k.apiId == apiId) current = static_cast<int>(rows.size());
+    rows.push_back({QString::fromStdString(k.appkey), QString::fromStdString(k.nick), k.Priority,
+                    k.IsOk, QString::fromStdString(k.LastDate), k.UseCount, k.ErrCount});
+  }
+  dsData->SetRows(std::move(rows));
+  if (current >= 0) grdAppKeyInfo->SelectSourceRow(current);
+}
+
+void TfrmSetAppKey::Refresh() {
+  const TAppKeyRow* current = Current();
+  Load(current ? current->apiId : -1);
+}
+
+const TAppKeyRow* TfrmSetAppKey::Current() const {
+  int row = grdAppKeyInfo->CurrentSourceRow();
+  return row >= 0 && row < static_cast<int>(FRows.size()) ? &FRows[row] : nullptr;
+}
+
+void TfrmSetAppKey::btnAClick() {
+  TfrmAddAppKey dialog(this, NewAppKeyRow(), 0);
+  if (dialog.exec() == QDialog::Accepted) Load(dialog.Row().apiId);
+}
+
+void TfrmSetAppKey::btnEClick() {
+  const TAppKeyRow* current = Current();
+  if (!current) return;
+  TAppKeyRow row;
+  std::string secret, error;
+  if (!FindAppKey(*dmData, current->apiId, row, &secret, &error)) {
+    ShowMeg(2, error);
+    Refresh();
+    return;
+  }
+  TfrmAddAppKey dialog(this, row, 1, secret);
+  if (dialog.exec() == QDialog::Accepted) Load(row.apiId);
+}
+
+void TfrmSetAppKey::btnDClick() {
+  const TAppKeyRow* current = Current();
+  if (!current) return;
+  std::string appkey = current->appkey;
+  if (!AskMeg("是否确定删除？")) return;
+  std::string error;
+  if (DeleteAppKey(*dmData, appkey, &error) < 0) ShowMeg(2, error);
+  Refresh();
+}
+
+void TfrmSetAppKey::btnResetClick() {
+  std::string error;
+  if (!ResetAppKeyCounters(*dmData, &error)) ShowMeg(2, error);
+  Refresh();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,44 @@
+#pragma once
+#include <QToolBar>
+#include <QToolButton>
+#include <vector>
+
+#include "api/AppKeyTable.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/RowsModel.h"
+#include "gui/widgets/WorkWindow.h"
+
+namespace vistrel {
+
+// The list of API keys with their daily counters: add, change, delete, reset. Each change is
+// stored at once through the key table's functions.
+class TfrmSetAppKey : public TWorkWindow {
+  Q_OBJECT
+ public:
+  explicit TfrmSetAppKey(QWidget* parent = nullptr);
+  ~TfrmSetAppKey() override;
+
+  void btnAClick();
+  void btnEClick();
+  void btnDClick();
+  void btnResetClick();
+  // Re-reads the keys into the grid, keeping the current key current where it still exists.
+  void Refresh();
+
+  QToolBar* rztlbr1;
+  QToolButton *btnA, *btnE, *btnD, *btnReset;
+  TDataGrid* grdAppKeyInfo;
+  TRowsModel* dsData;
+
+ private:
+  // Reads the keys and makes the one of `apiId` current when it is there.
+  void Load(int32_t apiId);
+  // The key of the grid's current row, or null when there is none.
+  const TAppKeyRow* Current() const;
+  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
+                         void (TfrmSetAppKey::*handler)());
+
+  std::vector<TAppKeyRow> FRows;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,260 @@
+#include "gui/main/frmMain.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/MyComm.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/rules/frmSetSys.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/SizePanel.h"
+
+namespace vistrel {
+
+QPointer<TfrmMain> frmMain;
+
+namespace {
+constexpr const char* kNotYet = "尚未提供";
+constexpr const char* kDefaultHelpUrl = "https://open.taobao.com/";
+constexpr int kToolButtonWidth = 60;
+constexpr int kToolButtonHeight = 40;
+constexpr int kLogHeight = 77;
+constexpr int kStatusHeight = 19;
+}  // namespace
+
+QString HelpAddress() {
+  std::string url = MyComm ? MyComm->cHelpUrl : std::string();
+  return QString::fromStdString(url.empty() ? kDefaultHelpUrl : url);
+}
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Vistrel"));
+  setWindowIcon(ResourceIcon("vistrel"));
+  CreateActions();
+  CreateToolBar();
+  CreateMenu();
+  CreateWorkArea();
+  resize(kClientWidth, kClientHeight);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  frmMain = this;
+  if (MyComm) MyComm->SetLogSink(this);
+}
+
+TfrmMain::~TfrmMain() {
+  if (MyComm) MyComm->SetLogSink(nullptr);
+}
+
+void TfrmMain::CreateActions() {
+  const TWorkWindowMakers& makers = WorkWindowMakers();
+  auto make = [this](const char* name, const char* caption, int image, bool available,
+                     void (TfrmMain::*handler)()) {
+    auto* a = new QAction(MainImage(image), QString::fromUtf8(caption), this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setEnabled(available);
+    if (!available) {
+      a->setToolTip(QString::fromUtf8(kNotYet));
+      a->setStatusTip(QString::fromUtf8(kNotYet));
+    }
+    if (handler) connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
+  actItemLoad =
+      make("actItemLoad", "宝贝下载", 9, bool(makers.ItemLoad), &TfrmMain::actItemLoadExecute);
+  actItemMeg =
+      make("actItemMeg", "宝贝管理", 3, bool(makers.ItemMeg), &TfrmMain::actItemMegExecute);
+  actSetAppKey = make("actSetAppKey", "淘宝接口设置", 1, true, &TfrmMain::actSetAppKeyExecute);
+  actOpenWeb = make("actOpenWeb", "浏览器", 6, bool(makers.Web), &TfrmMain::actOpenWebExecute);
+  actItemEdit =
+      make("actItemEdit", "宝贝详情", 2, bool(makers.ItemEdit), &TfrmMain::actItemEditExecute);
+  actSetSys = make("actSetSys", "参数设置", 5, true, &TfrmMain::actSetSysExecute);
+  actHelp = make("actHelp", "使用帮助", 13, true, &TfrmMain::actHelpExecute);
+  actExit = make("actExit", "退出系统", 0, true, nullptr);
+  connect(actExit, &QAction::triggered, this, &QWidget::close);
+}
+
+QToolButton* TfrmMain::AddToolButton(QAction* action, const char* name) {
+  auto* b = new QToolButton(ToolBar);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setDefaultAction(action);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setFixedSize(kToolButtonWidth, kToolButtonHeight);
+  ToolBar->addWidget(b);
+  return b;
+}
+
+void TfrmMain::CreateToolBar() {
+  ToolBar = addToolBar(QStringLiteral("ToolBar"));
+  ToolBar->setObjectName(QStringLiteral("ToolBar"));
+  ToolBar->setMovable(false);
+  ToolBar->setFloatable(false);
+  ToolBar->setIconSize(QSize(18, 18));
+  ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+  ToolBar->toggleViewAction()->setEnabled(false);
+  btnSetSys = AddToolButton(actSetSys, "btnSetSys");
+  ToolBar->addSeparator();
+  btnOpenWeb = AddToolButton(actOpenWeb, "btnOpenWeb");
+  ToolBar->addSeparator();
+  btnItemLoad = AddToolButton(actItemLoad, "btnItemLoad");
+  btnItemEdit = AddToolButton(actItemMeg, "btnItemEdit");
+  ToolBar->addSeparator();
+  btnExit = AddToolButton(actExit, "btnExit");
+}
+
+void TfrmMain::CreateMenu() {
+  QMenu* sys = menuBar()->addMenu(QStringLiteral("系统设置"));
+  sys->addAction(actSetAppKey);
+  sys->addSeparator();
+  sys->addAction(actHelp);
+  sys->addSeparator();
+  sys->addAction(actExit);
+}
+
+void TfrmMain::CreateWorkArea() {
+  SPLog = new TSizePanel(this);
+  SPLog->setObjectName(QStringLiteral("SPLog"));
+
+  // The work area stays when PCMain hides, so the log keeps its height.
+  WorkArea = new QWidget(SPLog);
+  auto* workLayout = new QVBoxLayout(WorkArea);
+  workLayout->setContentsMargins(2, 2, 2, 0);
+  PCMain = new QTabWidget(WorkArea);
+  PCMain->setObjectName(QStringLiteral("PCMain"));
+  PCMain->setTabsClosable(true);
+  PCMain->setElideMode(Qt::ElideRight);
+  PCMain->setIconSize(QSize(16, 16));
+  PCMain->tabBar()->installEventFilter(this);
+  PCMain->hide();
+  workLayout->addWidget(PCMain);
+  connect(PCMain, &QTabWidget::currentChanged, this, [this] {
+    ShowOnlyActiveCloseButton();
+    FitActiveForm();
+  });
+  connect(PCMain, &QTabWidget::tabCloseRequested, this, [this] { PCMainClose(); });
+
+  auto* logBox = new QGroupBox(QStringLiteral("系统日志"), SPLog);
+  logBox->setObjectName(QStringLiteral("grpLog"));
+  auto* logLayout = new QVBoxLayout(logBox);
+  logLayout->setContentsMargins(4, 2, 4, 4);
+  redtLog = new QPlainTextEdit(logBox);
+  redtLog->setObjectName(QStringLiteral("redtLog"));
+  redtLog->setReadOnly(true);
+  redtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  redtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  redtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont logFont = redtLog->font();
+  QStringList families{QStringLiteral("Tahoma")};
+  if (QString cjk = CjkFontFamily(); !cjk.isEmpty()) families << cjk;
+  logFont.setFamilies(families);
+  redtLog->setFont(logFont);
+  redtLog->setContextMenuPolicy(Qt::CustomContextMenu);
+  N6 = new QAction(ResourceIcon("clear"), QStringLiteral("清空"), this);
+  N6->setObjectName(QStringLiteral("N6"));
+  connect(N6, &QAction::triggered, redtLog, &QPlainTextEdit::clear);
+  connect(redtLog, &QWidget::customContextMenuRequested, this, &TfrmMain::ShowLogMenu);
+  logLayout->addWidget(redtLog);
+
+  SPLog->addWidget(WorkArea);
+  SPLog->addWidget(logBox);
+  SPLog->setCollapsible(0, false);
+  SPLog->setStretchFactor(0, 1);
+  SPLog->setStretchFactor(1, 0);
+  SPLog->setSizes({kClientHeight, kLogHeight});
+  connect(SPLog, &QSplitter::splitterMoved, this, [this] { FitActiveForm(); });
+  setCentralWidget(SPLog);
+
+  rzstspnSt = new QLabel(this);
+  rzstspnSt->setObjectName(QStringLiteral("rzstspnSt"));
+  statusBar()->addWidget(rzstspnSt, 1);
+  statusBar()->setFixedHeight(kStatusHeight + 4);
+  statusBar()->setSizeGripEnabled(true);
+}
+
+void TfrmMain::ShowLogMenu(const QPoint& pos) {
+  QMenu menu(this);
+  menu.addAction(N6);
+  menu.exec(redtLog->viewport()->mapToGlobal(pos));
+}
+
+void TfrmMain::WLog(const QString& logStr) { WriteLog(FormatLogLine(logStr.toStdString())); }
+
+void TfrmMain::WriteLog(const std::string& line) {
+  QString text = QString::fromStdString(line);
+  QTextDocument* doc = redtLog->document();
+  if (doc->isEmpty()) {
+    redtLog->setPlainText(text);
+    return;
+  }
+  // Newest on top: the line goes in front of the first one.
+  QTextCursor cursor(doc);
+  cursor.movePosition(QTextCursor::Start);
+  cursor.insertText(text);
+  cursor.insertBlock();
+}
+
+void TfrmMain::actItemLoadExecute() {
+  if (!frmItemLoad && WorkWindowMakers().ItemLoad) frmItemLoad = WorkWindowMakers().ItemLoad();
+  if (frmItemLoad && !ShowFormTab(frmItemLoad)) delete frmItemLoad;
+}
+
+void TfrmMain::actItemMegExecute() {
+  if (!frmItemMeg && WorkWindowMakers().ItemMeg) frmItemMeg = WorkWindowMakers().ItemMeg();
+  if (frmItemMeg && !ShowFormTab(frmItemMeg)) delete frmItemMeg;
+}
+
+void TfrmMain::actSetAppKeyExecute() {
+  if (!frmSetAppKey) frmSetAppKey = new TfrmSetAppKey();
+  if (!ShowFormTab(frmSetAppKey)) delete frmSetAppKey;
+}
+
+void TfrmMain::actOpenWebExecute() {
+  if (!WorkWindowMakers().Web) return;
+  QWidget* web = WorkWindowMakers().Web();
+  if (!web) return;
+  web->setWindowTitle(QStringLiteral("空白页"));
+  if (!ShowFormTab(web)) {
+    delete web;
+    return;
+  }
+  // The browser renames its own tab as pages load.
+  web->setProperty("RzTabSheet", QVariant::fromValue<QObject*>(PCMain->currentWidget()));
+}
+
+void TfrmMain::actItemEditExecute() {
+  if (!WorkWindowMakers().ItemEdit) return;
+  QWidget* edit = WorkWindowMakers().ItemEdit(QString());
+  if (edit && !ShowFormTab(edit)) delete edit;
+}
+
+void TfrmMain::actSetSysExecute() {
+  TfrmSetSys dialog(this);
+  dialog.exec();
+}
+
+void TfrmMain::actHelpExecute() { QDesktopServices::openUrl(QUrl(HelpAddress())); }
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  // The program starts with one browser tab.
+  if (btnOpenWeb->isEnabled()) btnOpenWeb->click();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FitActiveForm();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,190 @@
+// The work area's tabs and the program's close of TfrmMain.
+#include <QCloseEvent>
+#include <QMetaProperty>
+#include <QMouseEvent>
+#include <QTabBar>
+
+#include "core/MyComm.h"
+#include "core/UserDialogs.h"
+#include "gui/main/GetSysSetThr.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/main/frmMain.h"
+#include "gui/widgets/Appearance.h"
+
+namespace vistrel {
+
+namespace {
+constexpr int kCloseWaitMs = 5000;
+}  // namespace
+
+TTabSheet* TfrmMain::Sheet(int index) const {
+  return qobject_cast<TTabSheet*>(PCMain->widget(index));
+}
+
+TTabSheet* TfrmMain::FindTabByCaption(const QString& caption) const {
+  for (int i = 0; i < PCMain->count(); ++i) {
+    TTabSheet* sheet = Sheet(i);
+    // The window's caption counts: a browser's tab text follows its page.
+    if (sheet && sheet->Form() && sheet->Form()->windowTitle() == caption) return sheet;
+  }
+  return nullptr;
+}
+
+TTabSheet* TfrmMain::FindTabByForm(const QWidget* form) const {
+  if (!form) return nullptr;
+  for (int i = 0; i < PCMain->count(); ++i) {
+    TTabSheet* sheet = Sheet(i);
+    if (sheet && sheet->Form() == form) return sheet;
+  }
+  return nullptr;
+}
+
+bool TfrmMain::ShowFormTab(QWidget* form) {
+  if (TTabSheet* sheet = FindTabByForm(form)) {
+    PCMain->setCurrentWidget(sheet);
+  } else {
+    AddFormTab(form);
+    FitActiveForm();
+  }
+  return true;
+}
+
+void TfrmMain::AddFormTab(QWidget* form) {
+  auto* sheet = new TTabSheet(form, this);
+  int image = form->property("Tag").toInt();
+  int index = PCMain->addTab(sheet, MainImage(image), form->windowTitle());
+  // A window that ends by itself takes its tab with it.
+  connect(form, &QObject::destroyed, sheet, [this, sheet] {
+    int i = PCMain->indexOf(sheet);
+    if (i >= 0) PCMain->removeTab(i);
+    sheet->deleteLater();
+    HideWhenEmpty();
+  });
+  PCMain->show();
+  PCMain->setCurrentIndex(index);
+  form->show();
+  ShowOnlyActiveCloseButton();
+}
+
+void TfrmMain::FitActiveForm() {
+  TTabSheet* sheet = qobject_cast<TTabSheet*>(PCMain->currentWidget());
+  if (!sheet || !sheet->Form()) return;
+  sheet->Form()->setGeometry(0, 0, sheet->width(), sheet->height());
+  sheet->Form()->update();
+}
+
+bool TfrmMain::FormCanClose(const QWidget* form) {
+  if (!form) return false;
+  QVariant v = form->property("MyCloseQuery");
+  if (!v.isValid()) return false;
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return v.toBool();
+    default:
+      return false;
+  }
+}
+
+void TfrmMain::ShowOnlyActiveCloseButton() {
+  QTabBar* bar = PCMain->tabBar();
+  for (int i = 0; i < bar->count(); ++i) {
+    for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+      if (QWidget* b = bar->tabButton(i, side)) b->setVisible(i == bar->currentIndex());
+  }
+}
+
+void TfrmMain::HideWhenEmpty() {
+  if (PCMain->count() == 0) PCMain->hide();
+}
+
+void TfrmMain::PCMainClose() {
+  TTabSheet* sheet = qobject_cast<TTabSheet*>(PCMain->currentWidget());
+  if (!sheet) return;
+  if (QWidget* form = sheet->Form()) {
+    if (!FormCanClose(form)) return;
+    form->close();
+  }
+  delete sheet;
+  HideWhenEmpty();
+}
+
+void TfrmMain::PCMainDoubleClick(int index) {
+  TTabSheet* sheet = index >= 0 ? Sheet(index) : nullptr;
+  if (!sheet || !sheet->Form()) return;
+  if (FormCanClose(sheet->Form())) {
+    sheet->Form()->close();
+    delete sheet;
+    PCMain->update();
+  }
+  if (PCMain->count() > 0)
+    PCMain->setCurrentIndex(0);
+  else
+    PCMain->hide();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PCMain->tabBar() && event->type() == QEvent::MouseButtonDblClick) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) {
+      PCMainDoubleClick(PCMain->tabBar()->tabAt(mouse->position().toPoint()));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+int TfrmMain::OpenItemEdit(const QString& num_iid, const QString& desc) {
+  QString caption = QStringLiteral("宝贝描述-") + num_iid;
+  if (TTabSheet* sheet = FindTabByCaption(caption)) {
+    PCMain->setCurrentWidget(sheet);
+    return 0;
+  }
+  if (!WorkWindowMakers().ItemEdit) return -1;
+  QWidget* edit = WorkWindowMakers().ItemEdit(num_iid);
+  if (!edit) return -1;
+  edit->setWindowTitle(caption);
+  if (!ShowFormTab(edit)) {
+    delete edit;
+    return -1;
+  }
+  QMetaObject::invokeMethod(edit, "LoadDesc", Qt::DirectConnection, Q_ARG(QString, desc));
+  return 1;
+}
+
+bool TfrmMain::FormCloseQuery() {
+  bool canClose = AskMeg("是否确定退出系统？");
+  // Tabs close front to back; a window that refuses keeps itself, the tabs after it and the
+  // whole program.
+  while (canClose && PCMain->count() > 0) {
+    TTabSheet* sheet = Sheet(0);
+    if (sheet && sheet->Form()) {
+      canClose = FormCanClose(sheet->Form());
+      if (!canClose) break;
+    }
+    delete PCMain->widget(0);
+  }
+  if (canClose && MyComm) {
+    MyComm->SetbIsExit(true);
+    TGetSysSetThr::ExitRaised();
+  }
+  return canClose;
+}
+
+void TfrmMain::FormClose() { WaitForStartUpThread(kCloseWaitMs); }
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  // Qt itself refuses a second close while this one asks or waits.
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+}  // namespace vistrel

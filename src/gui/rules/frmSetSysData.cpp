@@ -1,0 +1,166 @@
+// TfrmSetSys: the rule set into the controls and back, the rule lists and the enabled states.
+#include "core/UserDialogs.h"
+#include "gui/rules/frmAddRegExList.h"
+#include "gui/rules/frmAddRegExTitleKey.h"
+#include "gui/rules/frmSetSys.h"
+
+namespace vistrel {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// The selected row of a rule list, or -1.
+int SelectedRow(QTreeWidget* list) {
+  QTreeWidgetItem* item = list->currentItem();
+  return item && item->isSelected() ? list->indexOfTopLevelItem(item) : -1;
+}
+
+void SetRow(QTreeWidgetItem* item, const tMyRegEx& rule) {
+  item->setText(0, Q(rule.RegExStr));
+  item->setText(1, Q(rule.RepStr));
+}
+}  // namespace
+
+std::vector<TfrmSetSys::TFlagBox> TfrmSetSys::FlagBoxes() const {
+  return {{chkMapFiler, foMapFiler},           {chkFuwuServerFiler, foFuwuServerFiler},
+          {chkDelWangWang, foDelWangWang},     {chkChgWangWang, foChgWangWang},
+          {chkLoadItemImg, foLoadItemImg},     {chkLoadPropImg, foLoadPropImg},
+          {chkLoadDecsImag, foLoadDecsImag},   {chkDelNoFindImg, foDelNoFindImg},
+          {chkAdjustPrice, foAdjustPrice},     {chkChgCount, foChgCount},
+          {chkBeginTitleAdd, foBeginTitleAdd}, {chkEndTitleAdd, foEndTitleAdd},
+          {chkBeginAddDesc, foBeginAddDesc},   {chkOnlyExpTbPic, foOnlyExpTbPic},
+          {chkAutoZipPic, foAutoZipPic},       {chkEndAddDesc, foEndAddDesc}};
+}
+
+void TfrmSetSys::ShowRules(QTreeWidget* list, const std::vector<tMyRegEx>& rules) {
+  list->clear();
+  for (const tMyRegEx& rule : rules) SetRow(new QTreeWidgetItem(list), rule);
+}
+
+void TfrmSetSys::FillData() {
+  TFilerDescCls& f = *FFilerDescCls;
+  tFilerOptions o = f.FilerOption();
+  edtNick->setText(Q(f.Nick()));
+  for (const TFlagBox& b : FlagBoxes()) b.Box->setChecked(o.Contains(b.Flag));
+  chkRegExListCheckBox->setChecked(o.Contains(foRegExList));
+  chkRegExTitleKeyCheckBox->setChecked(o.Contains(foRegExTitleKey));
+  chkDelItemLink->setChecked(o.Contains(foDelItemLink) || o.Contains(foDelItemLinkOnly));
+  (o.Contains(foDelItemLinkOnly) ? rbDelItemLinkOnly : rbDelItemLink)->setChecked(true);
+  ShowRules(lvRegExList, f.MyRegExList());
+  ShowRules(lvRegExTitleKey, f.RegExTitleKey);
+  edtAdjustPriceCount->setValue(f.AdjustPriceCount.ToDouble());
+  edtAdjustPriceRate->setValue(f.AdjustPriceRate.ToDouble());
+  (f.AdjustPriceType != 0 ? rbAdjustPriceRate : rbAdjustPriceCount)->setChecked(true);
+  edtChgCount->setValue(f.ChgCount);
+  edtBeginTitleAdd->setText(Q(f.BeginTitleAdd));
+  edtEndTitleAdd->setText(Q(f.EndTitleAdd));
+  memBeginAddDesc->setPlainText(Q(f.BeginAddDesc));
+  memEndAddDesc->setPlainText(Q(f.EndAddDesc));
+  UpdateEnabled();
+}
+
+void TfrmSetSys::UpdateEnabled() {
+  bool wangWang = chkDelWangWang->isChecked();
+  chkChgWangWang->setEnabled(wangWang);
+  edtNick->setEnabled(wangWang);
+  bool links = chkDelItemLink->isChecked();
+  rbDelItemLink->setEnabled(links);
+  rbDelItemLinkOnly->setEnabled(links);
+  // Each rule group's check box enables its toolbar and list (the group box does that itself).
+}
+
+void TfrmSetSys::btnSClick() {
+  TFilerDescCls& f = *FFilerDescCls;
+  if (chkChgWangWang->isChecked()) {
+    std::string nick = S(edtNick->text().trimmed());
+    if (nick.empty()) {
+      ShowMeg(1, "请设置需要替换客服旺旺号！");
+      pcSetSys->setCurrentWidget(tsReplaceA);
+      edtNick->setFocus();
+      return;
+    }
+    f.SetNick(nick);
+  }
+  tFilerOptions o;
+  for (const TFlagBox& b : FlagBoxes()) o.Set(b.Flag, b.Box->isChecked());
+  o.Set(foRegExList, chkRegExListCheckBox->isChecked());
+  o.Set(foRegExTitleKey, chkRegExTitleKeyCheckBox->isChecked());
+  if (chkDelItemLink->isChecked())
+    o.Include(rbDelItemLink->isChecked() ? foDelItemLink : foDelItemLinkOnly);
+  f.SetFilerOption(o);
+  f.AdjustPriceCount = TCurrency::FromDouble(edtAdjustPriceCount->value());
+  f.AdjustPriceRate = TCurrency::FromDouble(edtAdjustPriceRate->value());
+  f.AdjustPriceType = rbAdjustPriceCount->isChecked() ? 0 : 1;
+  f.ChgCount = edtChgCount->value();
+  f.BeginTitleAdd = S(edtBeginTitleAdd->text());
+  f.EndTitleAdd = S(edtEndTitleAdd->text());
+  f.BeginAddDesc = S(memBeginAddDesc->toPlainText());
+  f.EndAddDesc = S(memEndAddDesc->toPlainText());
+  if (!f.SaveData(TFilerDescCls::FilerFile())) {
+    ShowMeg(1, "保存设置失败！");
+    return;
+  }
+  ShowMeg(0, "保存设置成功！");
+  accept();
+}
+
+void TfrmSetSys::btnCClick() { reject(); }
+
+bool TfrmSetSys::EditRule(bool title, tMyRegEx& rule) {
+  if (title) {
+    TfrmAddRegExTitleKey dialog(this);
+    dialog.edtRegExStr->setText(Q(rule.RegExStr));
+    dialog.edtRepStr->setText(Q(rule.RepStr));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    rule = {S(dialog.edtRegExStr->text()), S(dialog.edtRepStr->text())};
+    return true;
+  }
+  TfrmAddRegExList dialog(this);
+  dialog.memRegExStr->setPlainText(Q(rule.RegExStr));
+  dialog.memRepStr->setPlainText(Q(rule.RepStr));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  rule = {S(dialog.memRegExStr->toPlainText()), S(dialog.memRepStr->toPlainText())};
+  return true;
+}
+
+void TfrmSetSys::AddRule(bool title) {
+  tMyRegEx rule;
+  if (!EditRule(title, rule)) return;
+  auto& rules = title ? FFilerDescCls->RegExTitleKey : FFilerDescCls->MyRegExList();
+  QTreeWidget* list = title ? lvRegExTitleKey : lvRegExList;
+  rules.push_back(rule);
+  auto* item = new QTreeWidgetItem(list);
+  SetRow(item, rule);
+  list->setCurrentItem(item);
+}
+
+void TfrmSetSys::ChangeRule(bool title) {
+  QTreeWidget* list = title ? lvRegExTitleKey : lvRegExList;
+  auto& rules = title ? FFilerDescCls->RegExTitleKey : FFilerDescCls->MyRegExList();
+  int row = SelectedRow(list);
+  if (row < 0 || row >= static_cast<int>(rules.size())) return;
+  tMyRegEx rule = rules[row];
+  if (!EditRule(title, rule)) return;
+  rules[row] = rule;
+  SetRow(list->topLevelItem(row), rule);
+}
+
+void TfrmSetSys::DeleteRule(bool title) {
+  QTreeWidget* list = title ? lvRegExTitleKey : lvRegExList;
+  auto& rules = title ? FFilerDescCls->RegExTitleKey : FFilerDescCls->MyRegExList();
+  int row = SelectedRow(list);
+  if (row < 0 || row >= static_cast<int>(rules.size())) return;
+  if (!AskMeg("是否确定删除？")) return;
+  rules.erase(rules.begin() + row);
+  delete list->takeTopLevelItem(row);
+}
+
+void TfrmSetSys::btnInsClick() { AddRule(false); }
+void TfrmSetSys::btnEditClick() { ChangeRule(false); }
+void TfrmSetSys::btnDelClick() { DeleteRule(false); }
+void TfrmSetSys::btn1Click() { AddRule(true); }
+void TfrmSetSys::btn3Click() { ChangeRule(true); }
+void TfrmSetSys::btn2Click() { DeleteRule(true); }
+
+}  // namespace vistrel

@@ -1,0 +1,319 @@
+#include "store/ItemStore.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include "api/Item.h"
+#include "core/MyComm.h"
+#include "core/MyJsonTools.h"
+#include "core/Query.h"
+#include "core/dmData.h"
+#include "store/DescImage.h"
+
+namespace vistrel {
+namespace {
+
+// Item fields copied into columns of the same name; names without such a column are skipped.
+constexpr const char* kItemReadList =
+    "seller_cids,features,global_stock_type,title,props_name,is_lightning_consignment,"
+    "auction_point,property_alias,is_xinpin,sub_stock,modified,auto_fill,food_security,features,"
+    "global_stock_type,item_weight,item_size,cid,seller_cids,input_pids,input_str,num,valid_thru,"
+    "list_time,stuff_status,location,price,post_fee,express_fee,ems_fee,has_discount,"
+    "freight_payer,has_invoice,has_warranty,has_showcase,increment,approve_status,postage_id,"
+    "item_img,prop_img,outer_id,videos,sell_promise,pic_url";
+
+constexpr int kItemImgType = 0;
+constexpr int kPropImgType = 1;
+
+TItemStore::TNowFunc& NowFunc() {
+  static TItemStore::TNowFunc now;
+  return now;
+}
+
+TVariant DateParam(const TDateTime& value) {
+  return value.IsZero() ? TVariant() : TVariant(value.ToString());
+}
+
+}  // namespace
+
+void TItemStore::SetNow(TNowFunc now) { NowFunc() = std::move(now); }
+
+TDateTime TItemStore::Now() { return NowFunc() ? NowFunc()() : TDateTime::Now(); }
+
+std::string TItemStore::SkuPropsText(const TItem& Item) {
+  std::string text;
+  for (const auto& sku : Item.skus)
+    text += sku->price + ":" + std::to_string(sku->quantity) + ":" + sku->outer_id + ":" +
+            sku->properties + ";";
+  return text;
+}
+
+std::string TItemStore::GetItemPicture(const TItemImg& ItemImg, bool AddUrl) {
+  return ItemImg.FileName + ":1:" + std::to_string(ItemImg.position) + ":|" +
+         (AddUrl ? ItemImg.url : std::string()) + ";";
+}
+
+std::string TItemStore::GetPropPicture(const TPropImg& PropImg, bool AddUrl) {
+  return PropImg.FileName + ":2:" + std::to_string(PropImg.position) + ":" + PropImg.properties +
+         "|" + (AddUrl ? PropImg.url : std::string()) + ";";
+}
+
+int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
+  FLastError.clear();
+  const std::string key = TMyComm::ItemIdToStr(Item.num_iid);
+  const std::string savedStatus = Item.picture_status, savedPicture = Item.picture;
+  TQuery& q = FData.qryTempA;
+  TCloseOnExit closeA(q);
+  bool inTransaction = false;
+  try {
+    SQLite::Database& db = FData.conData.Db();
+    // The row and its picture rows go together: a failure half-way must not leave the item
+    // without the picture rows it had.
+    db.exec("SAVEPOINT SaveItem");
+    inTransaction = true;
+
+    q.SetSql("select * from tItem where num_iid=:num_iid ");
+    q.ClearParams();
+    q.SetParam("num_iid", key);
+    q.Open();
+    if (q.IsEmpty())
+      q.Append();
+    else
+      q.Edit();
+    TMyJsonTools::MyObjectToDataSetOfField(&Item, q, kItemReadList, "");
+    q.SetField("ItemTag", ItemAdd.ItemTag);
+    q.SetField("num_iid", key);
+    q.SetField("location_state", Item.location ? Item.location->state : std::string());
+    q.SetField("location_city", Item.location ? Item.location->city : std::string());
+    q.SetField("user_name", Item.nick);
+    q.SetField("item_type", Item._type);
+    q.SetField("description", Item.desc);
+    q.SetField("upload_fail_msg", 0);
+    q.SetField("propAlias", Item.property_alias);
+    q.SetField("local_cid", 0);
+    q.SetField("cateProps", Item.props);
+    q.SetField("inputValues", Item.input_str);
+    q.SetField("inputPids", Item.input_pids);
+    q.SetField("skuProps", SkuPropsText(Item));
+    q.SetField("IsimgBOk", ItemAdd.IsimgBOk);
+    q.SetField("IsimgAOk", ItemAdd.IsimgAOk);
+    q.Post();
+    const int itemId = q.FieldByName("ItemID").AsInt32();
+
+    // Picture rows are replaced only when the pictures were fetched again.
+    if (ItemAdd.IsimgAOk) {
+      DeleteImgRows(key, kItemImgType);
+      AppendImgRows(itemId, Item, kItemImgType);
+      DeleteImgRows(key, kPropImgType);
+      AppendImgRows(itemId, Item, kPropImgType);
+    }
+    db.exec("RELEASE SaveItem");
+    return itemId;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    if (inTransaction) {
+      try {
+        SQLite::Database& db = FData.conData.Db();
+        db.exec("ROLLBACK TO SaveItem");
+        db.exec("RELEASE SaveItem");
+      } catch (const std::exception&) {
+        // The connection is gone; nothing was committed either.
+      }
+    }
+    Item.picture_status = savedStatus;
+    Item.picture = savedPicture;
+    return -1;
+  }
+}
+
+bool TItemStore::AppendImgRows(int ItemID, TItem& Item, int ImgType) {
+  const bool props = ImgType == kPropImgType;
+  const size_t count = props ? Item.prop_imgs.size() : Item.item_imgs.size();
+  if (count == 0) return false;
+  TQuery& q = FData.qryTempB;
+  TCloseOnExit closeB(q);
+  q.SetSql(props ? "INSERT INTO  tImgInfo(properties,[position],id,ItemID,num_iid,url,created,"
+                   "ImgType,IsLoadOk,FileName) values(:properties,:position,:id,:ItemID,:num_iid,"
+                   ":url,:created,:ImgType,:IsLoadOk,:FileName)"
+                 : "INSERT INTO  tImgInfo([position],id,ItemID,num_iid,url,created,ImgType,"
+                   "IsLoadOk,FileName) values(:position,:id,:ItemID,:num_iid,:url,:created,"
+                   ":ImgType,:IsLoadOk,:FileName)");
+  std::string status, picture;
+  for (size_t i = 0; i < count; ++i) {
+    q.ClearParams();
+    q.SetParam("ItemID", ItemID);
+    q.SetParam("num_iid", Item.num_iid);
+    q.SetParam("ImgType", ImgType);
+    if (props) {
+      const TPropImg& img = *Item.prop_imgs[i];
+      q.SetParam("properties", img.properties);
+      q.SetParam("position", static_cast<long long>(img.position));
+      q.SetParam("id", static_cast<long long>(img.id));
+      q.SetParam("url", img.url);
+      q.SetParam("created", DateParam(img.created));
+      q.SetParam("IsLoadOk", img.IsLoadOk);
+      q.SetParam("FileName", img.FileName);
+    } else {
+      const TItemImg& img = *Item.item_imgs[i];
+      q.SetParam("position", static_cast<long long>(img.position));
+      q.SetParam("id", static_cast<long long>(img.id));
+      q.SetParam("url", img.url);
+      q.SetParam("created", DateParam(img.created));
+      q.SetParam("IsLoadOk", img.IsLoadOk);
+      q.SetParam("FileName", img.FileName);
+    }
+    if (q.ExecSql() < 1) return false;
+    status += "1;";
+    picture += props ? GetPropPicture(*Item.prop_imgs[i], false)
+                     : GetItemPicture(*Item.item_imgs[i], false);
+  }
+  if (props) {
+    Item.picture_status += status;
+    Item.picture += picture;
+  } else {
+    Item.picture_status = status;
+    Item.picture = picture;
+  }
+  return true;
+}
+
+bool TItemStore::SaveItemImgList(int ItemID, TItem& Item) {
+  FLastError.clear();
+  try {
+    return AppendImgRows(ItemID, Item, kItemImgType);
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+bool TItemStore::SavPropImgList(int ItemID, TItem& Item) {
+  FLastError.clear();
+  try {
+    return AppendImgRows(ItemID, Item, kPropImgType);
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+void TItemStore::DeleteImgRows(const std::string& num_iid, int ImgType) {
+  TQuery& q = FData.qryTempB;
+  TCloseOnExit closeB(q);
+  q.SetSql("DELETE  FROM tImgInfo WHERE num_iid=:num_iid and ImgType=:ImgType");
+  q.ClearParams();
+  q.SetParam("num_iid", num_iid);
+  q.SetParam("ImgType", ImgType);
+  q.ExecSql();
+}
+
+bool TItemStore::DelItemImg(const std::string& num_iid, int ImgType) {
+  FLastError.clear();
+  try {
+    DeleteImgRows(num_iid, ImgType);
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+bool TItemStore::SaveDecs(const std::string& num_iid, const std::string& Decs) {
+  FLastError.clear();
+  TQuery& q = FData.qryTempA;
+  TCloseOnExit closeA(q);
+  try {
+    q.SetSql("select num_iid,description from tItem where num_iid=:num_iid");
+    q.ClearParams();
+    q.SetParam("num_iid", num_iid);
+    q.Open();
+    if (q.IsEmpty()) return false;
+    q.Edit();
+    q.SetField("description", Decs);
+    q.Post();
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+bool TItemStore::OpenNewestDescImage(TQuery& q, const std::string& Url) {
+  q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC");
+  q.ClearParams();
+  q.SetParam("url", Url);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+bool TItemStore::OpenDescImageRow(TQuery& q, const TDecsImage& DecsImage) {
+  q.SetSql("select * from tDescImg where num_iid=:num_iid and url=:url");
+  q.ClearParams();
+  q.SetParam("num_iid", DecsImage.num_iid);
+  q.SetParam("url", DecsImage.Url);
+  q.Open();
+  if (!q.IsEmpty()) return true;
+  q.Append();
+  q.SetField("num_iid", DecsImage.num_iid);
+  q.SetField("url", DecsImage.Url);
+  return false;
+}
+
+bool TItemStore::ImageExists(const std::string& Url, std::string& FileName, int DIff) {
+  FLastError.clear();
+  TQuery& q = FData.qryTempA;
+  TCloseOnExit closeA(q);
+  try {
+    if (!OpenNewestDescImage(q, Url)) return false;
+    TDateTime loaded = StrToDateTimeYmd(q.FieldByName("loadDate").AsString());
+    if (loaded.IsZero() || DIff < Now().Value - loaded.Value) return false;
+    FileName = q.FieldByName("FileName").AsString();
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+bool TItemStore::SaveDecsImage(const TDecsImage& DecsImage) {
+  FLastError.clear();
+  TQuery& q = FData.qryTempA;
+  TCloseOnExit closeA(q);
+  try {
+    if (OpenDescImageRow(q, DecsImage)) q.Edit();
+    q.SetField("FileName", DecsImage.FileName);
+    q.SetField("loadDate", Now().ToString());
+    q.Post();
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
+  FLastError.clear();
+  TQuery& q = FData.qryTempA;
+  TCloseOnExit closeA(q);
+  try {
+    if (!OpenNewestDescImage(q, DecsImage.Url) ||
+        q.FieldByName("FileName").AsString() != DecsImage.FileName)
+      return false;
+    const TVariant loadDate = q.FieldByName("loadDate");
+
+    if (OpenDescImageRow(q, DecsImage)) {
+      if (q.FieldByName("FileName").AsString() == DecsImage.FileName &&
+          q.FieldByName("loadDate") == loadDate)
+        return true;
+      q.Edit();
+    }
+    q.SetField("FileName", DecsImage.FileName);
+    q.SetField("loadDate", loadDate);
+    q.Post();
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+}  // namespace vistrel

@@ -1,0 +1,88 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "core/DateTime.h"
+#include "store/ItemAdd.h"
+
+namespace vistrel {
+
+class TdmData;
+class TItem;
+class TItemImg;
+class TPropImg;
+class TQuery;
+class TDecsImage;
+
+// What a download writes into the database: the item row, its picture rows, its description
+// and the record of each downloaded description picture. Runs over the data module's scratch
+// queries, so use it on the main thread only (workers go through the MainThread dispatcher).
+// No operation raises: a database failure gives the failure answer, with its reason in
+// LastError().
+//
+//   TItemStore store(*dmData);
+//   int itemId = store.SaveItem(item, itemAdd);
+class TItemStore {
+ public:
+  using TNowFunc = std::function<TDateTime()>;
+
+  explicit TItemStore(TdmData& data) : FData(data) {}
+
+  // Inserts or updates the row of `Item.num_iid` and, when `ItemAdd.IsimgAOk`, replaces the
+  // item's picture rows of both types. Everything is written in one transaction: on any
+  // failure every row stays as it was and the answer is -1; otherwise the row's ItemID.
+  int SaveItem(TItem& Item, const tItemAdd& ItemAdd);
+
+  // Appends the item's main pictures (type 0) / property pictures (type 1) to tImgInfo and
+  // fills the item's in-memory picture texts. False when the item has no picture, or on a
+  // database failure (rows written before it stay).
+  bool SaveItemImgList(int ItemID, TItem& Item);
+  bool SavPropImgList(int ItemID, TItem& Item);
+
+  // Deletes the item's picture rows of one type; answers true, or false on a database failure.
+  bool DelItemImg(const std::string& num_iid, int ImgType);
+
+  // One entry of the upload assistants' picture list.
+  static std::string GetItemPicture(const TItemImg& ItemImg, bool AddUrl);
+  static std::string GetPropPicture(const TPropImg& PropImg, bool AddUrl);
+  // The SKU text of tItem.skuProps: "price:quantity:outer_id:properties;" per SKU.
+  static std::string SkuPropsText(const TItem& Item);
+
+  // Replaces the stored description; false when the item is not stored (LastError empty) or on
+  // a database failure.
+  bool SaveDecs(const std::string& num_iid, const std::string& Decs);
+
+  // The newest recorded download of the description picture `Url`, if no more than `DIff`
+  // days old: true and its `FileName`. Otherwise false and `FileName` unchanged.
+  bool ImageExists(const std::string& Url, std::string& FileName, int DIff);
+
+  // Records (or renews) the download of `DecsImage.Url` for `DecsImage.num_iid`, dated now.
+  bool SaveDecsImage(const TDecsImage& DecsImage);
+  // Records for `DecsImage.num_iid` the reused download `DecsImage.FileName` of its Url, dated
+  // as that download, so the item finds the picture on export while the reuse window still
+  // counts from the real fetch. False when that download is no longer the newest.
+  bool SaveReusedDecsImage(const TDecsImage& DecsImage);
+
+  // The clock of the reuse window and of the recorded download times; empty means the real
+  // local time. Process-wide, main thread only (tests move it).
+  static void SetNow(TNowFunc now);
+  static TDateTime Now();
+
+  // Why the last operation failed; empty after one that succeeded.
+  const std::string& LastError() const { return FLastError; }
+
+ private:
+  // These raise on a database failure, for the callers above to catch.
+  bool AppendImgRows(int ItemID, TItem& Item, int ImgType);
+  void DeleteImgRows(const std::string& num_iid, int ImgType);
+  // Opens on `q` the recorded downloads of `Url`, newest first; false when there is none.
+  static bool OpenNewestDescImage(TQuery& q, const std::string& Url);
+  // Opens on `q` the row of `DecsImage`'s item and address: true when it exists; otherwise
+  // false, with a new row appended and keyed.
+  static bool OpenDescImageRow(TQuery& q, const TDecsImage& DecsImage);
+
+  TdmData& FData;
+  std::string FLastError;
+};
+
+}  // namespace vistrel
