@@ -2,11 +2,11 @@
 // form read back from the package file, and a zipped package read back by another unpacker.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <functional>
 
 #include "ExportFixture.h"
-#include "export/ExpLayout.h"
 #include "export/ExpentThrCls.h"
+#include "export/ExportLayout.h"
 #include "export/PackageAddress.h"
 #include "support/RecordingDialogs.h"
 
@@ -89,7 +89,9 @@ class PackageFormTest : public PackageTest, public ::testing::WithParamInterface
 TEST_P(PackageFormTest, DescriptionPointsAtTheCopyAsThatMachineSeesIt) {
   const TFormCase& c = GetParam();
   TPackageOptions package;
-  if (!c.Target.empty()) ASSERT_TRUE(TPackageAddress::ParseTarget(c.Target, package));
+  if (!c.Target.empty()) {
+    ASSERT_TRUE(TPackageAddress::ParseTarget(c.Target, package));
+  }
   const fs::path folder = Store.Out / c.Folder;
   fs::create_directories(folder);
   ASSERT_TRUE(Export(folder / "shop.csv", package));
@@ -159,15 +161,15 @@ TEST(PackageAddress, TargetFolders) {
       {"e:", true, TTargetForm::Windows, "e:\\"},
       {"C:/Users/店主/", true, TTargetForm::Windows, "C:\\Users\\店主\\"},
       {"WINE", true, TTargetForm::Wine, ""},
-      {"", false},
-      {"上传", false},
-      {"D:上传", false},
-      {"/home/user/out", false},
-      {"\\\\nas\\share", false},
-      {"D:\\a?b", false},
-      {"D:\\a\"b", false},
-      {"D:\\a\tb", false},
-      {"D:\\a:b", false},
+      {"", false, TTargetForm::RealPath, ""},
+      {"上传", false, TTargetForm::RealPath, ""},
+      {"D:上传", false, TTargetForm::RealPath, ""},
+      {"/home/user/out", false, TTargetForm::RealPath, ""},
+      {"\\\\nas\\share", false, TTargetForm::RealPath, ""},
+      {"D:\\a?b", false, TTargetForm::RealPath, ""},
+      {"D:\\a\"b", false, TTargetForm::RealPath, ""},
+      {"D:\\a\tb", false, TTargetForm::RealPath, ""},
+      {"D:\\a:b", false, TTargetForm::RealPath, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
