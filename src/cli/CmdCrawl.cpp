@@ -3,13 +3,11 @@
 
 #include <iostream>
 
-#include "api/ShopQuery.h"
 #include "cli/Commands.h"
 #include "core/CommonFuncs.h"
-#include "core/MyComm.h"
 #include "core/UserDialogs.h"
+#include "download/DownloadSession.h"
 #include "web/ItemWeb.h"
-#include "web/ShopSearch.h"
 
 namespace vistrel::cli {
 namespace {
@@ -44,13 +42,6 @@ void PrintItems(const tItemUrlList& items, bool json) {
   std::cout << buffer.GetString() << std::endl;
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
 // One page: an item page address names its item; any other page is searched for item links.
 void CrawlPage(const TCrawlOptions& o, TCliContext& ctx) {
   std::string url = TrimStr(o.Url);
@@ -59,21 +50,16 @@ void CrawlPage(const TCrawlOptions& o, TCliContext& ctx) {
     ctx.ExitCode = kExitUsage;
     return;
   }
-  if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) {
+  if (!TItemWeb::IsWebAddress(url)) {
     ShowMeg(1, "请输入正确的搜索网址！");
     ctx.ExitCode = kExitUsage;
     return;
   }
   tItemUrlList items;
-  if (std::string id = TItemWeb::GetItemIdOfUrl(url); !id.empty()) {
-    items.MyAdd({id, "未知"});
-    PrintItems(items, o.Json);
-    return;
-  }
-  TItemWeb web;
-  int found = web.GetItemsOfPage(url, items);
+  std::string error;
+  const int found = TDownloadSession::ItemsOfPage(url, items, &error);
   if (found < 0) {
-    std::cerr << "vistrel-cli: cannot read " << url << ": " << web.LastError() << std::endl;
+    std::cerr << "vistrel-cli: cannot read " << url << ": " << error << std::endl;
     ctx.ExitCode = kExitFailed;
     return;
   }
@@ -95,22 +81,13 @@ void CrawlShop(const TCrawlOptions& o, TCliContext& ctx) {
     return;
   }
   if (!OpenDataOrFail(ctx)) return;
-  std::unique_ptr<tShop> shop = QueryShop(nick, MyComm->MaxReGetAppKeyCount());
-  if (!shop || shop->sid <= 0) {
-    ShowMeg(1, "读取店铺信息失败！");
+  tItemUrlList items;
+  std::string error;
+  if (!TDownloadSession::ItemsOfShop({nick, o.Keyword, o.From, o.To}, items, nullptr, &error)) {
+    ShowMeg(1, error);
     ctx.ExitCode = kExitFailed;
     return;
   }
-  TItemWeb web;
-  tItemUrlList items;
-  GetShopPages(web, shop->sid, EncodeShopKeyword(o.Keyword), o.From, o.To, items,
-               [](int page, int added, const tItemUrlList& all) {
-                 MyComm->Wlog("店铺第" + std::to_string(page) + "页：" +
-                              (added < 0 ? std::string("读取失败")
-                                         : "新增" + std::to_string(added) + "个宝贝，共" +
-                                               std::to_string(all.Count()) + "个"));
-                 return true;
-               });
   PrintItems(items, o.Json);
 }
 

@@ -8,19 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "api/ShopQuery.h"
 #include "cli/Commands.h"
 #include "core/CommonFuncs.h"
-#include "core/DateTime.h"
-#include "core/MyComm.h"
 #include "core/UserDialogs.h"
-#include "download/ItemCls.h"
-#include "download/ItemClsList.h"
-#include "download/TextListView.h"
-#include "download/ThrItemLoad.h"
-#include "download/ThrItemLoadList.h"
+#include "download/DownloadSession.h"
 #include "web/ItemWeb.h"
-#include "web/ShopSearch.h"
 
 namespace vistrel::cli {
 namespace {
@@ -65,30 +57,6 @@ class TInterruptGuard {
   bool FInstalled = false;
 };
 
-std::string Today() {
-  int y, mo, d, h, mi, s;
-  TDateTime::Now().Decode(y, mo, d, h, mi, s);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", y, mo, d);
-  return text;
-}
-
-bool IsItemId(const std::string& text) {
-  return !text.empty() && text.size() <= 20 &&
-         text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-bool IsWebAddress(const std::string& text) {
-  auto starts = [&](const char* prefix) {
-    std::string p(prefix);
-    if (text.size() < p.size()) return false;
-    for (size_t i = 0; i < p.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(text[i])) != p[i]) return false;
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
 // Columns a text takes on a terminal: East Asian characters take two.
 size_t DisplayWidth(const std::string& text, size_t bytes) {
   size_t width = 0;
@@ -115,184 +83,29 @@ std::string FitToColumns(const std::string& text, size_t columns) {
   return text.substr(0, end);
 }
 
-// One run of the command: the task list and worker list shown on the console, the workers,
-// and this thread serving them.
-class TDownloadRun {
+// The console face of a download session: one line per ended task on standard output and,
+// on a terminal, a live line with the counts and what each worker is doing.
+class TConsoleDownload : public IDownloadObserver {
  public:
-  TDownloadRun(const TDownloadOptions& options, TCliContext& ctx)
-      : FOptions(options), FCtx(ctx), FLive(isatty(STDOUT_FILENO) == 1) {
-    FTaskView.SetOnChange([this](const TTextListView::TRowText& row) { TaskChanged(row); });
-  }
-
-  // Adds a waiting task unless one for that item exists.
-  void AddItem(const std::string& numIid, const std::string& title) {
-    if (FTasks.GetItemOfNum_iid(numIid)) return;
-    FTaskRows.push_back(FTaskView.AddRow(tItemCls::kCellCount));
-    tItemCls& task = FTasks.Add(std::make_unique<tItemCls>(FTaskRows.back().get()));
-    task.SetNum_iid(numIid);
-    task.SetTitle(title);
-    task.SetIsLoadImgA(!FOptions.NoItemPictures);
-    task.SetIsLoadImgB(!FOptions.NoDescPictures);
-    task.SetItemTag(TrimStr(FOptions.Tag.empty() ? Today() : FOptions.Tag));
-    task.SetGetSt(tItemCls::kWaiting);
-  }
-
-  // Tasks from identifiers and addresses; false (exit status set) on a usage error.
-  bool AddInputs() {
-    for (const std::string& raw : FOptions.Inputs) {
-      std::string input = TrimStr(raw);
-      if (IsItemId(input)) {
-        AddItem(input, "未知");
-      } else if (!IsWebAddress(input)) {
-        std::cerr << "vistrel-cli: not an item identifier or an http:// address: " << input
-                  << std::endl;
-        FCtx.ExitCode = kExitUsage;
-        return false;
-      } else if (std::string id = TItemWeb::GetItemIdOfUrl(input); !id.empty()) {
-        AddItem(id, "未知");
-      } else {
-        AddPage(input);
-      }
-    }
-    return true;
-  }
-
-  // Tasks from a shop's search pages; false when the shop cannot be looked up.
-  bool AddShop() {
-    std::unique_ptr<tShop> shop = QueryShop(TrimStr(FOptions.Nick), MyComm->MaxReGetAppKeyCount());
-    if (!shop || shop->sid <= 0) {
-      ShowMeg(1, "读取店铺信息失败！");
-      return false;
-    }
-    TItemWeb web;
-    tItemUrlList items;
-    GetShopPages(web, shop->sid, EncodeShopKeyword(FOptions.Keyword), FOptions.From, FOptions.To,
-                 items, [](int page, int added, const tItemUrlList& all) {
-                   MyComm->Wlog("店铺第" + std::to_string(page) + "页：" +
-                                (added < 0 ? std::string("读取失败")
-                                           : "新增" + std::to_string(added) + "个宝贝，共" +
-                                                 std::to_string(all.Count()) + "个"));
-                   return !gInterrupted;
-                 });
-    for (const auto& item : items.Items()) AddItem(item.ItemID, item.Text);
-    return true;
-  }
-
-  int TaskCount() const { return FTasks.Count(); }
-  bool PagesFailed() const { return FPagesFailed; }
-
-  // Runs the workers until every one has ended; Ctrl-C stops them between steps.
-  void Run() {
-    MyComm->bStopGet = false;
-    std::cout << "下载 " << FTasks.Count() << " 个宝贝，" << FOptions.Threads << " 个线程"
-              << std::endl;
-    // Log lines start on a line of their own, not behind the live line.
-    TLiveLog liveLog(*this, FLive && !FCtx.Quiet);
-    StartItemLoadWorkers(FTasks, FRunning, FOptions.Threads,
-                         [this] { return FWorkerView.AddRow(1); });
-    bool stopping = false;
-    FCtx.Queue().ServeUntil(
-        [&] {
-          if (gInterrupted && !stopping) {
-            stopping = true;
-            FRunning.StopAll();
-            Print("正在停止，等待线程结束...");
-          }
-          DrawLive();
-          return FRunning.Count() == 0;
-        },
-        std::chrono::milliseconds(200));
-    FRunning.FreeEnded();
-    ClearLive();
-  }
-
-  // Prints the summary; answers the exit status.
-  int Summary() {
-    const int loaded = FTasks.CountOf(tItemCls::kLoaded);
-    const int failed = FTasks.CountOf(tItemCls::kFailed);
-    const int waiting = FTasks.CountOf(tItemCls::kWaiting);
-    std::cout << "共 " << FTasks.Count() << " 个任务：下载完成 " << loaded << "，下载错误 "
-              << failed << "，等待执行 " << waiting << std::endl;
-    if (gInterrupted) {
-      std::cerr << "vistrel-cli: stopped; unfinished tasks were left waiting" << std::endl;
-    } else if (waiting > 0) {
-      std::cerr << "vistrel-cli: tasks were left waiting: no usable API key (see keys list)"
-                << std::endl;
-    }
-    return loaded == FTasks.Count() && !FPagesFailed ? kExitOk : kExitFailed;
-  }
-
- private:
-  // While installed, the log clears the live line before each of its lines.
-  class TLiveLog : public ILogSink {
-   public:
-    TLiveLog(TDownloadRun& run, bool install) : FRun(run), FInstalled(install) {
-      if (FInstalled) MyComm->SetLogSink(this);
-    }
-    ~TLiveLog() override {
-      if (FInstalled) MyComm->SetLogSink(&Console());
-    }
-    void WriteLog(const std::string& line) override {
-      FRun.ClearLive();
-      Console().WriteLog(line);
-    }
-
-   private:
-    // Outlives the run, so it stays the log's sink afterwards.
-    static TConsoleLog& Console() {
-      static TConsoleLog console;
-      return console;
-    }
-    TDownloadRun& FRun;
-    bool FInstalled;
-  };
-
-  void AddPage(const std::string& url) {
-    TItemWeb web;
-    tItemUrlList items;
-    int found = web.GetItemsOfPage(url, items);
-    if (found < 0) {
-      std::cerr << "vistrel-cli: cannot read " << url << ": " << web.LastError() << std::endl;
-      FPagesFailed = true;
-      return;
-    }
-    if (found == 0) {
-      ShowMeg(1, "未搜索到宝贝连接！");
-      return;
-    }
-    for (const auto& item : items.Items()) AddItem(item.ItemID, item.Text);
-  }
+  TConsoleDownload(const TDownloadSession& session, bool live, bool clearForLog)
+      : FSession(session), FLive(live), FClearForLog(clearForLog) {}
 
   // A task that has ended gets one line: identifier, status, remark, title.
-  void TaskChanged(const TTextListView::TRowText& row) {
-    // The remark is the last cell a worker sets when a task ends.
-    if (row.StateIndex != tItemCls::kLoaded && row.StateIndex != tItemCls::kFailed) return;
-    const std::string& remark = row.SubItems[tItemCls::kRemarkCell];
-    if (remark.empty() || row.SubItems[tItemCls::kGetStCell] != tItemCls::GetStText(row.StateIndex))
-      return;
-    Print(row.Caption + '\t' + row.SubItems[tItemCls::kGetStCell] + '\t' + remark + '\t' +
-          row.SubItems[tItemCls::kTitleCell]);
+  void TaskChanged(const tItemCls& task) override {
+    // The remark is the last value a worker sets when a task ends.
+    if (task.GetSt() != tItemCls::kLoaded && task.GetSt() != tItemCls::kFailed) return;
+    if (task.Remark().empty()) return;
+    Print(task.Num_iid() + '\t' + tItemCls::GetStText(task.GetSt()) + '\t' + task.Remark() + '\t' +
+          task.Title());
+  }
+  // Log lines start on a line of their own, not behind the live line.
+  void LogLine(const std::string&) override {
+    if (FClearForLog) ClearLive();
   }
 
   void Print(const std::string& line) {
     ClearLive();
     std::cout << line << '\n' << std::flush;
-  }
-
-  // Counts, then each worker's current text, every worker getting an equal share of the line.
-  std::string LiveText(size_t columns) const {
-    std::string text = "完成 " + std::to_string(FTasks.CountOf(tItemCls::kLoaded)) + " / 失败 " +
-                       std::to_string(FTasks.CountOf(tItemCls::kFailed)) + " / 等待 " +
-                       std::to_string(FTasks.CountOf(tItemCls::kWaiting));
-    const auto rows = FWorkerView.Rows();
-    const size_t used = DisplayWidth(text, text.size());
-    const size_t share = rows.empty() || columns <= used ? 0 : (columns - used) / rows.size();
-    for (const auto& row : rows) {
-      std::string part =
-          " | " + row.Caption + " " + (row.SubItems.empty() ? std::string() : row.SubItems[0]);
-      text += FitToColumns(part, share);
-    }
-    return FitToColumns(text, columns);
   }
 
   void DrawLive() {
@@ -310,16 +123,105 @@ class TDownloadRun {
     FLiveShown = false;
   }
 
-  const TDownloadOptions& FOptions;
-  TCliContext& FCtx;
-  const bool FLive;
+ private:
+  // Counts, then each worker's current text, every worker getting an equal share of the line.
+  std::string LiveText(size_t columns) const {
+    const TDownloadCounts& counts = FSession.Counts();
+    std::string text = "完成 " + std::to_string(counts.Loaded) + " / 失败 " +
+                       std::to_string(counts.Failed) + " / 等待 " + std::to_string(counts.Waiting);
+    const auto workers = FSession.Workers();
+    const size_t used = DisplayWidth(text, text.size());
+    const size_t share = workers.empty() || columns <= used ? 0 : (columns - used) / workers.size();
+    for (const auto& worker : workers)
+      text += FitToColumns(" | " + worker.ThrTag + " " + worker.Text, share);
+    return FitToColumns(text, columns);
+  }
+
+  const TDownloadSession& FSession;
+  const bool FLive, FClearForLog;
   bool FLiveShown = false;
-  bool FPagesFailed = false;
-  TTextListView FTaskView, FWorkerView;
-  std::vector<std::unique_ptr<IListRow>> FTaskRows;
-  TItemClsList FTasks;
-  TThrItemLoadList FRunning;
 };
+
+// Tasks from identifiers and addresses; false (exit status set) on a usage error. A page that
+// cannot be read is reported and sets `pagesFailed`.
+bool AddInputs(const TDownloadOptions& o, TDownloadSession& session, bool& pagesFailed,
+               TCliContext& ctx) {
+  for (const std::string& raw : o.Inputs) {
+    std::string input = TrimStr(raw);
+    if (TItemWeb::IsItemId(input)) {
+      session.AddItem(input, "未知");
+      continue;
+    }
+    if (!TItemWeb::IsWebAddress(input)) {
+      std::cerr << "vistrel-cli: not an item identifier or an http:// address: " << input
+                << std::endl;
+      ctx.ExitCode = kExitUsage;
+      return false;
+    }
+    tItemUrlList items;
+    std::string error;
+    const int found = TDownloadSession::ItemsOfPage(input, items, &error);
+    if (found < 0) {
+      std::cerr << "vistrel-cli: cannot read " << input << ": " << error << std::endl;
+      pagesFailed = true;
+    } else if (found == 0) {
+      ShowMeg(1, "未搜索到宝贝连接！");
+    } else {
+      session.AddItems(items);
+    }
+  }
+  return true;
+}
+
+// Tasks from a shop's search pages; Ctrl-C ends the page loop. False when the shop cannot be
+// looked up.
+bool AddShop(const TDownloadOptions& o, TDownloadSession& session) {
+  tItemUrlList items;
+  std::string error;
+  if (!TDownloadSession::ItemsOfShop({o.Nick, o.Keyword, o.From, o.To}, items, &gInterrupted,
+                                     &error)) {
+    ShowMeg(1, error);
+    return false;
+  }
+  session.AddItems(items);
+  return true;
+}
+
+// Starts the workers and serves them until the last has ended; Ctrl-C stops them between
+// steps.
+void Run(const TDownloadOptions& o, TDownloadSession& session, TConsoleDownload& console,
+         TCliContext& ctx) {
+  std::cout << "下载 " << session.Tasks().Count() << " 个宝贝，" << o.Threads << " 个线程"
+            << std::endl;
+  session.Start(o.Threads);
+  bool stopping = false;
+  ctx.Queue().ServeUntil(
+      [&] {
+        if (gInterrupted && !stopping) {
+          stopping = true;
+          session.Stop();
+          console.Print("正在停止，等待线程结束...");
+        }
+        console.DrawLive();
+        return !session.Running();
+      },
+      std::chrono::milliseconds(200));
+  console.ClearLive();
+}
+
+// Prints the summary; answers the exit status.
+int Summary(const TDownloadSession& session, bool pagesFailed) {
+  const TDownloadCounts& c = session.Counts();
+  std::cout << "共 " << c.Tasks << " 个任务：下载完成 " << c.Loaded << "，下载错误 " << c.Failed
+            << "，等待执行 " << c.Waiting << std::endl;
+  if (gInterrupted) {
+    std::cerr << "vistrel-cli: stopped; unfinished tasks were left waiting" << std::endl;
+  } else if (c.Waiting > 0) {
+    std::cerr << "vistrel-cli: tasks were left waiting: no usable API key (see keys list)"
+              << std::endl;
+  }
+  return c.Loaded == c.Tasks && !pagesFailed ? kExitOk : kExitFailed;
+}
 
 void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   if (byShop && o.To < o.From) {
@@ -334,19 +236,25 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   }
   if (!OpenDataOrFail(ctx)) return;
   TInterruptGuard interrupt;
-  TDownloadRun run(o, ctx);
-  if (!run.AddInputs()) return;
-  if (byShop && !run.AddShop()) {
+  TDownloadSession session;
+  const bool live = isatty(STDOUT_FILENO) == 1;
+  TConsoleDownload console(session, live, live && !ctx.Quiet);
+  session.SetObserver(&console);
+  session.SetNewTaskOptions(
+      {o.Tag.empty() ? TDownloadSession::TodayTag() : o.Tag, !o.NoItemPictures, !o.NoDescPictures});
+  bool pagesFailed = false;
+  if (!AddInputs(o, session, pagesFailed, ctx)) return;
+  if (byShop && !AddShop(o, session)) {
     ctx.ExitCode = kExitFailed;
     return;
   }
-  if (run.TaskCount() == 0) {
+  if (session.Tasks().Count() == 0) {
     ShowMeg(1, "请先添加任务！");
     ctx.ExitCode = kExitFailed;
     return;
   }
-  if (!gInterrupted) run.Run();
-  ctx.ExitCode = run.Summary();
+  if (!gInterrupted) Run(o, session, console, ctx);
+  ctx.ExitCode = Summary(session, pagesFailed);
 }
 
 }  // namespace

@@ -7,14 +7,10 @@
 #include "api/TaobaoClient.h"
 #include "cli/Commands.h"
 #include "core/MyComm.h"
+#include "web/ItemWeb.h"
 
 namespace vistrel::cli {
 namespace {
-
-bool IsItemId(const std::string& text) {
-  return !text.empty() && text.size() <= 20 &&
-         text.find_first_not_of("0123456789") == std::string::npos;
-}
 
 // Says why a call gave no item: the platform's own error, no reply, or no item in the reply.
 void ReportNoItem(const std::string& numIid, const TJsonDocument* reply,
@@ -45,7 +41,7 @@ static TCommandRegistrar registrar("item", [](CLI::App& app, TCliContext& ctx) {
   auto* get = item->add_subcommand("get", "Download one item's record and print it as JSON");
   get->add_option("NUM_IID", numIid, "The item's numeric identifier")->required();
   get->callback([&ctx] {
-    if (!IsItemId(numIid)) {
+    if (!TItemWeb::IsItemId(numIid)) {
       std::cerr << "vistrel-cli: NUM_IID must be a decimal number: " << numIid << std::endl;
       ctx.ExitCode = kExitUsage;
       return;

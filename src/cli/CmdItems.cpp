@@ -5,64 +5,13 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "core/Currency.h"
-#include "core/Query.h"
+#include "core/dmData.h"
+#include "store/ItemStore.h"
 
 namespace vistrel::cli {
 namespace {
 
-// One stored item as the list shows it, with the number of its picture rows.
-struct TItemLine {
-  int ItemID = 0;
-  std::string num_iid, title, price, ItemTag, LoadTime;
-  bool IsimgAOk = false, IsimgBOk = false;
-  int ItemPictures = 0, PropPictures = 0, DescPictures = 0;
-};
-
-std::string PriceText(const TVariant& v) {
-  if (v.IsNull()) return {};
-  TCurrency price;
-  if (v.IsText()) return TCurrency::TryParse(v.AsString(), price) ? price.ToString() : v.AsString();
-  return TCurrency::FromDouble(v.AsDouble()).ToString();
-}
-
-bool ReadItems(const std::string& tag, bool byTag, std::vector<TItemLine>& lines) {
-  TQuery q(dmData->conData);
-  try {
-    q.SetSql(
-        "select ItemID, num_iid, title, price, ItemTag, IsimgAOk, IsimgBOk, LoadTime, "
-        "(select count(*) from tImgInfo p where p.num_iid=t.num_iid and p.ImgType=0) as "
-        "ItemPictures, "
-        "(select count(*) from tImgInfo p where p.num_iid=t.num_iid and p.ImgType=1) as "
-        "PropPictures, "
-        "(select count(*) from tDescImg d where d.num_iid=t.num_iid) as DescPictures "
-        "from tItem t" +
-        std::string(byTag ? " where t.ItemTag=:tag" : "") + " order by t.ItemID");
-    if (byTag) q.SetParam("tag", tag);
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
-      TItemLine l;
-      l.ItemID = q.FieldByName("ItemID").AsInt32();
-      l.num_iid = q.FieldByName("num_iid").AsString();
-      l.title = q.FieldByName("title").AsString();
-      l.price = PriceText(q.FieldByName("price"));
-      l.ItemTag = q.FieldByName("ItemTag").AsString();
-      l.IsimgAOk = q.FieldByName("IsimgAOk").AsBool();
-      l.IsimgBOk = q.FieldByName("IsimgBOk").AsBool();
-      l.LoadTime = q.FieldByName("LoadTime").AsString();
-      l.ItemPictures = q.FieldByName("ItemPictures").AsInt32();
-      l.PropPictures = q.FieldByName("PropPictures").AsInt32();
-      l.DescPictures = q.FieldByName("DescPictures").AsInt32();
-      lines.push_back(std::move(l));
-    }
-    return true;
-  } catch (const std::exception& e) {
-    std::cerr << "vistrel-cli: cannot read the items: " << e.what() << std::endl;
-    return false;
-  }
-}
-
-void PrintJson(const std::vector<TItemLine>& lines) {
+void PrintJson(const std::vector<TStoredItem>& lines) {
   rapidjson::StringBuffer buffer;
   rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
   auto text = [&w](const char* key, const std::string& value) {
@@ -95,7 +44,7 @@ void PrintJson(const std::vector<TItemLine>& lines) {
   std::cout << buffer.GetString() << std::endl;
 }
 
-void PrintTable(const std::vector<TItemLine>& lines) {
+void PrintTable(const std::vector<TStoredItem>& lines) {
   std::cout << "数字ID\t宝贝名称\t宝贝价格\t用户标识\t商品图片\t属性图片\t宝贝图片数\t款式图片数"
                "\t详情图片数\n";
   for (const auto& l : lines)
@@ -119,8 +68,12 @@ static TCommandRegistrar registrar("items", [](CLI::App& app, TCliContext& ctx) 
   list->add_flag("--json", json, "One JSON document");
   list->callback([&ctx, tagOption] {
     if (!OpenDataOrFail(ctx)) return;
-    std::vector<TItemLine> lines;
-    if (!ReadItems(tag, tagOption->count() > 0, lines)) {
+    std::vector<TStoredItem> lines;
+    std::string error;
+    if (!TItemStore(*dmData).ListItems(
+            tagOption->count() > 0 ? std::optional<std::string>(tag) : std::nullopt, lines,
+            &error)) {
+      std::cerr << "vistrel-cli: cannot read the items: " << error << std::endl;
       ctx.ExitCode = kExitFailed;
       return;
     }

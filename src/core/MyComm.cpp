@@ -1,6 +1,8 @@
 #include "core/MyComm.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 #include "core/CommonFuncs.h"
 #include "core/DateTime.h"
@@ -74,12 +76,35 @@ bool TMyComm::SetKey(const std::string& key, const std::string& value) {
 }
 
 void TMyComm::Wlog(const std::string& logStr) {
-  if (FLogSink) FLogSink->WriteLog(FormatLogLine(logStr));
+  if (!FLogSink && FLogListeners.empty()) return;
+  const std::string line = FormatLogLine(logStr);
+  for (ILogSink* listener : std::vector<ILogSink*>(FLogListeners)) listener->WriteLog(line);
+  if (FLogSink) FLogSink->WriteLog(line);
 }
 
 void TMyComm::WlogThr(const std::string& logStr) {
   MainThread().Run([&] { Wlog(logStr); });
 }
+
+void TMyComm::WlogThrNoThrow(const std::string& logStr) noexcept {
+  std::string why;
+  try {
+    WlogThr(logStr);
+    return;
+  } catch (const std::exception& e) {
+    why = e.what();
+  } catch (...) {
+    why = "unknown failure";
+  }
+  std::cerr << FormatLogLine(logStr) << " (not in the log: " << why << ")" << std::endl;
+}
+
+void TMyComm::AddLogListener(ILogSink* listener) {
+  if (std::find(FLogListeners.begin(), FLogListeners.end(), listener) == FLogListeners.end())
+    FLogListeners.push_back(listener);
+}
+
+void TMyComm::RemoveLogListener(ILogSink* listener) { std::erase(FLogListeners, listener); }
 
 std::string TMyComm::EnsureFolder(const std::string& path) {
   if (path.empty()) return path;

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "core/LogSink.h"
 
@@ -27,7 +28,14 @@ class TMyComm {
   void Wlog(const std::string& logStr);
   // Any thread: the line is written on the main thread before this returns.
   void WlogThr(const std::string& logStr);
+  // WlogThr for a line that must not be lost and a caller that must not throw (a worker
+  // reporting a fault): when the main log cannot take it, it goes to standard error.
+  void WlogThrNoThrow(const std::string& logStr) noexcept;
   void SetLogSink(ILogSink* sink) { FLogSink = sink; }
+  // Listeners are told each line just before the sink writes it, sink or none (a console
+  // clears its live status line first). Main thread only.
+  void AddLogListener(ILogSink* listener);
+  void RemoveLogListener(ILogSink* listener);
 
   // Reading makes sure the folder exists and answers it, or empty when it cannot be made.
   std::string ImageItemPath() const;
@@ -57,6 +65,7 @@ class TMyComm {
 
   TdmData& FData;
   ILogSink* FLogSink = nullptr;
+  std::vector<ILogSink*> FLogListeners;
   std::string FImageItemPath, FImageItemPathUrl;
   std::string FImageDescPath, FImageDescPathUrl;
   int FAppKeyGetMaxErr = 0;

@@ -14,16 +14,19 @@ namespace vistrel {
 
 tThrItemLoad* tThrItemLoad::Create(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
                                    TThrItemLoadList& ItemLoadThrList) {
+  const std::string tag = ItemLoadInfo ? ItemLoadInfo->ThrTag() : std::string();
   tThrItemLoad* worker = nullptr;
   try {
     worker = new tThrItemLoad(std::move(ItemLoadInfo), ItemLoadThrList);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (MyComm) MyComm->Wlog(tag + ": 线程未能启动：" + e.what());
     return nullptr;
   }
   ItemLoadThrList.Enter(worker);
   try {
     worker->FThread = std::jthread([worker] { worker->Execute(); });
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (MyComm) MyComm->Wlog(tag + ": 线程未能启动：" + e.what());
     // No thread: leave at once, so the list frees the worker and the run can end.
     worker->FItemLoadInfo.reset();
     worker->FFinished = true;
@@ -59,10 +62,7 @@ void tThrItemLoad::Execute() {
     RunTasks();
   } catch (const std::exception& e) {
     // Left to the user: the held task keeps "下载中..." and can be downloaded again.
-    try {
-      if (MyComm) MyComm->WlogThr(FItemLoadInfo->ThrTag() + ": " + e.what());
-    } catch (const std::exception&) {
-    }
+    if (MyComm) MyComm->WlogThrNoThrow(FItemLoadInfo->ThrTag() + ": " + e.what());
   }
   Fitem_get_Send.reset();
   Fitem_get_respons.reset();
@@ -174,8 +174,10 @@ void tThrItemLoad::DoStop() {
       FItemLoadThrList.Leave(this);
       FItemLoadInfo.reset();  // removes the worker row
     });
-  } catch (const std::exception&) {
-    // The owner's idle hook failed; the worker has left all the same.
+  } catch (const std::exception& e) {
+    // The main thread no longer serves steps, or the owner's idle hook failed.
+    if (MyComm)
+      MyComm->WlogThrNoThrow((FItemLoadInfo ? FItemLoadInfo->ThrTag() : "") + ": " + e.what());
   }
 }
 

@@ -51,20 +51,20 @@ void TExpentThrCls::Execute() {
   }
   std::string writeError;
   FFileWritten = FItemExpentTools->Finish(&writeError);
-  try {
-    if (end == TEnd::Failed)
-      MyComm->WlogThr("导出中止：" + (FItemExpent ? FItemExpent->Num_iid() + " " : "") + FError);
-    if (!FFileWritten)
-      MyComm->WlogThr("导出文件写入失败：" + writeError);
-  } catch (...) {
-  }
+  if (end == TEnd::Failed)
+    MyComm->WlogThrNoThrow("导出中止：" + (FItemExpent ? FItemExpent->Num_iid() + " " : "") +
+                           FError);
+  if (!FFileWritten) MyComm->WlogThrNoThrow("导出文件写入失败：" + writeError);
   MainThread().Run([&] {
     FEnd = end;
     FFinished = true;
+    // The front end's own business; the run is over either way.
     try {
       if (FOnEnd) FOnEnd();
+    } catch (const std::exception& e) {
+      MyComm->Wlog(std::string("导出结束后的处理失败：") + e.what());
     } catch (...) {
-      // The window's own business; the run is over either way.
+      MyComm->Wlog("导出结束后的处理失败");
     }
   });
 }

@@ -1,5 +1,7 @@
 #include "export/ExportChoice.h"
 
+#include <unordered_set>
+
 #include "core/dmData.h"
 #include "store/ItemReader.h"
 
@@ -17,7 +19,10 @@ TExportChoice TExportChoice::Tag(const std::string& tag) {
 TExportChoice TExportChoice::Ids(std::vector<std::string> ids) {
   TExportChoice c;
   c.FKind = TKind::Ids;
-  c.FIds = std::move(ids);
+  // The job list forgets written jobs between portions, so it cannot see a repeat far apart.
+  std::unordered_set<std::string> seen;
+  for (std::string& id : ids)
+    if (seen.insert(id).second) c.FIds.push_back(std::move(id));
   return c;
 }
 

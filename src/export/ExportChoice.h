@@ -14,6 +14,7 @@ class TExportChoice {
  public:
   static TExportChoice All();
   static TExportChoice Tag(const std::string& tag);
+  // Each identifier once, in the order first named.
   static TExportChoice Ids(std::vector<std::string> ids);
 
   // How many stored items the choice holds; -1 when the store cannot be read.
@@ -32,7 +33,7 @@ class TExportChoice {
   TKind FKind = TKind::All;
   std::string FTag;
   std::vector<std::string> FIds;
-  size_t FNextId = 0;      // list position of the next identifier
+  size_t FNextId = 0;         // list position of the next identifier
   long long FLastItemID = 0;  // the last row handed over, for All and Tag
   std::vector<std::string> FMissing;
   std::string FLastError;

@@ -35,6 +35,7 @@ class TItemExpentTools {
 
   TItemExpentList& ExpentList() { return *FExpentList; }
   TItemExpentOption& ItemExpentOption() { return *FItemExpentOption; }
+  const TItemExpentOption& ItemExpentOption() const { return *FItemExpentOption; }
 
   // --- The file ------------------------------------------------------------------------------
 

@@ -87,11 +87,44 @@ size_t FindNoCase(std::string_view text, size_t from, std::string_view word) {
   return std::string_view::npos;
 }
 
-// Appends the text of a body without its </body> and </html> end tags: libxml2 stops reading
-// at an end tag that closes the html element and drops everything after it, where a browser
-// goes on. Comments and script or style content are passed over as they are.
+// True when an end tag of the body or the html element starts at `at`.
+bool IsDocumentEndTag(std::string_view text, size_t at) {
+  return text.compare(at, 2, "</") == 0 &&
+         (IsTagName(text, at + 2, "body") || IsTagName(text, at + 2, "html"));
+}
+
+// The ">" that ends the tag starting at `at`, passing over quoted attribute values; npos when
+// the text or an unquoted "<" comes first (which also keeps the scan linear).
+size_t TagEnd(std::string_view text, size_t at) {
+  char quote = 0, last = 0;  // last: the last character outside quotes that is not a blank
+  for (size_t k = at + 1; k < text.size(); ++k) {
+    char c = text[k];
+    if (quote) {
+      if (c == quote) quote = last = 0;
+    } else if (c == '>') {
+      return k;
+    } else if (c == '<') {
+      break;
+    } else if ((c == '"' || c == '\'') && last == '=') {
+      quote = c;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      last = c;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Appends the text of a body without the document's own </body> and </html> end tags: libxml2
+// stops reading at an end tag that closes the html element and drops everything after it,
+// where a browser goes on. Comments, script or style content and attribute values are passed
+// over as they are. A textarea holds text for a browser but markup for libxml2, so such an end
+// tag inside one is kept as text: its "<" is written "&lt;".
 void AppendBodyText(std::string& out, std::string_view text) {
   size_t copied = 0, i = 0;
+  auto copyUpTo = [&](size_t end) {
+    AppendCleanUtf8(out, text.substr(copied, end - copied));
+    copied = end;
+  };
   while ((i = text.find('<', i)) != std::string_view::npos) {
     if (text.compare(i, 4, "<!--") == 0) {
       size_t end = text.find("-->", i + 4);
@@ -102,12 +135,27 @@ void AppendBodyText(std::string& out, std::string_view text) {
       size_t end = FindNoCase(text, i + 1, script ? "</script" : "</style");
       if (end == std::string_view::npos) break;
       i = end + 2;
-    } else if (text.compare(i, 2, "</") == 0 &&
-               (IsTagName(text, i + 2, "body") || IsTagName(text, i + 2, "html"))) {
+    } else if (size_t open; IsTagName(text, i + 1, "textarea") &&
+                            (open = TagEnd(text, i)) != std::string_view::npos) {
+      size_t close = FindNoCase(text, open, "</textarea");
+      size_t stop = close == std::string_view::npos ? text.size() : close;
+      for (size_t k = text.find('<', open); k < stop; k = text.find('<', k + 1)) {
+        if (!IsDocumentEndTag(text, k)) continue;
+        copyUpTo(k);
+        out += "&lt;";
+        copied = k + 1;
+      }
+      if (close == std::string_view::npos) break;
+      i = close + 2;
+    } else if (IsDocumentEndTag(text, i)) {
       size_t end = text.find('>', i);
       if (end == std::string_view::npos) break;
-      AppendCleanUtf8(out, text.substr(copied, i - copied));
+      copyUpTo(i);
       copied = i = end + 1;
+    } else if (i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1]))) {
+      // A tag that never ends is taken as text.
+      size_t end = TagEnd(text, i);
+      i = end == std::string_view::npos ? i + 1 : end + 1;
     } else {
       ++i;
     }

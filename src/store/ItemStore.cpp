@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "api/Item.h"
+#include "core/Currency.h"
 #include "core/MyComm.h"
 #include "core/MyJsonTools.h"
 #include "core/Query.h"
@@ -23,6 +24,14 @@ constexpr const char* kItemReadList =
 
 constexpr int kItemImgType = 0;
 constexpr int kPropImgType = 1;
+
+// Money as stored (a number, or text from older rows) in its one text form.
+std::string PriceText(const TVariant& v) {
+  if (v.IsNull()) return {};
+  TCurrency price;
+  if (v.IsText()) return TCurrency::TryParse(v.AsString(), price) ? price.ToString() : v.AsString();
+  return TCurrency::FromDouble(v.AsDouble()).ToString();
+}
 
 TItemStore::TNowFunc& NowFunc() {
   static TItemStore::TNowFunc now;
@@ -312,6 +321,45 @@ bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
     return true;
   } catch (const std::exception& e) {
     FLastError = e.what();
+    return false;
+  }
+}
+
+bool TItemStore::ListItems(const std::optional<std::string>& tag, std::vector<TStoredItem>& items,
+                           std::string* error) {
+  items.clear();
+  TQuery q(FData.conData);
+  try {
+    q.SetSql(
+        "select ItemID, num_iid, title, price, ItemTag, IsimgAOk, IsimgBOk, LoadTime, "
+        "(select count(*) from tImgInfo p where p.num_iid=t.num_iid and p.ImgType=0) as "
+        "ItemPictures, "
+        "(select count(*) from tImgInfo p where p.num_iid=t.num_iid and p.ImgType=1) as "
+        "PropPictures, "
+        "(select count(*) from tDescImg d where d.num_iid=t.num_iid) as DescPictures "
+        "from tItem t" +
+        std::string(tag ? " where t.ItemTag=:tag" : "") + " order by t.ItemID");
+    if (tag) q.SetParam("tag", *tag);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      TStoredItem item;
+      item.ItemID = q.FieldByName("ItemID").AsInt32();
+      item.num_iid = q.FieldByName("num_iid").AsString();
+      item.title = q.FieldByName("title").AsString();
+      item.price = PriceText(q.FieldByName("price"));
+      item.ItemTag = q.FieldByName("ItemTag").AsString();
+      item.IsimgAOk = q.FieldByName("IsimgAOk").AsBool();
+      item.IsimgBOk = q.FieldByName("IsimgBOk").AsBool();
+      item.LoadTime = q.FieldByName("LoadTime").AsString();
+      item.ItemPictures = q.FieldByName("ItemPictures").AsInt32();
+      item.PropPictures = q.FieldByName("PropPictures").AsInt32();
+      item.DescPictures = q.FieldByName("DescPictures").AsInt32();
+      items.push_back(std::move(item));
+    }
+    return true;
+  } catch (const std::exception& e) {
+    items.clear();
+    if (error) *error = e.what();
     return false;
   }
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "store/ItemAdd.h"
@@ -13,6 +15,15 @@ class TItemImg;
 class TPropImg;
 class TQuery;
 class TDecsImage;
+
+// A stored item as the item list shows it, with the number of its picture rows.
+struct TStoredItem {
+  int ItemID = 0;
+  std::string num_iid, title, ItemTag, LoadTime;
+  std::string price;  // money as text ("12.5"); empty when none is stored
+  bool IsimgAOk = false, IsimgBOk = false;
+  int ItemPictures = 0, PropPictures = 0, DescPictures = 0;
+};
 
 // What a download writes into the database: the item row, its picture rows, its description
 // and the record of each downloaded description picture. Runs over the data module's scratch
@@ -62,6 +73,11 @@ class TItemStore {
   // as that download, so the item finds the picture on export while the reuse window still
   // counts from the real fetch. False when that download is no longer the newest.
   bool SaveReusedDecsImage(const TDecsImage& DecsImage);
+
+  // The stored items (only those of `tag` when given) in the order they were first stored.
+  // False, with the reason, when the store cannot be read.
+  bool ListItems(const std::optional<std::string>& tag, std::vector<TStoredItem>& items,
+                 std::string* error = nullptr);
 
   // The clock of the reuse window and of the recorded download times; empty means the real
   // local time. Process-wide, main thread only (tests move it).

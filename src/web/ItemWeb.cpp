@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <cctype>
+#include <cstring>
 
 #include "core/CommonFuncs.h"
 #include "core/HttpTransfer.h"
@@ -75,6 +76,19 @@ int TItemWeb::GetItemOfRes(const std::string& stream, tItemUrlList& list) {
   }
   addAll(page);
   return added;
+}
+
+bool TItemWeb::IsItemId(const std::string& text) {
+  return !text.empty() && text.size() <= 20 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool TItemWeb::IsWebAddress(const std::string& text) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const size_t n = std::strlen(scheme);
+    if (text.size() >= n && strncasecmp(text.c_str(), scheme, n) == 0) return true;
+  }
+  return false;
 }
 
 std::string TItemWeb::GetItemIdOfUrl(const std::string& url) {

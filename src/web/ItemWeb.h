@@ -36,6 +36,10 @@ class TItemWeb {
   // The item identifier of an item page address ("item.htm" or "detail.htm" with an "id"
   // parameter), or empty.
   static std::string GetItemIdOfUrl(const std::string& url);
+  // An item identifier as typed: 1 to 20 decimal digits, nothing else.
+  static bool IsItemId(const std::string& text);
+  // A web address a page can be fetched from: "http://" or "https://", in any case.
+  static bool IsWebAddress(const std::string& text);
 
   const std::string& LastError() const { return FLastError; }
   // The longest wait for the next bytes of a reply.

@@ -3,66 +3,51 @@
 #include <set>
 #include <sstream>
 
-#include "support/TempDir.h"
+#include "support/CliRunner.h"
 
 using namespace vistrel;
 
-namespace {
-
-// Runs vistrel-cli with a fresh home and data folder; answers the exit status.
-struct TCli {
-  test::TTempDir home, data;
-  std::string out;
-  int Run(const std::string& args) {
-    std::string cmd = std::string(VISTREL_BIN_DIR) + "/vistrel-cli --home " + home.Str() +
-                      " --data " + data.Str() + " " + args + " 2>&1";
-    return test::RunCommand(cmd, &out);
-  }
-};
-
-}  // namespace
-
 TEST(Cli, SettingsOnANewDataFolder) {
-  TCli cli;
-  ASSERT_EQ(cli.Run("settings list"), 0) << cli.out;
-  EXPECT_NE(cli.out.find("AppKeyGetMaxErr=5"), std::string::npos) << cli.out;
-  EXPECT_NE(cli.out.find("MaxReGetAppKeyCount=20"), std::string::npos);
-  EXPECT_NE(cli.out.find("ReGetDescDiff=7"), std::string::npos);
-  EXPECT_NE(cli.out.find("ImageItemPath=" + cli.home.Str() + "/宝贝图片/"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(cli.data / "Data.db"));
-  EXPECT_TRUE(std::filesystem::exists(cli.home / "vistrel.conf"));
+  test::TCliRunner cli;
+  ASSERT_EQ(cli.Run("settings list"), 0) << cli.Out;
+  EXPECT_NE(cli.Out.find("AppKeyGetMaxErr=5"), std::string::npos) << cli.Out;
+  EXPECT_NE(cli.Out.find("MaxReGetAppKeyCount=20"), std::string::npos);
+  EXPECT_NE(cli.Out.find("ReGetDescDiff=7"), std::string::npos);
+  EXPECT_NE(cli.Out.find("ImageItemPath=" + cli.Home().string() + "/宝贝图片/"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(cli.Data() / "Data.db"));
+  EXPECT_TRUE(std::filesystem::exists(cli.Home() / "vistrel.conf"));
 
-  ASSERT_EQ(cli.Run("settings set ReGetDescDiff ' 12 '"), 0) << cli.out;
+  ASSERT_EQ(cli.Run("settings set ReGetDescDiff ' 12 '"), 0) << cli.Out;
   ASSERT_EQ(cli.Run("settings get ReGetDescDiff"), 0);
-  EXPECT_EQ(cli.out, "12\n");
+  EXPECT_EQ(cli.Out, "12\n");
   ASSERT_EQ(cli.Run("settings list"), 0);
-  EXPECT_NE(cli.out.find("ReGetDescDiff=12"), std::string::npos);
+  EXPECT_NE(cli.Out.find("ReGetDescDiff=12"), std::string::npos);
 }
 
 TEST(Cli, ExitStatuses) {
-  TCli cli;
+  test::TCliRunner cli;
   EXPECT_EQ(cli.Run("version"), 0);
-  EXPECT_NE(cli.out.find("vistrel "), std::string::npos);
+  EXPECT_NE(cli.Out.find("vistrel "), std::string::npos);
   EXPECT_EQ(cli.Run("no-such-command"), 2);
   EXPECT_EQ(cli.Run("settings get"), 2);
   EXPECT_EQ(cli.Run(""), 2);
 }
 
 TEST(Cli, BrokenDatabaseIsReportedAndKept) {
-  TCli cli;
+  test::TCliRunner cli;
   const std::string garbage = "this is not a database file, but it is long enough to look like one";
-  test::WriteFile(cli.data / "Data.db", garbage);
+  test::WriteFile(cli.Data() / "Data.db", garbage);
   EXPECT_EQ(cli.Run("settings list"), 1);
-  EXPECT_NE(cli.out.find("连接数据库失败！"), std::string::npos) << cli.out;
-  EXPECT_EQ(test::ReadFile(cli.data / "Data.db"), garbage);
+  EXPECT_NE(cli.Out.find("连接数据库失败！"), std::string::npos) << cli.Out;
+  EXPECT_EQ(test::ReadFile(cli.Data() / "Data.db"), garbage);
 }
 
 TEST(Cli, VersionOptionSaysWhatTheVersionCommandSays) {
-  TCli cli;
+  test::TCliRunner cli;
   ASSERT_EQ(cli.Run("version"), 0);
-  const std::string version = cli.out;
+  const std::string version = cli.Out;
   EXPECT_EQ(cli.Run("--version"), 0);
-  EXPECT_EQ(cli.out, version);
+  EXPECT_EQ(cli.Out, version);
 }
 
 namespace {
@@ -116,12 +101,12 @@ void ReadHelp(const std::string& help, std::vector<std::string>& commands,
 // The completion is written by hand; this keeps it in step with the commands and options the
 // program has.
 TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
-  TCli cli;
+  test::TCliRunner cli;
   ASSERT_EQ(cli.Run("--help"), 0);
   std::vector<std::string> commands;
   std::set<std::string> options;
-  ReadHelp(cli.out, commands, options);
-  ASSERT_GE(commands.size(), 10u) << cli.out;
+  ReadHelp(cli.Out, commands, options);
+  ASSERT_GE(commands.size(), 10u) << cli.Out;
   const auto top = Completions("\"\"");
   const auto topOptions = Completions("--");
   for (const auto& c : commands) EXPECT_TRUE(top.count(c)) << c;
@@ -131,7 +116,7 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
     ASSERT_EQ(cli.Run(command + " --help"), 0) << command;
     std::vector<std::string> subs;
     std::set<std::string> own;
-    ReadHelp(cli.out, subs, own);
+    ReadHelp(cli.Out, subs, own);
     const auto offered = Completions(command + " --");
     for (const auto& o : own) EXPECT_TRUE(offered.count(o)) << command << " " << o;
     const auto offeredSubs = Completions(command + " \"\"");
@@ -140,7 +125,7 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
       ASSERT_EQ(cli.Run(command + " " + sub + " --help"), 0) << command << " " << sub;
       std::vector<std::string> none;
       std::set<std::string> subOptions;
-      ReadHelp(cli.out, none, subOptions);
+      ReadHelp(cli.Out, none, subOptions);
       const auto offeredOptions = Completions(command + " " + sub + " --");
       for (const auto& o : subOptions)
         EXPECT_TRUE(offeredOptions.count(o)) << command << " " << sub << " " << o;

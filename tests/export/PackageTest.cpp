@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "ExportFixture.h"
-#include "export/ExpentThrCls.h"
 #include "export/ExportLayout.h"
+#include "export/ExportRun.h"
 #include "export/PackageAddress.h"
 #include "support/RecordingDialogs.h"
 
@@ -33,17 +33,14 @@ class PackageTest : public ::testing::Test {
     MyComm->bStopExp = false;
   }
 
-  // Exports the item into `file` as a run does; false when the run is refused.
+  // Exports the item into `file` as the front ends do; false when the run is refused.
   bool Export(const fs::path& file, const TPackageOptions& package) {
-    auto list = std::make_shared<TItemExpentList>();
-    list->SetRowMaker([this](const TItemData&) { return &Row; });
-    list->AddItem(Store.Load("1001"));
-    auto tools = TItemExpentTools::Prepare(list, file.string(), kExpTb5, package);
-    if (!tools) return false;
-    TExpentThrCls worker(std::move(tools));
-    Store.Queue.ServeUntil([&] { return worker.Finished(); });
-    EXPECT_EQ(worker.End(), TExpentThrCls::TEnd::Done) << worker.Error();
-    ZipWritten = worker.ItemExpentTools().ZipWritten();
+    TExportRun run(&Observer);
+    run.AddItem(Store.Load("1001"));
+    if (!run.Start(file.string(), kExpTb5, package)) return false;
+    Store.Queue.ServeUntil([&] { return !run.Running(); });
+    Result = run.Result();
+    EXPECT_EQ(Result.End, TExpentThrCls::TEnd::Done) << Result.Error;
     return true;
   }
   // The picture addresses of the description column, as an HTML reader sees them.
@@ -58,12 +55,12 @@ class PackageTest : public ::testing::Test {
     return addresses;
   }
 
-  // Runs on the main thread when a job is written, before the run's end.
-  class TRow : public IExpentRow {
+  // Calls OnDone on the main thread when a job is written, before the run's end.
+  class TObserver : public IExportObserver {
    public:
-    explicit TRow(std::function<void()>& onDone) : FOnDone(onDone) {}
-    void ShowExpent(const TItemExpent& expent) override {
-      if (expent.ExpSt() == kExpStDone && FOnDone) FOnDone();
+    explicit TObserver(std::function<void()>& onDone) : FOnDone(onDone) {}
+    void JobChanged(const TItemExpent& job) override {
+      if (job.ExpSt() == kExpStDone && FOnDone) FOnDone();
     }
 
    private:
@@ -71,9 +68,9 @@ class PackageTest : public ::testing::Test {
   };
 
   test::TExportStore Store;
-  bool ZipWritten = false;
   std::function<void()> OnDone;
-  TRow Row{OnDone};
+  TObserver Observer{OnDone};
+  TExportResult Result;
 };
 
 struct TFormCase {
@@ -194,7 +191,8 @@ TEST_F(PackageTest, ZippedPackageReadsBack) {
   ASSERT_TRUE(TPackageAddress::ParseTarget("D:\\上传\\", package));
   const fs::path file = Store.Out / "店铺.csv";
   ASSERT_TRUE(Export(file, package));
-  ASSERT_TRUE(ZipWritten);
+  EXPECT_TRUE(Result.Ok());
+  ASSERT_EQ(Result.Zip, (Store.Out / "店铺.zip").string());
   ASSERT_TRUE(fs::exists(Store.Out / "店铺.zip"));
 
   const fs::path script = Store.Out / "unzip.py";
@@ -249,7 +247,10 @@ TEST_F(PackageTest, ZipThatCannotBeWrittenIsLoggedAndTheFileStays) {
   // Something takes the zip's place while the run is under way.
   OnDone = [&] { fs::create_directories(Store.Out / "late.zip" / "x"); };
   ASSERT_TRUE(Export(Store.Out / "late.csv", package));
-  EXPECT_FALSE(ZipWritten);
+  EXPECT_TRUE(Result.FileWritten);
+  EXPECT_TRUE(Result.ZipFailed);
+  EXPECT_TRUE(Result.Zip.empty());
+  EXPECT_FALSE(Result.Ok());
   EXPECT_TRUE(Store.Db.Log.Contains("压缩包写入失败：" + (Store.Out / "late.zip").string()));
   EXPECT_EQ(test::ReadExportLines(Store.Out / "late.csv").size(), 4u);
 }

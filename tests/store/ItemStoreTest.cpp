@@ -177,6 +177,36 @@ TEST_F(ItemStoreTest, SkuTextHasOneTerminatedEntryPerSku) {
   EXPECT_EQ(Text("select skuProps from tItem where num_iid='5005'"), expected);
 }
 
+TEST_F(ItemStoreTest, ListedItemsCarryTheirPictureCountsInStoringOrder) {
+  ASSERT_GT(store.SaveItem(*MakeItem("2", "乙", 3, 2), Add(true, false, "春")), 0);
+  ASSERT_GT(store.SaveItem(*MakeItem("1", "甲", 0, 0), Add(false, true, "夏")), 0);
+  Db().exec("insert into tDescImg(num_iid,Url,FileName) values('1','http://x/a.jpg','a')");
+  Db().exec("update tItem set price=7.1 where num_iid='1'");
+
+  std::vector<TStoredItem> items;
+  ASSERT_TRUE(store.ListItems(std::nullopt, items));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].num_iid, "2");
+  EXPECT_EQ(items[0].price, "12.5");
+  EXPECT_TRUE(items[0].IsimgAOk);
+  EXPECT_EQ(items[0].ItemPictures, 3);
+  EXPECT_EQ(items[0].PropPictures, 2);
+  EXPECT_EQ(items[1].title, "甲");
+  EXPECT_EQ(items[1].price, "7.1") << "money, not the nearest double";
+  EXPECT_EQ(items[1].DescPictures, 1);
+
+  ASSERT_TRUE(store.ListItems(std::string("夏"), items));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].ItemTag, "夏");
+  ASSERT_TRUE(store.ListItems(std::string("秋"), items));
+  EXPECT_TRUE(items.empty());
+
+  Db().exec("drop table tDescImg");
+  std::string error;
+  EXPECT_FALSE(store.ListItems(std::nullopt, items, &error));
+  EXPECT_NE(error.find("tDescImg"), std::string::npos) << error;
+}
+
 TEST(ItemStorePictureEntry, EntriesOfTheUploadPictureList) {
   TItemImg img;
   img.FileName = "abc";

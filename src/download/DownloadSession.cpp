@@ -1,0 +1,296 @@
+#include "download/DownloadSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "api/ShopQuery.h"
+#include "core/CommonFuncs.h"
+#include "core/DateTime.h"
+#include "core/MainThread.h"
+#include "core/MyComm.h"
+#include "download/ListRow.h"
+#include "download/ThrItemLoad.h"
+#include "web/ItemWeb.h"
+#include "web/ShopSearch.h"
+
+namespace vistrel {
+
+// The row a task is bound to: it tells the observer of every value the task shows and keeps
+// the counts by status.
+class TDownloadSession::TTaskRow : public IListRow {
+ public:
+  explicit TTaskRow(TDownloadSession& session) : FSession(session) {}
+
+  // Quiet until the task holds all its first values.
+  void Bind(tItemCls* task) { FTask = task; }
+  void Speak() { FQuiet = false; }
+  tItemCls* Task() const { return FTask; }
+  int32_t State() const { return FState; }
+
+  void SetCaption(const std::string&) override { Changed(); }
+  void SetSubItem(int, const std::string&) override { Changed(); }
+  void SetStateIndex(int index) override {
+    const int32_t from = FState;
+    FState = index;
+    FSession.StatusChanged(from, index);
+    Changed();
+    if (!FQuiet && FSession.FObserver) FSession.FObserver->ProgressChanged(FSession.FCounts);
+  }
+
+ private:
+  void Changed() {
+    if (!FQuiet && FTask && FSession.FObserver) FSession.FObserver->TaskChanged(*FTask);
+  }
+
+  TDownloadSession& FSession;
+  tItemCls* FTask = nullptr;
+  int32_t FState = -1;
+  bool FQuiet = true;
+};
+
+// The row of a worker: its entry in the session's worker list while the worker runs.
+class TDownloadSession::TWorkerRow : public IListRow {
+ public:
+  explicit TWorkerRow(TDownloadSession& session)
+      : FSession(session), FWorker(session.FWorkers.emplace(session.FWorkers.end())) {}
+  ~TWorkerRow() override {
+    const TDownloadWorker ended = *FWorker;
+    FSession.FWorkers.erase(FWorker);
+    if (FSession.FObserver) FSession.FObserver->WorkerEnded(ended);
+    FSession.MaybeFinish();
+  }
+
+  void SetCaption(const std::string& text) override {
+    FWorker->ThrTag = text;
+    Changed();
+  }
+  void SetSubItem(int index, const std::string& text) override {
+    if (index != 0) return;
+    FWorker->Text = text;
+    Changed();
+  }
+  void SetStateIndex(int index) override {
+    FWorker->Icon = index;
+    Changed();
+  }
+
+ private:
+  void Changed() {
+    if (FSession.FObserver) FSession.FObserver->WorkerChanged(*FWorker);
+  }
+
+  TDownloadSession& FSession;
+  std::list<TDownloadWorker>::iterator FWorker;
+};
+
+void TDownloadSession::TLogListener::WriteLog(const std::string& line) {
+  if (FSession.FObserver) FSession.FObserver->LogLine(line);
+}
+
+TDownloadSession::TDownloadSession(IDownloadObserver* observer)
+    : FObserver(observer), FThreads([this] { MaybeFinish(); }) {
+  FNewTaskOptions.ItemTag = TodayTag();
+}
+
+TDownloadSession::~TDownloadSession() {
+  FObserver = nullptr;
+  if (FRunning) {
+    Stop();
+    // A last resort: the front end should have waited for Finished.
+    while (FRunning) {
+      MainThread().Idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+std::string TDownloadSession::TodayTag() {
+  int y, mo, d, h, mi, s;
+  TDateTime::Now().Decode(y, mo, d, h, mi, s);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", y, mo, d);
+  return text;
+}
+
+tItemCls& TDownloadSession::AddItem(const std::string& Num_iid, const std::string& Title) {
+  if (tItemCls* listed = FTasks.GetItemOfNum_iid(Num_iid)) return *listed;
+  return AddNewItem(Num_iid, Title);
+}
+
+tItemCls& TDownloadSession::AddNewItem(const std::string& Num_iid, const std::string& Title) {
+  auto row = std::make_unique<TTaskRow>(*this);
+  tItemCls& task = FTasks.Add(std::make_unique<tItemCls>(row.get()));
+  row->Bind(&task);
+  task.SetNum_iid(Num_iid);
+  task.SetTitle(Title);
+  task.SetIsLoadImgA(FNewTaskOptions.IsLoadImgA);
+  task.SetIsLoadImgB(FNewTaskOptions.IsLoadImgB);
+  task.SetItemTag(TrimStr(FNewTaskOptions.ItemTag));
+  task.SetGetSt(tItemCls::kWaiting);
+  row->Speak();
+  FTaskRows.push_back(std::move(row));
+  ++FCounts.Tasks;
+  if (FObserver) {
+    FObserver->TaskAdded(task);
+    FObserver->ProgressChanged(FCounts);
+  }
+  return task;
+}
+
+int TDownloadSession::AddItems(const tItemUrlList& items) {
+  int added = 0;
+  for (const tItemUrl& item : items.Items()) {
+    if (FTasks.GetItemOfNum_iid(item.ItemID)) continue;
+    AddNewItem(item.ItemID, item.Text);
+    ++added;
+  }
+  return added;
+}
+
+tItemCls* TDownloadSession::GetItemOfNum_iid(const std::string& Num_iid) const {
+  return FTasks.GetItemOfNum_iid(Num_iid);
+}
+
+std::vector<tItemCls*> TDownloadSession::TasksOf(int32_t GetSt) const {
+  std::vector<tItemCls*> tasks;
+  for (int i = 0; i < FTasks.Count(); ++i)
+    if (FTasks[i].GetSt() == GetSt) tasks.push_back(&FTasks[i]);
+  return tasks;
+}
+
+bool TDownloadSession::DeleteItems(const std::vector<tItemCls*>& tasks) {
+  if (FRunning) return false;
+  for (tItemCls* task : tasks) {
+    auto row = std::find_if(FTaskRows.begin(), FTaskRows.end(),
+                            [task](const auto& r) { return r->Task() == task; });
+    if (row == FTaskRows.end()) continue;
+    if (FObserver) FObserver->TaskRemoved(*task);
+    StatusChanged((*row)->State(), -1);
+    --FCounts.Tasks;
+    FTasks.Remove(task);
+    FTaskRows.erase(row);
+  }
+  if (FObserver && !tasks.empty()) FObserver->ProgressChanged(FCounts);
+  return true;
+}
+
+bool TDownloadSession::ChangeOptions(const std::vector<tItemCls*>& tasks,
+                                     const TDownloadTaskOptions& options) {
+  if (FRunning) return false;
+  const std::string tag = TrimStr(options.ItemTag);
+  for (tItemCls* task : tasks) {
+    task->SetItemTag(tag);
+    task->SetIsLoadImgA(options.IsLoadImgA);
+    task->SetIsLoadImgB(options.IsLoadImgB);
+  }
+  return true;
+}
+
+int TDownloadSession::ReDownload(const std::vector<tItemCls*>& tasks) {
+  if (FRunning) return -1;
+  int reset = 0;
+  for (tItemCls* task : tasks) {
+    if (task->GetSt() == tItemCls::kWaiting) continue;
+    task->SetGetSt(tItemCls::kWaiting);
+    task->SetRemark("");
+    ++reset;
+  }
+  return reset;
+}
+
+bool TDownloadSession::Start(int ThrCount) {
+  if (FRunning) {
+    FLastError = "请先停止任务...";
+    return false;
+  }
+  if (FTasks.Count() == 0) {
+    FLastError = "请先添加任务！";
+    return false;
+  }
+  FLastError.clear();
+  if (MyComm) {
+    MyComm->bStopGet = false;
+    MyComm->AddLogListener(&FLogListener);
+  }
+  FRunning = true;
+  FStarting = true;
+  StartItemLoadWorkers(FTasks, FThreads, std::clamp(ThrCount, 1, 5),
+                       [this] { return std::make_unique<TWorkerRow>(*this); });
+  FStarting = false;
+  MaybeFinish();  // when no worker could be started
+  return true;
+}
+
+void TDownloadSession::Stop() {
+  if (FRunning) FThreads.StopAll();
+}
+
+std::vector<TDownloadWorker> TDownloadSession::Workers() const {
+  return {FWorkers.begin(), FWorkers.end()};
+}
+
+void TDownloadSession::StatusChanged(int32_t from, int32_t to) {
+  auto count = [this](int32_t st) -> int* {
+    switch (st) {
+      case tItemCls::kWaiting:
+        return &FCounts.Waiting;
+      case tItemCls::kLoading:
+        return &FCounts.Loading;
+      case tItemCls::kLoaded:
+        return &FCounts.Loaded;
+      case tItemCls::kFailed:
+        return &FCounts.Failed;
+      default:
+        return nullptr;
+    }
+  };
+  if (int* c = count(from)) --*c;
+  if (int* c = count(to)) ++*c;
+}
+
+// The run ends when the last worker has left the running list and its row is gone, whichever
+// comes last.
+void TDownloadSession::MaybeFinish() {
+  if (!FRunning || FStarting || FThreads.Count() > 0 || !FWorkers.empty()) return;
+  EndRun();
+}
+
+void TDownloadSession::EndRun() {
+  FRunning = false;
+  if (MyComm) MyComm->RemoveLogListener(&FLogListener);
+  if (FObserver) FObserver->Finished();
+}
+
+int TDownloadSession::ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error) {
+  if (std::string id = TItemWeb::GetItemIdOfUrl(url); !id.empty())
+    return items.MyAdd({id, "未知"}) >= 0 ? 1 : 0;
+  TItemWeb web;
+  const int found = web.GetItemsOfPage(url, items);
+  if (found < 0 && error) *error = web.LastError();
+  return found;
+}
+
+bool TDownloadSession::ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
+                                   const std::atomic<bool>* stop, std::string* error) {
+  std::unique_ptr<tShop> shop =
+      QueryShop(TrimStr(pages.Nick), MyComm ? MyComm->MaxReGetAppKeyCount() : 0);
+  if (!shop || shop->sid <= 0) {
+    if (error) *error = "读取店铺信息失败！";
+    return false;
+  }
+  TItemWeb web;
+  GetShopPages(web, shop->sid, EncodeShopKeyword(pages.Keyword), pages.FirstPage, pages.LastPage,
+               items, [stop](int page, int added, const tItemUrlList& all) {
+                 if (MyComm)
+                   MyComm->WlogThr("店铺第" + std::to_string(page) + "页：" +
+                                   (added < 0 ? std::string("读取失败")
+                                              : "新增" + std::to_string(added) + "个宝贝，共" +
+                                                    std::to_string(all.Count()) + "个"));
+                 return !(stop && *stop);
+               });
+  return true;
+}
+
+}  // namespace vistrel

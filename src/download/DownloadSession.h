@@ -1,0 +1,173 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LogSink.h"
+#include "download/ItemClsList.h"
+#include "download/ThrItemLoadList.h"
+#include "web/ItemUrlList.h"
+
+namespace vistrel {
+
+// What new tasks are given: the tag stored with the item and the two picture options.
+struct TDownloadTaskOptions {
+  std::string ItemTag;  // trimmed when a task takes it
+  bool IsLoadImgA = true;
+  bool IsLoadImgB = true;
+};
+
+// The tasks of a session by status.
+struct TDownloadCounts {
+  int Tasks = 0;
+  int Waiting = 0;
+  int Loading = 0;
+  int Loaded = 0;
+  int Failed = 0;
+};
+
+// One running worker as its row shows it: its name ("线程0"...), its last status text and its
+// state icon (-1 before the first).
+struct TDownloadWorker {
+  std::string ThrTag;
+  std::string Text;
+  int Icon = -1;
+};
+
+// A shop's search pages to collect items from.
+struct TShopPages {
+  std::string Nick;
+  std::string Keyword;  // as typed; encoded for the pages on the way
+  int FirstPage = 1;
+  int LastPage = 9999;
+};
+
+// What a front end learns of a session. Every call comes on the main thread; none may destroy
+// the session.
+class IDownloadObserver {
+ public:
+  virtual ~IDownloadObserver() = default;
+  // A task has joined the list with all its values.
+  virtual void TaskAdded(const tItemCls&) {}
+  // One of a task's values changed (a step of a worker may change several, one call each).
+  virtual void TaskChanged(const tItemCls&) {}
+  // The task is about to leave the list and be freed.
+  virtual void TaskRemoved(const tItemCls&) {}
+  // A worker's row was written; the worker is listed by Workers().
+  virtual void WorkerChanged(const TDownloadWorker&) {}
+  // The worker has ended and left Workers().
+  virtual void WorkerEnded(const TDownloadWorker&) {}
+  // The counts changed (a task was added or removed, or changed its status).
+  virtual void ProgressChanged(const TDownloadCounts&) {}
+  // A line of the main log is about to be written while the session runs.
+  virtual void LogLine(const std::string&) {}
+  // The last worker of the run has ended; Running() is false.
+  virtual void Finished() {}
+};
+
+// A download session: the task list, the options of new tasks, and the workers that take the
+// waiting tasks one after another. Start() launches the workers and returns; each worker
+// hands every step that touches the tasks, the database or the log to the main thread through
+// the MainThread dispatcher, so the front end serves that thread (the command line's queue,
+// the desktop program's event loop) and learns of the progress through its observer until
+// Finished. Main thread only, except the two collecting functions.
+class TDownloadSession {
+ public:
+  explicit TDownloadSession(IDownloadObserver* observer = nullptr);
+  // A running session is stopped and its workers waited for, serving the main thread
+  // meanwhile; a front end normally waits for Finished instead.
+  ~TDownloadSession();
+  TDownloadSession(const TDownloadSession&) = delete;
+  TDownloadSession& operator=(const TDownloadSession&) = delete;
+
+  void SetObserver(IDownloadObserver* observer) { FObserver = observer; }
+
+  // --- The task list --------------------------------------------------------------------------
+
+  // Options of tasks added from now on; the tag defaults to today as "yyyymmdd".
+  const TDownloadTaskOptions& NewTaskOptions() const { return FNewTaskOptions; }
+  void SetNewTaskOptions(const TDownloadTaskOptions& options) { FNewTaskOptions = options; }
+
+  // The task of `Num_iid` when one is listed, otherwise AddNewItem.
+  tItemCls& AddItem(const std::string& Num_iid, const std::string& Title);
+  // A new waiting task with the options of new tasks, at the end of the list.
+  tItemCls& AddNewItem(const std::string& Num_iid, const std::string& Title);
+  // AddItem for each found item (its text as the title); answers how many tasks are new.
+  int AddItems(const tItemUrlList& items);
+  // The first task whose identifier equals `Num_iid` exactly, or none.
+  tItemCls* GetItemOfNum_iid(const std::string& Num_iid) const;
+  const TItemClsList& Tasks() const { return FTasks; }
+  std::vector<tItemCls*> TasksOf(int32_t GetSt) const;
+  const TDownloadCounts& Counts() const { return FCounts; }
+
+  // Removes and frees the tasks; false (nothing changed) while the workers run.
+  bool DeleteItems(const std::vector<tItemCls*>& tasks);
+  // The tasks take the tag (trimmed) and picture options; false while the workers run.
+  bool ChangeOptions(const std::vector<tItemCls*>& tasks, const TDownloadTaskOptions& options);
+  // "重新下载": every one of the tasks that is not waiting waits again with an empty remark.
+  // Answers how many; -1 (nothing changed) while the workers run.
+  int ReDownload(const std::vector<tItemCls*>& tasks);
+
+  // --- The run -------------------------------------------------------------------------------
+
+  // Clears the program-wide stop flag and starts `ThrCount` workers (1 to 5) over the task
+  // list; they end when nothing waits. False, with LastError, when the list is empty
+  // ("请先添加任务！") or a run is going. When no worker could be started at all, Finished
+  // comes before this returns.
+  bool Start(int ThrCount);
+  // Asks the workers to stop after their current step (the program-wide flag); a held task
+  // goes back to waiting. Finished follows when the last one has ended.
+  void Stop();
+  bool Running() const { return FRunning; }
+  // The running workers in the order they were started.
+  std::vector<TDownloadWorker> Workers() const;
+  const std::string& LastError() const { return FLastError; }
+
+  // --- Collecting items (blocking network work; any thread, no session needed) ---------------
+
+  // The items of a page: an item page address names its own item (title "未知"); any other
+  // page is fetched and its item links are added. Answers how many items were new, or -1
+  // with the reason when the page could not be read.
+  static int ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error = nullptr);
+  // Looks the shop up with a key of the pool, then reads its search pages from the first on
+  // until one adds no new item, the last has been read, or `stop` is raised; each page is
+  // logged. False, with "读取店铺信息失败！", when the shop cannot be looked up.
+  static bool ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
+                          const std::atomic<bool>* stop = nullptr, std::string* error = nullptr);
+
+  // Today as "yyyymmdd", the tag of new tasks by default.
+  static std::string TodayTag();
+
+ private:
+  class TTaskRow;
+  class TWorkerRow;
+  class TLogListener : public ILogSink {
+   public:
+    explicit TLogListener(TDownloadSession& session) : FSession(session) {}
+    void WriteLog(const std::string& line) override;
+
+   private:
+    TDownloadSession& FSession;
+  };
+
+  void StatusChanged(int32_t from, int32_t to);
+  void MaybeFinish();
+  void EndRun();
+
+  IDownloadObserver* FObserver;
+  TDownloadTaskOptions FNewTaskOptions;
+  TItemClsList FTasks;
+  std::vector<std::unique_ptr<TTaskRow>> FTaskRows;
+  TDownloadCounts FCounts;
+  std::list<TDownloadWorker> FWorkers;
+  bool FRunning = false;
+  bool FStarting = false;
+  std::string FLastError;
+  TLogListener FLogListener{*this};
+  TThrItemLoadList FThreads;  // last: its workers use everything above until they end
+};
+
+}  // namespace vistrel

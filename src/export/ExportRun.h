@@ -1,0 +1,139 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/LogSink.h"
+#include "export/ExpentThrCls.h"
+#include "export/ExportChoice.h"
+#include "export/ItemExpentList.h"
+#include "export/PackageOptions.h"
+
+namespace vistrel {
+
+// Jobs finished of the jobs a run takes. Total: the stored items of the choice, or the jobs
+// waiting at the start and those handed over since.
+struct TExportProgress {
+  int Done = 0;
+  int Total = 0;
+};
+
+// What a run left behind, read after Finished.
+struct TExportResult {
+  TExpentThrCls::TEnd End = TExpentThrCls::TEnd::Running;
+  std::string Error;         // why a step ended the run
+  bool FileWritten = false;  // the export file is in place
+  TItemExpentTools::TCounts Counts;
+  std::string File;  // the export file's full path
+  std::string ImageItemPath, ImageDescPath;
+  std::vector<std::string> Missing;  // chosen identifiers that are not stored
+  std::string ReadError;             // why the rest of the choice could not be read
+  std::string Zip;                   // the package's zip file, when asked for and written
+  bool ZipFailed = false;            // a zip file was asked for and not written (logged)
+  // Every chosen item is in the file (and in the zip file, when one was asked for).
+  bool Ok() const {
+    return End == TExpentThrCls::TEnd::Done && FileWritten && Missing.empty() &&
+           ReadError.empty() && !ZipFailed;
+  }
+};
+
+// What a front end learns of an export run. Every call comes on the main thread; none may
+// destroy the run.
+class IExportObserver {
+ public:
+  virtual ~IExportObserver() = default;
+  // A job's status or remark changed.
+  virtual void JobChanged(const TItemExpent&) {}
+  // A job has been written.
+  virtual void ProgressChanged(const TExportProgress&) {}
+  // A line of the main log is about to be written while the run goes on.
+  virtual void LogLine(const std::string&) {}
+  // The worker has ended and the file is written (or not); Result() tells how.
+  virtual void Finished() {}
+};
+
+// An export run: the job list (items handed over one by one, or a choice of stored items fed
+// in portions so that a long choice never sits in memory whole), the export worker and the
+// end of the run. Start() launches the worker and returns; the worker hands every step that
+// touches the jobs, the database or the log to the main thread through the MainThread
+// dispatcher, so the front end serves that thread until Finished. Main thread only.
+class TExportRun {
+ public:
+  // Items of one portion of a choice; the job list never holds many more.
+  static constexpr int kPortion = 200;
+
+  explicit TExportRun(IExportObserver* observer = nullptr);
+  // A running export is stopped and waited for, serving the main thread meanwhile; a front
+  // end normally waits for Finished instead.
+  ~TExportRun();
+  TExportRun(const TExportRun&) = delete;
+  TExportRun& operator=(const TExportRun&) = delete;
+
+  void SetObserver(IExportObserver* observer) { FObserver = observer; }
+
+  // The job list; its entries show their changes through the observer.
+  TItemExpentList& Jobs() { return *FJobs; }
+  // Hands an item over (the export window's AddItem): none for no record, the listed job of
+  // that item, or a new one. Taken by a running export when it comes before the end.
+  TItemExpent* AddItem(std::unique_ptr<TItemData> item);
+  // The jobs become the stored items of `choice` (each once), fed in portions as the worker
+  // needs them. False, with LastError, when the store cannot be read.
+  bool SetChoice(TExportChoice choice);
+
+  // The checks and preparation of "开始导出" (warnings as the export window gives them, none
+  // created then), then clears the program-wide stop flag and starts the worker. `package`
+  // says where the package will be opened and whether it is zipped too. False when refused or
+  // a run is going.
+  bool Start(const std::string& expFileName, int expType, const TPackageOptions& package = {});
+  // Asks the worker to stop after the job at hand (the program-wide flag); the file keeps the
+  // lines written so far.
+  void Stop();
+  bool Running() const { return FRunning; }
+
+  const TExportProgress& Progress() const { return FProgress; }
+  const TExportResult& Result() const { return FResult; }
+  const std::string& LastError() const { return FLastError; }
+
+ private:
+  class TJobRow : public IExpentRow {
+   public:
+    explicit TJobRow(TExportRun& run) : FRun(run) {}
+    void ShowExpent(const TItemExpent& expent) override { FRun.JobShown(expent); }
+
+   private:
+    TExportRun& FRun;
+  };
+  class TLogListener : public ILogSink {
+   public:
+    explicit TLogListener(TExportRun& run) : FRun(run) {}
+    void WriteLog(const std::string& line) override {
+      if (FRun.FObserver) FRun.FObserver->LogLine(line);
+    }
+
+   private:
+    TExportRun& FRun;
+  };
+
+  void JobShown(const TItemExpent& expent);
+  // Drops the written jobs and hands the next portion of the choice over.
+  void Feed();
+  // Feed while the worker works on, so that it seldom waits for the next portion.
+  void TopUp();
+  void Ended();
+
+  IExportObserver* FObserver;
+  std::shared_ptr<TItemExpentList> FJobs = std::make_shared<TItemExpentList>();
+  TJobRow FRow{*this};
+  TLogListener FLogListener{*this};
+  std::optional<TExportChoice> FChoice;
+  bool FChoiceUsedUp = false;
+  int FChoiceTotal = 0;
+  bool FRunning = false;
+  TExportProgress FProgress;
+  TExportResult FResult;
+  std::string FLastError;
+  std::unique_ptr<TExpentThrCls> FWorker;  // last: it uses everything above until it ends
+};
+
+}  // namespace vistrel
