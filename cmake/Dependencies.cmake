@@ -13,6 +13,8 @@ find_package(RapidJSON REQUIRED)
 find_package(CLI11 2.1 REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8>=10.40)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib>=0.11)
+# Debian's libzip CMake file insists on the zip tools, which libzip-dev does not bring.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip>=1.7)
 
 # RapidJSON's Debian package exports only variables; give it a target like the others.
 if(NOT TARGET vistrel::rapidjson)

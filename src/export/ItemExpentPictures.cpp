@@ -10,6 +10,7 @@
 #include "core/dmData.h"
 #include "export/ExportLayout.h"
 #include "export/ItemExpentTools.h"
+#include "export/PackageAddress.h"
 #include "html/DescImageList.h"
 
 namespace vistrel {
@@ -165,7 +166,7 @@ bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* er
     }
     if (flags.Contains(foOnlyExpTbPic) && !PicIsTbDb(address)) continue;
     CopyDescImg(name);
-    const std::string local = PathToFileUrl(FItemExpentOption->ImageDescPath() + name);
+    const std::string local = TPackageAddress::InHtml(FItemExpentOption->ImageDescPathUrl() + name);
     FCounts.DescUrls += PlaceDescPicture(itemData.desc, address, local);
   }
   return true;
