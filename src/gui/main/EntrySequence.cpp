@@ -9,9 +9,11 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
+#include "gui/download/frmItemLoad.h"
 #include "gui/main/GetSysSetThr.h"
 #include "gui/main/GuiMainThread.h"
 #include "gui/main/SingleInstance.h"
+#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/widgets/Appearance.h"
@@ -86,6 +88,7 @@ int RunVistrel() {
 
   // Step 8.
   int status = EXIT_SUCCESS;
+  WorkWindowMakers().ItemLoad = [] { return new TfrmItemLoad(); };
   if (!MyComm->bIsExit()) {
     auto main = std::make_unique<TfrmMain>();
     delete frmSplash;
