@@ -102,8 +102,9 @@ bool ParseTaskList(const std::string& json, std::vector<TSavedTask>& tasks, std:
     return Fail(error, "不是任务列表文件：JSON 在第 " + std::to_string(doc.GetErrorOffset()) +
                            " 字节处有误（" + rapidjson::GetParseError_En(doc.GetParseError()) +
                            "）");
-  auto format = doc.IsObject() ? doc.FindMember("format") : doc.MemberEnd();
-  if (!doc.IsObject() || format == doc.MemberEnd() || !format->value.IsString() ||
+  if (!doc.IsObject()) return Fail(error, "不是任务列表文件");
+  auto format = doc.FindMember("format");
+  if (format == doc.MemberEnd() || !format->value.IsString() ||
       format->value.GetString() != std::string(kFormat))
     return Fail(error, "不是任务列表文件");
   auto version = doc.FindMember("version");

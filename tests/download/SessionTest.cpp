@@ -193,7 +193,9 @@ TEST_F(Session, TheListIsEditedOnlyWhileIdle) {
   ASSERT_TRUE(session.Start(1));
   EXPECT_FALSE(session.DeleteItems({&a}));
   EXPECT_FALSE(session.ChangeOptions({&a}, {"x", true, true}));
-  EXPECT_EQ(session.AddSavedTasks({{"9"}}), -1);
+  TSavedTask saved;
+  saved.Num_iid = "9";
+  EXPECT_EQ(session.AddSavedTasks({saved}), -1);
   ServeUntilFinished();
   EXPECT_EQ(a.ItemTag(), "新");
   EXPECT_EQ(Text("select group_concat(ItemTag || IsimgAOk) from tItem"), "新0,新0");
@@ -255,12 +257,12 @@ TEST_F(Collect, TheWatchHearsTheShopFoundThenEachPageAndCanEndTheLoop) {
   };
   tItemUrlList items;
   bool ok = false;
-  OnWorker([&] { ok = TDownloadSession::ItemsOfShop({shops[0].Nick}, items, nullptr, nullptr, watch); });
+  OnWorker([&] { ok = TDownloadSession::ItemsOfShop({shops[0].Nick, "", 1, 9999}, items, nullptr, nullptr, watch); });
   ASSERT_TRUE(ok);
   EXPECT_EQ(heard, (std::vector<std::string>{"shop", "1:20/20", "2:20/40"}));
 
   heard.clear();
-  OnWorker([&] { ok = TDownloadSession::ItemsOfShop({"no-such-seller"}, items, nullptr, nullptr, watch); });
+  OnWorker([&] { ok = TDownloadSession::ItemsOfShop({"no-such-seller", "", 1, 9999}, items, nullptr, nullptr, watch); });
   EXPECT_FALSE(ok);
   EXPECT_TRUE(heard.empty()) << "no shop, no pages";
 }

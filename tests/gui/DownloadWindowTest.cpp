@@ -181,15 +181,17 @@ class DownloadWindowTest : public QObject {
       W->btnUrl->click();
       QCOMPARE(Boxes(), c.Says.isEmpty() ? QStringList() : QStringList{c.Says});
       QCOMPARE(W->Session().Tasks().Count(), before + (c.Added.isEmpty() ? 0 : 1));
-      if (!c.Says.isEmpty()) QCOMPARE(W->focusWidget(), W->edtUrl);
+      if (!c.Added.isEmpty()) QVERIFY(W->GetItemOfNum_iid(c.Added));
+      if (!c.Says.isEmpty()) QCOMPARE(W->focusWidget(), static_cast<QWidget*>(W->edtUrl));
       // A refused address stays for mending; a listed item's address is emptied too.
       const bool emptied = !c.Added.isEmpty() || c.Says.startsWith(QStringLiteral("宝贝ID"));
-      QCOMPARE(W->edtUrl->text().isEmpty(), emptied || c.Typed.trimmed().isEmpty());
+      QCOMPARE(W->edtUrl->text(), emptied ? QString() : c.Typed);
     }
-    QCOMPARE(ShownRows(*W),
-             (QList<QStringList>{
-                 {Items[0].Id, "未知", W->edtItemTag->text(), "等待执行", "是", "是", ""},
-                 {Items[1].Id, "未知", W->edtItemTag->text(), "等待执行", "是", "是", ""}}));
+    QStringList ids = Ids(0, 2);
+    ids.sort();  // the list sorts by identifier
+    const QString tag = W->edtItemTag->text();
+    QCOMPARE(ShownRows(*W), (QList<QStringList>{{ids[0], "未知", tag, "等待执行", "是", "是", ""},
+                                                {ids[1], "未知", tag, "等待执行", "是", "是", ""}}));
   }
 
   void aPageOffersItsItemsAndConfirmAddsOnlyTheNewTickedOnes() {
@@ -237,9 +239,10 @@ class DownloadWindowTest : public QObject {
     const tItemCls* listed = W->GetItemOfNum_iid(Items[3].Id);
     QCOMPARE(listed->ItemTag(), std::string("旧"));
     QVERIFY(listed->IsLoadImgB());
-    QCOMPARE(W->Session().Tasks()[1].ItemTag(), std::string("新"));
-    QVERIFY(!W->Session().Tasks()[1].IsLoadImgB());
-    QCOMPARE(QString::fromStdString(W->Session().Tasks()[1].Title()), Items[0].Title);
+    const tItemCls* added = W->GetItemOfNum_iid(Items[0].Id);
+    QCOMPARE(added->ItemTag(), std::string("新"));
+    QVERIFY(!added->IsLoadImgB());
+    QCOMPARE(QString::fromStdString(added->Title()), Items[0].Title);
 
     // A page without item links offers nothing.
     F->Dialogs.Boxes.clear();
@@ -256,11 +259,11 @@ class DownloadWindowTest : public QObject {
     W->edtPend->setValue(2);
     W->btnNick->click();
     QCOMPARE(Boxes(), QStringList{"请设置正确的页码范围！"});
-    QCOMPARE(W->focusWidget(), W->edtPend);
+    QCOMPARE(W->focusWidget(), static_cast<QWidget*>(W->edtPend));
     W->edtPend->setValue(3);
     W->btnNick->click();
     QCOMPARE(Boxes(), (QStringList{"请设置正确的页码范围！", "请输入店铺帐号！"}));
-    QCOMPARE(W->focusWidget(), W->edtNick);
+    QCOMPARE(W->focusWidget(), static_cast<QWidget*>(W->edtNick));
     QVERIFY(!W->AddLoad());
 
     W->edtNick->setText(QStringLiteral("没有这个卖家"));
@@ -275,16 +278,16 @@ class DownloadWindowTest : public QObject {
 
   void aShopsPagesByRangeAndKeyword() {
     StartSim(45);
-    // Page 2 alone: the shop's items 21 to 40.
+    // Page 2 alone: the shop's items 21 to 40, and its best seller that later pages repeat.
     TfrmAddLoad* pick = ShopPicked({}, 2, 2);
     QVERIFY(pick);
-    QCOMPARE(pick->rzstspnSum->text(), QStringLiteral(" 共20条 "));
+    QCOMPARE(pick->rzstspnSum->text(), QStringLiteral(" 共21条 "));
     QVERIFY(pick->rzstspnSt->text().isEmpty());
     QVERIFY(pick->btnStop->isHidden());
     QStringList found;
     for (const auto& row : pick->Rows()) found << QString::fromStdString(row.first);
     found.sort();
-    QStringList page2 = Ids(20, 40);
+    QStringList page2 = Ids(20, 40) << Items[0].Id;
     page2.sort();
     QCOMPARE(found, page2);
     pick->btnExit->click();
@@ -374,6 +377,7 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->Remark(), std::string("下載宝贝信息失败！[0]"));
     QVERIFY(W->GetItemOfNum_iid(Items[0].Id)->Title() != "未知");
     W->Session().AddNewItem("42", "未知");
+    QVERIFY(W->TaskModel()->CheckedTasks().empty());  // the ticks went with the run
     Tick(*W, {Items[1].Id, Items[2].Id, "42"});
     W->btnReLoad->click();
     for (const QString& id : {Items[1].Id, Items[2].Id, QStringLiteral("42")}) {
@@ -384,7 +388,9 @@ class DownloadWindowTest : public QObject {
 
     // 删除 removes the ticked rows with their tasks.
     W->BtnDelete->click();
-    QCOMPARE(ShownIds(*W), (QStringList{Items[0].Id, Items[3].Id}));
+    QStringList left{Items[0].Id, Items[3].Id};
+    left.sort();
+    QCOMPARE(ShownIds(*W), left);
     QVERIFY(!W->GetItemOfNum_iid(QStringLiteral("42")));
   }
 
@@ -590,7 +596,7 @@ class DownloadWindowTest : public QObject {
     W->edtUrl->setText(Base() + "/shop/" + Sid + "/search.htm?pageNum=2");
     W->btnUrl->click();
     QTRY_VERIFY(W->AddLoad() && W->AddLoad()->isVisible());
-    QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共5条 "));
+    QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共6条 "));  // with the best seller
     W->AddLoad()->btnPost->click();
     QTRY_VERIFY(!W->AddLoad());
     QCOMPARE(W->Session().Tasks().Count(), 6);
@@ -606,7 +612,9 @@ class DownloadWindowTest : public QObject {
             !qobject_cast<QProgressBar*>(w))
           continue;
         auto* button = qobject_cast<QAbstractButton*>(w);
-        const bool named = !w->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+        bool named = !w->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+        for (QLabel* label : window->findChildren<QLabel*>())
+          named = named || (label->buddy() == w && !label->text().isEmpty());
         QVERIFY2(named, qPrintable(window->windowTitle() + ": " + w->objectName()));
       }
     };

@@ -125,6 +125,8 @@ void TDownloadTaskModel::ShowAdditions() {
 void TDownloadTaskModel::SetShowChecks(bool show) {
   if (FShowChecks == show) return;
   FShowChecks = show;
+  // The boxes come back empty after a run, as the rows' states have moved on.
+  if (!show) std::fill(FChecked.begin(), FChecked.end(), 0);
   if (!FRows.empty())
     Q_EMIT dataChanged(index(0, kNum_iid), index(rowCount() - 1, kNum_iid),
                        {Qt::CheckStateRole, Qt::DecorationRole});
@@ -179,8 +181,8 @@ QVariant TDownloadTaskModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::TextAlignmentRole:
       return column >= kItemTag && column <= kIsLoadImgB
-                 ? QVariant(Qt::AlignCenter)
-                 : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+                 ? QVariant(int(Qt::AlignCenter))
+                 : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     case Qt::CheckStateRole:
       if (column == kNum_iid && FShowChecks)
         return FChecked[index.row()] ? Qt::Checked : Qt::Unchecked;

@@ -32,7 +32,7 @@ class TDownloadTaskModel : public QAbstractTableModel {
   // Shows the news gathered so far at once.
   void Flush();
 
-  // Tick boxes (idle) or status pictures (running).
+  // Tick boxes (idle) or status pictures (running); the ticks go with the boxes.
   void SetShowChecks(bool show);
   bool ShowChecks() const { return FShowChecks; }
   // The ticked tasks in list order.

@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTabWidget>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "core/CommonFuncs.h"
 #include "core/MyComm.h"
@@ -113,6 +115,8 @@ bool TfrmItemLoad::MyCloseQuery() {
   ShowMeg(1, "请先停止任务...");
   return false;
 }
+
+TfrmAddLoad* TfrmItemLoad::AddLoad() const { return FAddLoad; }
 
 int TfrmItemLoad::ThrCount() const {
   return edtThrCount->cleanText().trimmed().isEmpty() ? 1 : edtThrCount->value();
@@ -252,7 +256,8 @@ void TfrmItemLoad::btnOpenClick() {
 
 void TfrmItemLoad::btnUrlClick() {
   if (!FStop || FPageJob.Running() || FAddLoad) return;
-  const std::string address = LowerAscii(TrimStr(Std(edtUrl->text())));
+  const std::string typed = TrimStr(Std(edtUrl->text()));
+  const std::string address = LowerAscii(typed);
   if (address.empty()) {
     ShowMeg(1, "请输入搜索网址！");
     edtUrl->setFocus();
@@ -275,11 +280,11 @@ void TfrmItemLoad::btnUrlClick() {
     edtUrl->clear();
     return;
   }
+  // The page is fetched as typed: the lower-cased address serves the checks above, but a
+  // page's query (pageNum=2) is read letter case and all.
   auto items = std::make_shared<tItemUrlList>();
   FPageJob.Start(
-      [address, items](const std::atomic<bool>&) {
-        TDownloadSession::ItemsOfPage(address, *items);
-      },
+      [typed, items](const std::atomic<bool>&) { TDownloadSession::ItemsOfPage(typed, *items); },
       [this, items] {
         edtUrl->clear();
         if (items->Count() == 0) {
@@ -319,6 +324,8 @@ void TfrmItemLoad::PickWindowGone() {
 
 // --- What the session tells --------------------------------------------------------------------
 
+// The session shows its tasks to observers as const; the model hands them back to it (to
+// delete, change or reset) as the session's own.
 void TfrmItemLoad::TaskAdded(const tItemCls& task) {
   FTaskModel->TaskAdded(const_cast<tItemCls&>(task));
 }

@@ -76,7 +76,8 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   TDownloadTaskModel* TaskModel() const { return FTaskModel; }
   TDownloadTaskFilter* TaskFilter() const { return FTaskFilter; }
   TDownloadWorkerModel* WorkerModel() const { return FWorkerModel; }
-  TfrmAddLoad* AddLoad() const { return FAddLoad; }
+  // The pick window while it exists.
+  TfrmAddLoad* AddLoad() const;
   // A page address being read.
   bool Collecting() const { return FPageJob.Running(); }
   // Workers to start: the spin box, 1 when it is left blank.
@@ -115,8 +116,6 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  friend class TfrmAddLoad;
-
   void CreateControls();
   QToolButton* AddButton(const char* name, const char* caption, const char* icon,
                          void (TfrmItemLoad::*handler)());
