@@ -19,7 +19,6 @@
 #include "gui/download/frmChgDownParam.h"
 #include "gui/download/frmItemLoad.h"
 #include "gui/main/TabSheet.h"
-#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "support/MarketSim.h"
 
@@ -150,7 +149,6 @@ class DownloadWindowTest : public QObject {
   }
   void cleanup() {
     W.reset();
-    WorkWindowMakers() = {};
     Sim.reset();
     F.reset();
   }
@@ -470,7 +468,6 @@ class DownloadWindowTest : public QObject {
   void closingIsRefusedWhileRunningAndTheExitStopsAndWaits() {
     StartSim(40, 1, 100);
     W.reset();
-    WorkWindowMakers().ItemLoad = [] { return new TfrmItemLoad(); };
     auto main = std::make_unique<TfrmMain>();
     main->show();
     main->actItemLoad->trigger();
@@ -508,7 +505,6 @@ class DownloadWindowTest : public QObject {
   void leavingWithTheMainWindowGoneStillWaits() {
     StartSim(40, 1, 100);
     W.reset();
-    WorkWindowMakers().ItemLoad = [] { return new TfrmItemLoad(); };
     auto main = std::make_unique<TfrmMain>();
     main->actItemLoad->trigger();
     auto* w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());

@@ -2,12 +2,17 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "GuiTestSupport.h"
 #include "core/InstallConfig.h"
+#include "core/Query.h"
 #include "core/SecretCipher.h"
+#include "core/dmData.h"
 #include "filter/FilerDescCls.h"
 #include "gui/download/DownloadTaskFilter.h"
 #include "gui/download/frmAddLoad.h"
@@ -15,8 +20,6 @@
 #include "gui/download/frmItemLoad.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
-#include "gui/main/GuiMainThread.h"
-#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
@@ -29,17 +32,33 @@ namespace {
 
 QString gOut;
 
+// Lets the event loop run for `ms`: animations step and layouts settle.
+void Settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Lets the event loop run until `done` answers true or `ms` have passed.
+void SettleUntil(const std::function<bool()>& done, int ms) {
+  QEventLoop loop;
+  QElapsedTimer clock;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (done() || clock.elapsed() > ms) loop.quit();
+  });
+  clock.start();
+  tick.start(50);
+  if (!done()) loop.exec();
+}
+
 void Save(QWidget* w, const char* name) {
-  QApplication::processEvents();
+  Settle(0);
   QString file = QDir(gOut).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
   if (!w->grab().save(file))
     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
   else
     std::printf("%s\n", qPrintable(file));
-}
-
-void Settle(int ms) {
-  WaitWithEvents([] { return false; }, ms, 20);
 }
 
 void AddSampleKeys() {
@@ -120,19 +139,19 @@ void DrawDownloadWindows(TfrmMain& main) {
   w->edtNick->setText(QString::fromStdString(shop.Nick));
   w->btnNick->click();
   QPointer<TfrmAddLoad> pick = w->AddLoad();
-  WaitWithEvents([&] { return pick && pick->isVisible() && pick->Rows().size() >= 20; }, 30000);
+  SettleUntil([&] { return pick && pick->isVisible() && pick->Rows().size() >= 20; }, 30000);
   Settle(150);
   Save(pick, "download-pick");
-  WaitWithEvents([&] { return pick && pick->FStop; }, 30000);
+  SettleUntil([&] { return pick && pick->FStop; }, 30000);
   pick->btnPost->click();
-  WaitWithEvents([&] { return !pick; }, 5000);
+  SettleUntil([&] { return !pick; }, 5000);
 
   w->edtThrCount->setValue(5);
   w->btnStart->click();
-  WaitWithEvents([&] { return w->Session().Counts().Loaded >= 16; }, 120000);
+  SettleUntil([&] { return w->Session().Counts().Loaded >= 16; }, 120000);
   Settle(250);
   Save(&main, "download-running");
-  WaitWithEvents([&] { return w->FStop; }, 180000);
+  SettleUntil([&] { return w->FStop; }, 180000);
   for (int r = 0; r < w->TaskFilter()->rowCount(); ++r) {
     QModelIndex id = w->TaskFilter()->index(r, 0);
     if (w->TaskFilter()->index(r, 3).data().toString() == QStringLiteral("下载错误"))
@@ -174,7 +193,6 @@ int main(int argc, char** argv) {
   }
 
   AddSampleKeys();
-  WorkWindowMakers().ItemLoad = [] { return new TfrmItemLoad(); };
   TfrmMain main;
   main.show();
   MyComm->Wlog("获取淘宝接口密钥成功！[21345678]");
@@ -185,8 +203,7 @@ int main(int argc, char** argv) {
   Save(&main, "main");
 
   {
-    TfrmAddAppKey add(&main, &main.frmSetAppKey->qryData, 0);
-    main.frmSetAppKey->qryData.Append();
+    TfrmAddAppKey add(&main, NewAppKeyRow(), 0);
     add.show();
     add.dbedtappkey->setText(QStringLiteral("21678901"));
     add.dbedtnick->setText(QStringLiteral("晨光家居"));

@@ -1,6 +1,7 @@
 #include "gui/download/frmAddLoad.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,17 @@ namespace vistrel {
 
 namespace {
 enum { kItemID, kText };
+
+// Runs `fn` with the pick window on the main thread later, unless the window is gone by then.
+template <class F>
+void PostTo(const QPointer<TfrmAddLoad>& window, F fn) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [window, fn = std::move(fn)] {
+        if (window) fn(window.data());
+      },
+      Qt::QueuedConnection);
+}
 
 // The window the pick window stays above: the main window when the download window sits in
 // one of its tabs. Never the download window itself, which is disabled meanwhile.
@@ -100,11 +112,12 @@ TfrmAddLoad::TfrmAddLoad(TfrmItemLoad* form) : QDialog(Above(form)), FForm(form)
   layout->addLayout(status);
   setFixedSize(kWidth, kHeight);
   CenterOnScreen();
+  connect(&FCall, &TBackgroundCall::Finished, this, &TfrmAddLoad::LoadEnded);
 }
 
 TfrmAddLoad::~TfrmAddLoad() {
-  FJob.RequestStop();
-  FJob.Wait();
+  // A page loop still going ends after its page, on its own.
+  if (FLoad) FLoad->Stop = true;
   ReleaseForm();
 }
 
@@ -119,44 +132,45 @@ void TfrmAddLoad::ReleaseForm() {
 }
 
 void TfrmAddLoad::GetOfNickWeb(const TShopPages& pages) {
-  struct TOutcome {
-    bool Ok = false;
-    std::string Error;
-  };
-  auto outcome = std::make_shared<TOutcome>();
-  FJob.Start(
-      [this, pages, outcome](const std::atomic<bool>& stop) {
-        TShopPagesWatch watch;
-        watch.ShopFound = [this] {
-          FJob.Post([this] {
-            show();
-            ShowSt(true);
-            rzstspnSt->setText(QStringLiteral("正在读取第1页..."));
-          });
-        };
-        int shown = 0;
-        watch.PageRead = [this, &shown](int page, int, const tItemUrlList& all) {
-          std::vector<tItemUrl> fresh(all.Items().begin() + shown, all.Items().end());
-          shown = all.Count();
-          FJob.Post([this, page, fresh = std::move(fresh)] {
-            AddRows(fresh);
-            if (!FStop) rzstspnSt->setText(QStringLiteral("正在读取第%1页...").arg(page + 1));
-          });
-          return true;
-        };
-        tItemUrlList items;
-        outcome->Ok = TDownloadSession::ItemsOfShop(pages, items, &stop, &outcome->Error, watch);
-      },
-      [this, outcome] {
-        ShowSt(false);
-        if (!outcome->Ok) {
-          ShowMeg(1, outcome->Error);
-          close();
-        } else {
-          SetAllChecked(true);
-        }
-        Q_EMIT LoadingEnded();
-      });
+  if (FCall.Busy()) return;
+  auto load = std::make_shared<TShopLoad>();
+  FLoad = load;
+  const QPointer<TfrmAddLoad> self(this);
+  FCall.Start([self, load, pages] {
+    TShopPagesWatch watch;
+    watch.ShopFound = [self] { PostTo(self, [](TfrmAddLoad* w) { w->ShopFound(); }); };
+    int shown = 0;
+    watch.PageRead = [self, &shown](int page, int, const tItemUrlList& all) {
+      std::vector<tItemUrl> fresh(all.Items().begin() + shown, all.Items().end());
+      shown = all.Count();
+      PostTo(self, [page, fresh = std::move(fresh)](TfrmAddLoad* w) { w->PageShown(page, fresh); });
+      return true;
+    };
+    tItemUrlList items;
+    load->Ok = TDownloadSession::ItemsOfShop(pages, items, &load->Stop, &load->Error, watch);
+  });
+}
+
+void TfrmAddLoad::ShopFound() {
+  show();
+  ShowSt(true);
+  rzstspnSt->setText(QStringLiteral("正在读取第1页..."));
+}
+
+void TfrmAddLoad::PageShown(int page, const std::vector<tItemUrl>& items) {
+  AddRows(items);
+  if (!FStop) rzstspnSt->setText(QStringLiteral("正在读取第%1页...").arg(page + 1));
+}
+
+void TfrmAddLoad::LoadEnded() {
+  ShowSt(false);
+  if (!FLoad || !FLoad->Ok) {
+    ShowMeg(1, FLoad ? FLoad->Error : std::string("读取店铺信息失败！"));
+    close();
+  } else {
+    SetAllChecked(true);
+  }
+  Q_EMIT LoadingEnded();
 }
 
 void TfrmAddLoad::ShowItems(const tItemUrlList& items) {
@@ -208,13 +222,13 @@ std::vector<std::pair<std::string, bool>> TfrmAddLoad::Rows() const {
 
 void TfrmAddLoad::btnStopClick() {
   FStop = true;
-  FJob.RequestStop();
+  if (FLoad) FLoad->Stop = true;
   btnStop->setEnabled(false);
   rzstspnSt->setText(QStringLiteral("正在停止..."));
 }
 
 void TfrmAddLoad::btnPostClick() {
-  if (FJob.Running()) return;
+  if (FCall.Busy()) return;
   if (FForm) {
     // In the order shown, with the download window's options as they are now.
     for (int row = 0; row < FSorted->rowCount(); ++row) {

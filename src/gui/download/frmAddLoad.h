@@ -7,11 +7,13 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "download/DownloadSession.h"
-#include "gui/download/BackgroundJob.h"
+#include "gui/widgets/BackgroundCall.h"
 
 namespace vistrel {
 
@@ -63,6 +65,16 @@ class TfrmAddLoad : public QDialog {
   void reject() override;
 
  private:
+  // What the page loop shares with the window; it outlives a window closed under it.
+  struct TShopLoad {
+    std::atomic<bool> Stop{false};
+    bool Ok = false;
+    std::string Error;
+  };
+
+  void ShopFound();
+  void PageShown(int page, const std::vector<tItemUrl>& items);
+  void LoadEnded();
   void AddRows(const std::vector<tItemUrl>& items);
   void ReleaseForm();
   void CenterOnScreen();
@@ -70,7 +82,8 @@ class TfrmAddLoad : public QDialog {
   QPointer<TfrmItemLoad> FForm;
   QStandardItemModel* FItems;
   QSortFilterProxyModel* FSorted;
-  TBackgroundJob FJob;
+  TBackgroundCall FCall;
+  std::shared_ptr<TShopLoad> FLoad;
 };
 
 }  // namespace vistrel

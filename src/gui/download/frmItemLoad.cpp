@@ -58,7 +58,7 @@ TfrmItemLoad::TfrmItemLoad(QWidget* parent)
   ChooseTaskFile = [this](bool forSave) { return DefaultChooseTaskFile(this, forSave); };
   CreateControls();
   connect(chkOnlyErr, &QCheckBox::toggled, FTaskFilter, &TDownloadTaskFilter::SetOnlyErrors);
-  connect(&FPageJob, &TBackgroundJob::Ended, this, &TfrmItemLoad::UpdateControls);
+  connect(&FPageCall, &TBackgroundCall::Finished, this, &TfrmItemLoad::PageRead);
 
   FProgressTimer.setSingleShot(true);
   FProgressTimer.setInterval(kProgressMs);
@@ -73,9 +73,7 @@ TfrmItemLoad::TfrmItemLoad(QWidget* parent)
 }
 
 TfrmItemLoad::~TfrmItemLoad() {
-  // Everything that may still call back ends while the window is whole.
-  FPageJob.RequestStop();
-  FPageJob.Wait();
+  // The workers report to the window until they end, so it waits for them while whole.
   delete FAddLoad;
   StopAndWait();
   FSession.SetObserver(nullptr);
@@ -102,7 +100,7 @@ void TfrmItemLoad::ShowSt(bool idle) {
 }
 
 void TfrmItemLoad::UpdateControls() {
-  const bool free = FStop && !FPageJob.Running();
+  const bool free = FStop && !FPageCall.Busy();
   for (QWidget* w : std::initializer_list<QWidget*>{btnStart, BtnDelete, btnChg, btnReLoad,
                                                     btnReLoadErr, btnNew, btnSave, btnOpen,
                                                     rzgrpbxInp})
@@ -255,7 +253,7 @@ void TfrmItemLoad::btnOpenClick() {
 // --- Adding from pages -------------------------------------------------------------------------
 
 void TfrmItemLoad::btnUrlClick() {
-  if (!FStop || FPageJob.Running() || FAddLoad) return;
+  if (!FStop || FPageCall.Busy() || FAddLoad) return;
   const std::string typed = TrimStr(Std(edtUrl->text()));
   const std::string address = LowerAscii(typed);
   if (address.empty()) {
@@ -283,23 +281,26 @@ void TfrmItemLoad::btnUrlClick() {
   // The page is fetched as typed: the lower-cased address serves the checks above, but a
   // page's query (pageNum=2) is read letter case and all.
   auto items = std::make_shared<tItemUrlList>();
-  FPageJob.Start(
-      [typed, items](const std::atomic<bool>&) { TDownloadSession::ItemsOfPage(typed, *items); },
-      [this, items] {
-        edtUrl->clear();
-        if (items->Count() == 0) {
-          ShowMeg(1, "未搜索到宝贝连接！");
-          return;
-        }
-        FAddLoad = new TfrmAddLoad(this);
-        connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
-        FAddLoad->ShowItems(*items);
-      });
+  FPageItems = items;
+  FPageCall.Start([typed, items] { TDownloadSession::ItemsOfPage(typed, *items); });
   UpdateControls();
 }
 
+void TfrmItemLoad::PageRead() {
+  edtUrl->clear();
+  UpdateControls();
+  const std::shared_ptr<tItemUrlList> items = std::move(FPageItems);
+  if (!items || items->Count() == 0) {
+    ShowMeg(1, "未搜索到宝贝连接！");
+    return;
+  }
+  FAddLoad = new TfrmAddLoad(this);
+  connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
+  FAddLoad->ShowItems(*items);
+}
+
 void TfrmItemLoad::btnNickClick() {
-  if (!FStop || FPageJob.Running() || FAddLoad) return;
+  if (!FStop || FPageCall.Busy() || FAddLoad) return;
   if (edtPend->value() < edtPbeg->value()) {
     ShowMeg(1, "请设置正确的页码范围！");
     edtPend->setFocus();

@@ -12,10 +12,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 #include "download/DownloadRate.h"
 #include "download/DownloadSession.h"
-#include "gui/download/BackgroundJob.h"
+#include "gui/widgets/BackgroundCall.h"
 #include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
@@ -79,7 +80,7 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   // The pick window while it exists.
   TfrmAddLoad* AddLoad() const;
   // A page address being read.
-  bool Collecting() const { return FPageJob.Running(); }
+  bool Collecting() const { return FPageCall.Busy(); }
   // Workers to start: the spin box, 1 when it is left blank.
   int ThrCount() const;
 
@@ -129,6 +130,7 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   void SyncNewTaskOptions();
   void UpdateProgress();
   void ShowTabCaption(const QString& caption);
+  void PageRead();
   void PickWindowGone();
 
   // IDownloadObserver
@@ -148,7 +150,8 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   QTimer FProgressTimer;
   QTimer FClock;
   QPointer<TfrmAddLoad> FAddLoad;
-  TBackgroundJob FPageJob;
+  TBackgroundCall FPageCall;
+  std::shared_ptr<tItemUrlList> FPageItems;  // shared with the page fetch, which may outlive us
   TDownloadSession FSession;  // last: its workers report to everything above until they end
 };
 
