@@ -2,14 +2,17 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "GuiTestSupport.h"
+#include "core/InstallConfig.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
@@ -18,6 +21,10 @@
 #include "filter/FilerDescCls.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/frmItemEdit.h"
+#include "gui/download/DownloadTaskFilter.h"
+#include "gui/download/frmAddLoad.h"
+#include "gui/download/frmChgDownParam.h"
+#include "gui/download/frmItemLoad.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/GuiMainThread.h"
@@ -25,6 +32,7 @@
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
+#include "support/MarketSim.h"
 
 using namespace vistrel;
 
@@ -37,6 +45,19 @@ void Settle(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// Lets the event loop run until `done` answers true or `ms` have passed.
+void SettleUntil(const std::function<bool()>& done, int ms) {
+  QEventLoop loop;
+  QElapsedTimer clock;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (done() || clock.elapsed() > ms) loop.quit();
+  });
+  clock.start();
+  tick.start(50);
+  if (!done()) loop.exec();
 }
 
 void Save(QWidget* w, const char* name) {
@@ -193,6 +214,69 @@ void ShowEditorPages(TfrmMain& main) {
   edit->PCShow->setCurrentIndex(TfrmItemEdit::kExport);
   Settle(300);
   Save(&main, "itemedit-export");
+// The download windows over the marketplace stand-in: the pick window reading a shop's pages,
+// the download window while five workers run, and idle afterwards with two failed tasks.
+void DrawDownloadWindows(TfrmMain& main) {
+  test::TMarketSimOptions o;
+  o.ItemsPerShop = 48;
+  o.PicturesPerItem = 2;
+  o.DescKb = 2;
+  o.LatencyMs = 120;
+  o.ExtraArgs = {"--large-every", "0"};
+  test::TMarketSim sim(o);
+  const test::TMarketSim::Shop shop = sim.Catalogue().at(0);
+  InstallConfig().Set("ApiUrl", sim.RestUrl());
+  InstallConfig().Set("ShopSearchUrl", sim.ShopSearchUrlPattern());
+  TQuery q(dmData->conData);
+  q.SetSql(
+      "insert into tAppKeyInfo(nick, appkey, appsecret, LastDate, UseCount, ErrCount, IsOk, "
+      "Priority) values('沙箱', :appkey, :secret, '2024-05-20', 0, 0, 1, 100)");
+  q.SetParam("appkey", test::TMarketSim::DefaultAppKey());
+  q.SetParam("secret", EncryptStrHex(test::TMarketSim::DefaultAppSecret()));
+  q.ExecSql();
+  q.SetSql("update tAppKeyInfo set IsOk=0 where appkey<>:appkey");
+  q.SetParam("appkey", test::TMarketSim::DefaultAppKey());
+  q.ExecSql();
+  for (int i : {9, 30})
+    sim.Control(R"({"fault":{"path":"/router/rest","item":")" + shop.ItemIds[i] +
+                R"(","error_code":15}})");
+
+  main.resize(1180, 800);
+  main.actItemLoad->trigger();
+  auto* w = qobject_cast<TfrmItemLoad*>(main.frmItemLoad.data());
+  w->edtItemTag->setText(QStringLiteral("20240520"));
+  w->edtNick->setText(QString::fromStdString(shop.Nick));
+  w->btnNick->click();
+  QPointer<TfrmAddLoad> pick = w->AddLoad();
+  SettleUntil([&] { return pick && pick->isVisible() && pick->Rows().size() >= 20; }, 30000);
+  Settle(150);
+  Save(pick, "download-pick");
+  SettleUntil([&] { return pick && pick->FStop; }, 30000);
+  pick->btnPost->click();
+  SettleUntil([&] { return !pick; }, 5000);
+
+  w->edtThrCount->setValue(5);
+  w->btnStart->click();
+  SettleUntil([&] { return w->Session().Counts().Loaded >= 16; }, 120000);
+  Settle(250);
+  Save(&main, "download-running");
+  SettleUntil([&] { return w->FStop; }, 180000);
+  for (int r = 0; r < w->TaskFilter()->rowCount(); ++r) {
+    QModelIndex id = w->TaskFilter()->index(r, 0);
+    if (w->TaskFilter()->index(r, 3).data().toString() == QStringLiteral("下载错误"))
+      w->TaskFilter()->setData(id, Qt::Checked, Qt::CheckStateRole);
+  }
+  Settle(250);
+  Save(&main, "download-idle");
+
+  TfrmChgDownParam options(&main);
+  options.edtItemTag->setText(QStringLiteral("20240520"));
+  options.chkLoadImgA->setChecked(true);
+  options.chkLoadImgB->setChecked(false);
+  options.show();
+  Settle(150);
+  Save(&options, "download-options");
+  options.reject();
 }
 
 }  // namespace
@@ -255,5 +339,6 @@ int main(int argc, char** argv) {
   }
 
   ShowEditorPages(main);
+  DrawDownloadWindows(main);
   return 0;
 }
