@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "gui/EntrySequence.h"
+#include "gui/main/EntrySequence.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -5,8 +5,8 @@
 #include "GuiTestSupport.h"
 #include "core/DateTime.h"
 #include "core/SecretCipher.h"
-#include "gui/frmAddAppKey.h"
-#include "gui/frmSetAppKey.h"
+#include "gui/keys/frmAddAppKey.h"
+#include "gui/keys/frmSetAppKey.h"
 
 using namespace vistrel;
 using namespace vistrel::test;

@@ -4,7 +4,7 @@
 
 #include "core/InstallConfig.h"
 #include "core/MainThread.h"
-#include "gui/Appearance.h"
+#include "gui/widgets/Appearance.h"
 
 namespace vistrel::test {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "gui/GuiMainThread.h"
+#include "gui/main/GuiMainThread.h"
 #include "support/RecordingDialogs.h"
 #include "support/TestDataModule.h"
 

@@ -5,14 +5,14 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
-#include "gui/Appearance.h"
-#include "gui/SizePanel.h"
-#include "gui/TabSheet.h"
-#include "gui/WorkWindow.h"
-#include "gui/WorkWindowMakers.h"
-#include "gui/frmMain.h"
-#include "gui/frmSetAppKey.h"
-#include "gui/frmSetSys.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/main/frmMain.h"
+#include "gui/rules/frmSetSys.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/SizePanel.h"
+#include "gui/widgets/WorkWindow.h"
 
 using namespace vistrel;
 using namespace vistrel::test;

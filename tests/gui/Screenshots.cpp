@@ -8,13 +8,13 @@
 #include "GuiTestSupport.h"
 #include "core/SecretCipher.h"
 #include "filter/FilerDescCls.h"
-#include "gui/Appearance.h"
-#include "gui/GuiMainThread.h"
-#include "gui/frmAddAppKey.h"
-#include "gui/frmMain.h"
-#include "gui/frmSetAppKey.h"
-#include "gui/frmSetSys.h"
-#include "gui/frmSplash.h"
+#include "gui/keys/frmAddAppKey.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/GuiMainThread.h"
+#include "gui/main/frmMain.h"
+#include "gui/main/frmSplash.h"
+#include "gui/rules/frmSetSys.h"
+#include "gui/widgets/Appearance.h"
 
 using namespace vistrel;
 

@@ -3,9 +3,9 @@
 
 #include "GuiTestSupport.h"
 #include "filter/FilerDescCls.h"
-#include "gui/frmAddRegExList.h"
-#include "gui/frmAddRegExTitleKey.h"
-#include "gui/frmSetSys.h"
+#include "gui/rules/frmAddRegExList.h"
+#include "gui/rules/frmAddRegExTitleKey.h"
+#include "gui/rules/frmSetSys.h"
 
 using namespace vistrel;
 using namespace vistrel::test;

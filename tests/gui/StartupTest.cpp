@@ -10,10 +10,10 @@
 #include "GuiTestSupport.h"
 #include "core/Digest.h"
 #include "core/MainThread.h"
-#include "gui/GetSysSetThr.h"
-#include "gui/GuiDialogs.h"
-#include "gui/SingleInstance.h"
-#include "gui/frmSplash.h"
+#include "gui/main/GetSysSetThr.h"
+#include "gui/main/SingleInstance.h"
+#include "gui/main/frmSplash.h"
+#include "gui/widgets/GuiDialogs.h"
 
 using namespace vistrel;
 using namespace vistrel::test;

@@ -1,4 +1,4 @@
-#include "gui/GuiDialogs.h"
+#include "gui/widgets/GuiDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

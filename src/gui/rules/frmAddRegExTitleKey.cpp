@@ -1,10 +1,10 @@
-#include "gui/frmAddRegExTitleKey.h"
+#include "gui/rules/frmAddRegExTitleKey.h"
 
 #include <QFormLayout>
 #include <QVBoxLayout>
 
 #include "core/UserDialogs.h"
-#include "gui/DialogParts.h"
+#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "gui/GetSysSetThr.h"
+#include "gui/main/GetSysSetThr.h"
 
 #include <chrono>
 #include <thread>
@@ -7,8 +7,8 @@
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/dmData.h"
-#include "gui/GuiMainThread.h"
-#include "gui/frmSplash.h"
+#include "gui/main/GuiMainThread.h"
+#include "gui/main/frmSplash.h"
 
 namespace vistrel {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QTableView>
 
-#include "gui/QueryModel.h"
+#include "gui/widgets/QueryModel.h"
 
 namespace vistrel {
 

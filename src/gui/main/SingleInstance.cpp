@@ -1,4 +1,4 @@
-#include "gui/SingleInstance.h"
+#include "gui/main/SingleInstance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "gui/SizePanel.h"
+#include "gui/widgets/SizePanel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

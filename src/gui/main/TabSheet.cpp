@@ -1,4 +1,4 @@
-#include "gui/TabSheet.h"
+#include "gui/main/TabSheet.h"
 
 namespace vistrel {
 

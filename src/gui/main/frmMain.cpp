@@ -1,4 +1,4 @@
-#include "gui/frmMain.h"
+#include "gui/main/frmMain.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 
 #include "core/MyComm.h"
-#include "gui/Appearance.h"
-#include "gui/SizePanel.h"
-#include "gui/WorkWindowMakers.h"
-#include "gui/frmSetAppKey.h"
-#include "gui/frmSetSys.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/rules/frmSetSys.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/SizePanel.h"
 
 namespace vistrel {
 

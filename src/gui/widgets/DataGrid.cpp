@@ -1,4 +1,4 @@
-#include "gui/DataGrid.h"
+#include "gui/widgets/DataGrid.h"
 
 #include <QHeaderView>
 #include <QInputDialog>

@@ -6,12 +6,12 @@
 
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
-#include "gui/Appearance.h"
-#include "gui/GetSysSetThr.h"
-#include "gui/GuiMainThread.h"
-#include "gui/TabSheet.h"
-#include "gui/WorkWindowMakers.h"
-#include "gui/frmMain.h"
+#include "gui/main/GetSysSetThr.h"
+#include "gui/main/GuiMainThread.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/main/frmMain.h"
+#include "gui/widgets/Appearance.h"
 
 namespace vistrel {
 

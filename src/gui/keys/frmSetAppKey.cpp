@@ -1,4 +1,4 @@
-#include "gui/frmSetAppKey.h"
+#include "gui/keys/frmSetAppKey.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,8 +7,8 @@
 #include "core/DateTime.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
-#include "gui/Appearance.h"
-#include "gui/frmAddAppKey.h"
+#include "gui/keys/frmAddAppKey.h"
+#include "gui/widgets/Appearance.h"
 
 namespace vistrel {
 

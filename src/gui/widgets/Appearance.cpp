@@ -1,4 +1,4 @@
-#include "gui/Appearance.h"
+#include "gui/widgets/Appearance.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "gui/frmAddAppKey.h"
+#include "gui/keys/frmAddAppKey.h"
 
 #include <QFormLayout>
 #include <QVBoxLayout>
@@ -6,7 +6,7 @@
 #include "core/CommonFuncs.h"
 #include "core/SecretCipher.h"
 #include "core/UserDialogs.h"
-#include "gui/DialogParts.h"
+#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "gui/frmSplash.h"
+#include "gui/main/frmSplash.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

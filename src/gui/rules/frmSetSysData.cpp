@@ -1,8 +1,8 @@
 // TfrmSetSys: the rule set into the controls and back, the rule lists and the enabled states.
 #include "core/UserDialogs.h"
-#include "gui/frmAddRegExList.h"
-#include "gui/frmAddRegExTitleKey.h"
-#include "gui/frmSetSys.h"
+#include "gui/rules/frmAddRegExList.h"
+#include "gui/rules/frmAddRegExTitleKey.h"
+#include "gui/rules/frmSetSys.h"
 
 namespace vistrel {
 

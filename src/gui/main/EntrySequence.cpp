@@ -1,4 +1,4 @@
-#include "gui/EntrySequence.h"
+#include "gui/main/EntrySequence.h"
 
 #include <QApplication>
 #include <filesystem>
@@ -9,13 +9,13 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
-#include "gui/Appearance.h"
-#include "gui/GetSysSetThr.h"
-#include "gui/GuiDialogs.h"
-#include "gui/GuiMainThread.h"
-#include "gui/SingleInstance.h"
-#include "gui/frmMain.h"
-#include "gui/frmSplash.h"
+#include "gui/main/GetSysSetThr.h"
+#include "gui/main/GuiMainThread.h"
+#include "gui/main/SingleInstance.h"
+#include "gui/main/frmMain.h"
+#include "gui/main/frmSplash.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/GuiDialogs.h"
 
 namespace vistrel {
 

@@ -1,5 +1,5 @@
 // TfrmSetSys: its layout. The rule set's way in and out of the controls is in frmSetSysData.cpp.
-#include "gui/frmSetSys.h"
+#include "gui/rules/frmSetSys.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "gui/Appearance.h"
-#include "gui/DialogParts.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "gui/DialogParts.h"
+#include "gui/widgets/DialogParts.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "gui/WorkWindowMakers.h"
+#include "gui/main/WorkWindowMakers.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "gui/QueryModel.h"
+#include "gui/widgets/QueryModel.h"
 
 namespace vistrel {
 

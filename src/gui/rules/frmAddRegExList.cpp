@@ -1,11 +1,11 @@
-#include "gui/frmAddRegExList.h"
+#include "gui/rules/frmAddRegExList.h"
 
 #include <QLabel>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/UserDialogs.h"
-#include "gui/DialogParts.h"
+#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 

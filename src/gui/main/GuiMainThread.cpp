@@ -1,4 +1,4 @@
-#include "gui/GuiMainThread.h"
+#include "gui/main/GuiMainThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 #include <QToolButton>
 
 #include "core/Query.h"
-#include "gui/DataGrid.h"
-#include "gui/QueryModel.h"
-#include "gui/WorkWindow.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/QueryModel.h"
+#include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
 
