@@ -9,9 +9,11 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
+#include "gui/items/frmItemMeg.h"
 #include "gui/main/GetSysSetThr.h"
 #include "gui/main/GuiMainThread.h"
 #include "gui/main/SingleInstance.h"
+#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/widgets/Appearance.h"
@@ -85,6 +87,7 @@ int RunVistrel() {
   WaitWithEvents([] { return MyComm->bIsLoadOver.load(); }, kStartWaitMs, kStartWaitStepMs);
 
   // Step 8.
+  WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg(); };
   int status = EXIT_SUCCESS;
   if (!MyComm->bIsExit()) {
     auto main = std::make_unique<TfrmMain>();
