@@ -2,15 +2,24 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QTimer>
 #include <cstdio>
 
 #include "GuiTestSupport.h"
+#include "ItemFixture.h"
 #include "core/SecretCipher.h"
+#include "export/ItemDataLoad.h"
 #include "filter/FilerDescCls.h"
+#include "gui/items/ItemGrid.h"
+#include "gui/items/ItemGridModel.h"
+#include "gui/items/ThumbnailLoader.h"
+#include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemMeg.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/GuiMainThread.h"
+#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
@@ -79,6 +88,86 @@ void WriteSampleRules() {
   f.SaveData(TFilerDescCls::FilerFile());
 }
 
+// Items of three shops with a picture each, as downloads leave them.
+void AddSampleItems() {
+  struct {
+    const char *title, *tag, *city, *label;
+    double price;
+    unsigned colour;
+    int imgA, imgB;
+  } items[] = {
+      {"韩版修身显瘦连衣裙 夏季新款", "绿野小铺", "杭州", "裙", 128, 0x2f855a, 1, 1},
+      {"纯棉宽松短袖T恤 男女同款", "绿野小铺", "杭州", "T", 59.9, 0x2b6cb0, 1, 1},
+      {"真皮手提包 通勤大容量", "晨光家居", "广州", "包", 329, 0x9c4221, 1, 0},
+      {"儿童运动鞋 透气防滑", "晨光家居", "泉州", "鞋", 89, 0xc05621, 0, 0},
+      {"雪纺长袖衬衫 职业女装", "青山数码", "上海", "衫", 99, 0x6b46c1, 1, 1},
+      {"牛仔裤直筒 高腰九分", "青山数码", "上海", "裤", 139, 0x2c5282, 1, 1},
+      {"休闲双肩包 学生书包", "绿野小铺", "杭州", "背", 79, 0x276749, 1, 0},
+      {"时尚针织开衫 春秋外套", "晨光家居", "宁波", "衣", 168, 0xb83280, 1, 1},
+      {"纯棉四件套 床上用品", "晨光家居", "南通", "床", 259, 0x2c7a7b, 1, 1},
+      {"加厚羽绒服 冬季保暖", "青山数码", "常熟", "绒", 499, 0x4a5568, 0, 1},
+  };
+  dmData->conData.Db().exec("BEGIN");
+  int n = 0;
+  for (const auto& i : items) {
+    const std::string id = std::to_string(38519270001LL + n * 7919);
+    test::AddTestItem(id, {{"title", i.title},
+                           {"ItemTag", i.tag},
+                           {"location_city", i.city},
+                           {"price", i.price},
+                           {"IsimgAOk", i.imgA},
+                           {"IsimgBOk", i.imgB},
+                           {"num", 20 + 13 * n}});
+    test::AddTestPicture(id, "sample" + std::to_string(n), QString::fromUtf8(i.label), i.colour);
+    ++n;
+  }
+  dmData->conData.Db().exec("COMMIT");
+}
+
+void ShootItemWindows(TfrmMain& main) {
+  AddSampleItems();
+  main.actItemMeg->trigger();
+  auto* meg = qobject_cast<TfrmItemMeg*>(main.frmItemMeg.data());
+  if (!meg) return;
+  meg->btnQ->click();
+  for (int row : {0, 2, 4}) {
+    const QModelIndex index = meg->qryData->index(row, TItemGridModel::kTitleColumn);
+    meg->grdData->selectionModel()->select(index,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  // Let the thumbnails come in from the thread pool.
+  WaitWithEvents([&] { return meg->qryData->Thumbnails()->Pending() == 0; }, 3000, 20);
+  Settle(200);
+  Save(&main, "items-browse");
+
+  meg->btnEClick();
+  meg->grdData->setCurrentIndex(meg->qryData->index(1, 9));
+  meg->grdData->edit(meg->qryData->index(1, 9));
+  Settle(200);
+  Save(&main, "items-edit");
+  meg->btnBClick();
+
+  for (int row = 0; row < meg->qryData->rowCount(); ++row)
+    meg->grdData->selectionModel()->select(meg->qryData->index(row, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  meg->btnExportClick();
+  auto* expent = qobject_cast<TfrmItemExpent*>(main.frmItemExpent.data());
+  if (!expent) return;
+  // The package goes to the sample home folder, a temporary one.
+  expent->edtFile->setText(QString::fromStdString(MyComm->MySoftPath + "导出/shop.csv"));
+  QDir().mkpath(QString::fromStdString(MyComm->MySoftPath + "导出"));
+  bool shot = false;
+  // Drawn while the worker waits for this thread: the fourth job has just been written.
+  QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
+    if (shot || expent->lvExpent->topLevelItem(3)->text(2) != QStringLiteral("导出完成")) return;
+    shot = true;
+    Save(&main, "export-run");
+    expent->btnStopClick();
+  });
+  expent->btnStartClick();
+  WaitWithEvents([&] { return !expent->Running(); }, 20000, 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +191,7 @@ int main(int argc, char** argv) {
   }
 
   AddSampleKeys();
+  WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg; };
   TfrmMain main;
   main.show();
   MyComm->Wlog("获取淘宝接口密钥成功！[21345678]");
@@ -124,6 +214,8 @@ int main(int argc, char** argv) {
     Save(&add, "appkey-dialog");
     add.reject();
   }
+
+  ShootItemWindows(main);
 
   WriteSampleRules();
   {
