@@ -99,10 +99,15 @@ class ItemManagerTest : public QObject {
     const QModelIndex index = Model->index(row, column);
     Grid->setCurrentIndex(index);
     Grid->edit(index);
-    auto* editor = Grid->viewport()->findChild<QLineEdit*>();
+    QLineEdit* editor = nullptr;  // an earlier editor may wait for its deletion, hidden
+    for (QLineEdit* e : Grid->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
     QVERIFY(editor);
     editor->setText(text);
     QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate hands the text over from the event loop.
+    QPointer<QLineEdit> open(editor);
+    QTRY_VERIFY(!open || !open->isVisible());
   }
 
  private Q_SLOTS:
@@ -250,6 +255,7 @@ class ItemManagerTest : public QObject {
     Frm->btnQ->click();
     Frm->btnE->click();
     Type(0, kPriceColumn, QStringLiteral("99.5"));
+    QCOMPARE(Model->PendingRow(), 0);
     QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("99.50"));
     QCOMPARE(Stored("1001", "price").AsDouble(), 12.5);  // not yet: the row is still current
     Type(0, kListTimeColumn, QStringLiteral("2024-05-20 08:30:00"));

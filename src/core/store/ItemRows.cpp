@@ -61,7 +61,8 @@ bool ItemTagList(TdmData& data, std::vector<std::string>& tags, std::string* err
   tags.clear();
   try {
     TQuery q(data.conData);
-    q.SetSql("select distinct ItemTag from tItem");
+    // Aliased: TQuery would take the plain text for an editable one-table select.
+    q.SetSql("select distinct t.ItemTag from tItem t");
     q.Open();
     for (; !q.Eof(); q.Next()) {
       std::string tag = TrimStr(q.Value(0).AsString());

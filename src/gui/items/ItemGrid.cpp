@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyleOptionButton>
+#include <unordered_set>
 
 #include "core/UserDialogs.h"
 #include "gui/items/ItemGridModel.h"
@@ -133,11 +134,19 @@ TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent) : QTableView(parent
           });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
-            for (const QModelIndex& i : deselected.indexes()) std::erase(FSelectionOrder, i.row());
-            for (const QModelIndex& i : selected.indexes())
-              if (std::find(FSelectionOrder.begin(), FSelectionOrder.end(), i.row()) ==
-                  FSelectionOrder.end())
-                FSelectionOrder.push_back(i.row());
+            // Ranges, not cells: a whole store may be selected at once.
+            if (!deselected.isEmpty()) {
+              std::unordered_set<int> gone;
+              for (const QItemSelectionRange& r : deselected)
+                for (int row = r.top(); row <= r.bottom(); ++row) gone.insert(row);
+              std::erase_if(FSelectionOrder, [&](int row) {
+                return gone.count(row) && !selectionModel()->isRowSelected(row, {});
+              });
+            }
+            std::unordered_set<int> known(FSelectionOrder.begin(), FSelectionOrder.end());
+            for (const QItemSelectionRange& r : selected)
+              for (int row = r.top(); row <= r.bottom(); ++row)
+                if (known.insert(row).second) FSelectionOrder.push_back(row);
             FRows->viewport()->update();
           });
 
