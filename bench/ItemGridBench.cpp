@@ -70,6 +70,22 @@ double ScanFirstRows(TdmData& data, const std::string& like, int& rows) {
   return (WallSeconds() - start) * 1000;
 }
 
+// The store's part of a search: the first page of row numbers and the values of the first 100
+// rows, as the grid reads them. Milliseconds.
+double PagerFirstRows(TItemPager& pager, const std::string& text) {
+  const double start = WallSeconds();
+  TItemSearch search;
+  search.ByTitle = !text.empty();
+  search.Title = text;
+  pager.Open(search, {});
+  std::vector<long long> ids;
+  pager.FetchIds(TItemGridModel::kFetchRows, ids);
+  ids.resize(std::min<size_t>(ids.size(), TItemGridModel::kPageRows));
+  std::vector<TItemGridRow> rows;
+  pager.ReadRows(ids, rows);
+  return (WallSeconds() - start) * 1000;
+}
+
 int Matches(TdmData& data, const std::string& like) {
   SQLite::Statement stmt(data.conData.Db(), "select count(*) from tItemTitle where title like ?");
   stmt.bind(1, like);
@@ -158,18 +174,26 @@ int main(int argc, char** argv) {
                   {"no match", "没有这个宝贝"},
                   {"two characters (scan)", "修身"}};
   bool searchesMet = true;
+  TItemPager pager(data, [] {
+    std::vector<std::string> f;
+    for (const auto& c : TItemGridModel::Columns()) f.emplace_back(c.Field);
+    return f;
+  }());
   for (const auto& p : patterns) {
     const std::string like = std::string("%") + p.Text + "%";
-    std::vector<double> index, scan;
+    std::vector<double> index, scan, store;
     int scanRows = 0;
     for (int r = 0; r < runs; ++r) {
       index.push_back(SearchToFirstScreen(*frm, QString::fromUtf8(p.Text)));
+      store.push_back(PagerFirstRows(pager, p.Text));
       scan.push_back(ScanFirstRows(data, like, scanRows));
     }
     const int matches = Matches(data, like);
     report.Line(std::string("title ") + p.Name + " (" + std::to_string(matches) +
                     " rows): first screen, ms",
                 Median(index), "ms", Median(scan), "scan 100");
+    report.Line("  the store's part: row numbers and 100 rows, ms", Median(store), "ms",
+                Median(scan), "scan 100");
     if (std::string(p.Text).size() >= 9)
       searchesMet = searchesMet && Median(index) < kGoalFirstScreenMs;
   }
