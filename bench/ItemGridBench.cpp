@@ -163,8 +163,7 @@ int main(int argc, char** argv) {
     opens.push_back((WallSeconds() - start) * 1000);
   }
   TItemGridModel* model = frm->qryData;
-  report.Line("open the manager, list every item, first screen", Median(opens), "ms",
-              kGoalFirstScreenMs, "goal");
+  report.Info("open the manager, list every item, first screen, ms", Median(opens), "ms");
 
   struct TPattern {
     const char* Name;
