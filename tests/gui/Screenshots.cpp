@@ -2,6 +2,7 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QTimer>
 #include <cstdio>
@@ -126,6 +127,8 @@ void AddSampleItems() {
 
 void ShootItemWindows(TfrmMain& main) {
   AddSampleItems();
+  const QSize size = main.size();
+  main.resize(1180, 720);
   main.actItemMeg->trigger();
   auto* meg = qobject_cast<TfrmItemMeg*>(main.frmItemMeg.data());
   if (!meg) return;
@@ -153,19 +156,21 @@ void ShootItemWindows(TfrmMain& main) {
   meg->btnExportClick();
   auto* expent = qobject_cast<TfrmItemExpent*>(main.frmItemExpent.data());
   if (!expent) return;
-  // The package goes to the sample home folder, a temporary one.
-  expent->edtFile->setText(QString::fromStdString(MyComm->MySoftPath + "导出/shop.csv"));
-  QDir().mkpath(QString::fromStdString(MyComm->MySoftPath + "导出"));
+  const QString folder = QDir::temp().filePath(QStringLiteral("vistrel-shots/导出"));
+  QDir().mkpath(folder);
+  QFile::remove(folder + QStringLiteral("/绿野小铺.csv"));
+  expent->edtFile->setText(folder + QStringLiteral("/绿野小铺.csv"));
   bool shot = false;
-  // Drawn while the worker waits for this thread: the fourth job has just been written.
+  // Drawn while the worker waits for this thread: the fifth job has just been taken.
   QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
-    if (shot || expent->lvExpent->topLevelItem(3)->text(2) != QStringLiteral("导出完成")) return;
+    if (shot || expent->lvExpent->topLevelItem(4)->text(2) != QStringLiteral("正在导出...")) return;
     shot = true;
     Save(&main, "export-run");
     expent->btnStopClick();
   });
   expent->btnStartClick();
   WaitWithEvents([&] { return !expent->Running(); }, 20000, 20);
+  main.resize(size);
 }
 
 }  // namespace

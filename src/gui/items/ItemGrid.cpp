@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyleOptionButton>
 #include <unordered_set>
 
 #include "core/UserDialogs.h"
@@ -40,15 +39,28 @@ QSize TRowHeaderView::sizeHint() const {
 }
 
 void TRowHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+  // The style may leave the painter clipped to the section's text.
+  painter->save();
   QHeaderView::paintSection(painter, rect, logical);
+  painter->restore();
   if (!FShowChecks) return;
   auto* view = qobject_cast<QAbstractItemView*>(parentWidget());
   const bool selected = view && view->selectionModel() &&
                         view->selectionModel()->isRowSelected(logical, view->rootIndex());
-  QStyleOptionButton box;
-  box.rect = QRect(rect.left() + 3, rect.center().y() - 7, 14, 14);
-  box.state = QStyle::State_Enabled | (selected ? QStyle::State_On : QStyle::State_Off);
-  style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+  // Drawn by hand: the theme's style sheet draws check boxes for check box widgets only.
+  const QRectF box(rect.left() + 4.5, rect.center().y() - 6.5, 13, 13);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(QPen(selected ? QColor(0x04, 0x78, 0x57) : QColor(0x64, 0x74, 0x8b), 1.2));
+  painter->setBrush(selected ? QColor(0x05, 0x96, 0x69) : QColor(Qt::white));
+  painter->drawRoundedRect(box, 2, 2);
+  if (selected) {
+    painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF mark[] = {box.topLeft() + QPointF(3, 6.8), box.topLeft() + QPointF(5.5, 9.3),
+                            box.topLeft() + QPointF(10, 3.8)};
+    painter->drawPolyline(mark, 3);
+  }
+  painter->restore();
 }
 
 void TRowHeaderView::mousePressEvent(QMouseEvent* event) {

@@ -153,17 +153,18 @@ QTreeWidgetItem* TfrmItemExpent::AddRow(TItemExpent* job) {
 
 void TfrmItemExpent::ShowJob(QTreeWidgetItem* row, const TItemExpent& job) {
   const QSignalBlocker block(lvExpent);
+  // The picture first, so that a row never shows a new status beside the old picture.
+  if (FStop) {
+    row->setIcon(kStatus, QIcon());
+    row->setCheckState(kNum_iid, job.Checked ? Qt::Checked : Qt::Unchecked);
+  } else {
+    row->setIcon(kStatus, StatusIcon(job.ExpSt()));
+    row->setData(kNum_iid, Qt::CheckStateRole, QVariant());
+  }
   row->setText(kNum_iid, QString::fromStdString(job.Num_iid()));
   row->setText(kTitle, QString::fromStdString(job.Title()));
-  row->setText(kStatus, QString::fromUtf8(ExpStText(job.ExpSt())));
   row->setText(kRemark, QString::fromStdString(job.Remark()));
-  if (FStop) {
-    row->setCheckState(kNum_iid, job.Checked ? Qt::Checked : Qt::Unchecked);
-    row->setIcon(kStatus, QIcon());
-  } else {
-    row->setData(kNum_iid, Qt::CheckStateRole, QVariant());
-    row->setIcon(kStatus, StatusIcon(job.ExpSt()));
-  }
+  row->setText(kStatus, QString::fromUtf8(ExpStText(job.ExpSt())));
 }
 
 void TfrmItemExpent::Rebuild() {
