@@ -7,9 +7,9 @@
 #include "api/Item.h"
 #include "core/CommonFuncs.h"
 #include "core/MyComm.h"
-#include "core/store/DecsImage.h"
-#include "download/GetImageCls.h"
 #include "download/PictureNames.h"
+#include "html/DescImageList.h"
+#include "store/DescImage.h"
 
 namespace vistrel::bench {
 
@@ -40,7 +40,7 @@ bool TStoreFiller::WriteFile(const std::string& path) const {
 
 bool TStoreFiller::AddDescPictures(const TItem& item) {
   std::vector<std::string> urls;
-  TGetImageCls::GetDescImageList(item.desc, urls);
+  GetDescImageList(item.desc, urls);
   TDecsImage record(FImageDescPath, 7);
   record.num_iid = item.num_iid;
   for (const auto& url : urls) {

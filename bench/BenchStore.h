@@ -2,7 +2,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 
 namespace vistrel {
 class TdmData;

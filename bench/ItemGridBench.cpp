@@ -22,11 +22,11 @@
 #include "core/MyComm.h"
 #include "core/Query.h"
 #include "core/dmData.h"
-#include "core/store/ItemPager.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/widgets/Appearance.h"
+#include "store/ItemPager.h"
 
 using namespace vistrel;
 using namespace vistrel::bench;

@@ -24,6 +24,7 @@ endif()
 
 if(VISTREL_TESTS)
   find_package(GTest 1.12 REQUIRED)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
 endif()
 if(VISTREL_BENCH)
   find_package(benchmark 1.7 REQUIRED)

@@ -7,7 +7,7 @@ gui=1
 [ "${1:-}" = "--no-gui" ] && gui=0
 
 packages=(
-  build-essential cmake pkg-config ninja-build python3
+  build-essential cmake pkg-config ninja-build python3 ccache
   libsqlite3-dev libsqlitecpp-dev libxml2-dev libcurl4-openssl-dev zlib1g-dev
   libpcre2-dev rapidjson-dev libjpeg62-turbo-dev libssl-dev libcli11-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -8,49 +8,124 @@
 
 namespace vistrel {
 
-void SetNewAppKeyDefaults(TQuery& query, const std::string& today) {
-  query.SetField("Priority", 0);
-  query.SetField("ErrCount", 0);
-  query.SetField("UseCount", 0);
-  query.SetField("IsOk", true);
-  query.SetField("LastDate", today);
+namespace {
+
+bool Fail(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return false;
+}
+
+TAppKeyRow ReadRow(const TQuery& q) {
+  TAppKeyRow row;
+  row.apiId = q.FieldByName("apiId").AsInt32();
+  row.appkey = q.FieldByName("appkey").AsString();
+  row.nick = q.FieldByName("nick").AsString();
+  row.Priority = q.FieldByName("Priority").AsInt32();
+  row.IsOk = q.FieldByName("IsOk").AsBool();
+  row.LastDate = q.FieldByName("LastDate").AsString();
+  row.UseCount = q.FieldByName("UseCount").AsInt32();
+  row.ErrCount = q.FieldByName("ErrCount").AsInt32();
+  return row;
+}
+
+constexpr const char* kNoSuchKey = "the key is no longer in the table";
+
+}  // namespace
+
+TAppKeyRow NewAppKeyRow() {
+  TAppKeyRow row;
+  row.IsOk = true;
+  row.LastDate = AppKeyToday();
+  return row;
+}
+
+TAppKeyInput CheckAppKeyFields(const std::string& appkey, const std::string& appsecret) {
+  if (TrimStr(appkey).empty()) return TAppKeyInput::NoAppKey;
+  if (TrimStr(appsecret).empty()) return TAppKeyInput::NoAppSecret;
+  return TAppKeyInput::Complete;
 }
 
 std::string CheckAppKeyInput(const std::string& appkey, const std::string& appsecret) {
-  if (TrimStr(appkey).empty()) return "请输入接口ID！";
-  if (TrimStr(appsecret).empty()) return "请输入淘宝密钥！";
+  switch (CheckAppKeyFields(appkey, appsecret)) {
+    case TAppKeyInput::NoAppKey:
+      return "请输入接口ID！";
+    case TAppKeyInput::NoAppSecret:
+      return "请输入淘宝密钥！";
+    case TAppKeyInput::Complete:
+      break;
+  }
   return {};
 }
 
-bool AddAppKey(TdmData& data, const std::string& appkey, const std::string& nick,
-               const std::string& appsecret, int32_t priority, std::string* error) {
-  auto fail = [error](std::string why) {
-    if (error) *error = std::move(why);
-    return false;
-  };
-  if (std::string warning = CheckAppKeyInput(appkey, appsecret); !warning.empty())
-    return fail(warning);
+bool AddAppKey(TdmData& data, TAppKeyRow& row, const std::string& appsecret, std::string* error) {
+  if (std::string warning = CheckAppKeyInput(row.appkey, appsecret); !warning.empty())
+    return Fail(error, warning);
   // The secret is kept as typed: blanks may belong to it.
   std::string stored = EncryptStrHex(appsecret);
-  if (stored.empty()) return fail("the installation's DesKey is not usable");
+  if (stored.empty()) return Fail(error, "the installation's DesKey is not usable");
   TQuery q(data.conData);
   try {
     q.SetSql("select * from tAppKeyInfo where apiId=0");
     q.Open();
     q.Append();
-    SetNewAppKeyDefaults(q, AppKeyToday());
-    q.SetField("appkey", TrimStr(appkey));
-    q.SetField("nick", TrimStr(nick));
+    q.SetField("appkey", TrimStr(row.appkey));
+    q.SetField("nick", TrimStr(row.nick));
     q.SetField("appsecret", stored);
-    q.SetField("Priority", priority);
+    q.SetField("Priority", row.Priority);
+    q.SetField("IsOk", row.IsOk);
+    q.SetField("LastDate", row.LastDate);
+    q.SetField("UseCount", row.UseCount);
+    q.SetField("ErrCount", row.ErrCount);
     q.Post();
+    row = ReadRow(q);
     return true;
   } catch (const std::exception& e) {
-    return fail(e.what());
+    return Fail(error, e.what());
   }
 }
 
-bool ListAppKeys(TdmData& data, std::vector<TAppKeyRow>& rows) {
+bool AddAppKey(TdmData& data, const std::string& appkey, const std::string& nick,
+               const std::string& appsecret, int32_t priority, std::string* error) {
+  TAppKeyRow row = NewAppKeyRow();
+  row.appkey = appkey;
+  row.nick = nick;
+  row.Priority = priority;
+  return AddAppKey(data, row, appsecret, error);
+}
+
+bool FindAppKey(TdmData& data, int32_t apiId, TAppKeyRow& row, std::string* enciphered,
+                std::string* error) {
+  TQuery q(data.conData);
+  try {
+    q.SetSql("select * from tAppKeyInfo where apiId=:apiId");
+    q.SetParam("apiId", apiId);
+    q.Open();
+    if (q.IsEmpty()) return Fail(error, kNoSuchKey);
+    row = ReadRow(q);
+    if (enciphered) *enciphered = q.FieldByName("appsecret").AsString();
+    return true;
+  } catch (const std::exception& e) {
+    return Fail(error, e.what());
+  }
+}
+
+bool ChangeAppKey(TdmData& data, const TAppKeyRow& row, std::string* error) {
+  TQuery q(data.conData);
+  try {
+    q.SetSql(
+        "update tAppKeyInfo set nick=:nick, Priority=:Priority, IsOk=:IsOk "
+        "where apiId=:apiId");
+    q.SetParam("nick", TrimStr(row.nick));
+    q.SetParam("Priority", row.Priority);
+    q.SetParam("IsOk", row.IsOk);
+    q.SetParam("apiId", row.apiId);
+    return q.ExecSql() > 0 || Fail(error, kNoSuchKey);
+  } catch (const std::exception& e) {
+    return Fail(error, e.what());
+  }
+}
+
+bool ListAppKeys(TdmData& data, std::vector<TAppKeyRow>& rows, std::string* error) {
   rows.clear();
   TQuery q(data.conData);
   try {
@@ -58,44 +133,34 @@ bool ListAppKeys(TdmData& data, std::vector<TAppKeyRow>& rows) {
         "select apiId, appkey, nick, Priority, IsOk, LastDate, UseCount, ErrCount "
         "from tAppKeyInfo order by apiId");
     q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-      TAppKeyRow row;
-      row.apiId = q.FieldByName("apiId").AsInt32();
-      row.appkey = q.FieldByName("appkey").AsString();
-      row.nick = q.FieldByName("nick").AsString();
-      row.Priority = q.FieldByName("Priority").AsInt32();
-      row.IsOk = q.FieldByName("IsOk").AsBool();
-      row.LastDate = q.FieldByName("LastDate").AsString();
-      row.UseCount = q.FieldByName("UseCount").AsInt32();
-      row.ErrCount = q.FieldByName("ErrCount").AsInt32();
-      rows.push_back(std::move(row));
-    }
+    for (q.First(); !q.Eof(); q.Next()) rows.push_back(ReadRow(q));
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     rows.clear();
-    return false;
+    return Fail(error, e.what());
   }
 }
 
-int DeleteAppKey(TdmData& data, const std::string& appkey) {
+int DeleteAppKey(TdmData& data, const std::string& appkey, std::string* error) {
   TQuery q(data.conData);
   try {
     q.SetSql("delete from tAppKeyInfo where appkey=:appkey");
     q.SetParam("appkey", appkey);
     return q.ExecSql();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Fail(error, e.what());
     return -1;
   }
 }
 
-bool ResetAppKeyCounters(TdmData& data) {
+bool ResetAppKeyCounters(TdmData& data, std::string* error) {
   TQuery q(data.conData);
   try {
     q.SetSql("update tAppKeyInfo set IsOk=1, ErrCount=0, UseCount=0");
     q.ExecSql();
     return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return Fail(error, e.what());
   }
 }
 

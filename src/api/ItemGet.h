@@ -11,7 +11,8 @@ namespace vistrel {
 // The request of "taobao.item.get".
 class Titem_get_Send : public TSendBas {
  public:
-  // The fields asked for, exactly as the platform has always been sent them.
+  // The fields asked for, in the order the platform has always been sent them; a member named
+  // twice is answered once.
   static constexpr const char* kFields =
       "increment,item_weight,item_size,features,global_stock_type,nick,auto_fill,modified,"
       "props_name,num_iid,title,cid,seller_cids,stuff_status,location.state,location.city,type,"
@@ -19,7 +20,7 @@ class Titem_get_Send : public TSendBas {
       "approve_status,has_showcase,list_time,pic_url,props,postage_id,has_discount,modified,"
       "approve_status,auction_point,input_pids,input_str,sku.price,sku.quantity,sku.properties,"
       "sku.outer_id,sku.properties,property_alias,outer_id,item_img.id,item_img.url,"
-      "item_img.position,prop_img.id,prop_img.url,prop_img.properties,item_img.position,desc";
+      "item_img.position,prop_img.id,prop_img.url,prop_img.properties,prop_img.position,desc";
 
   Titem_get_Send();
 

@@ -95,8 +95,8 @@ class TConsoleDownload : public IDownloadObserver {
     // The remark is the last value a worker sets when a task ends.
     if (task.GetSt() != tItemCls::kLoaded && task.GetSt() != tItemCls::kFailed) return;
     if (task.Remark().empty()) return;
-    Print(task.Num_iid() + '\t' + tItemCls::GetStText(task.GetSt()) + '\t' + task.Remark() +
-          '\t' + task.Title());
+    Print(task.Num_iid() + '\t' + tItemCls::GetStText(task.GetSt()) + '\t' + task.Remark() + '\t' +
+          task.Title());
   }
   // Log lines start on a line of their own, not behind the live line.
   void LogLine(const std::string&) override {
@@ -128,12 +128,10 @@ class TConsoleDownload : public IDownloadObserver {
   std::string LiveText(size_t columns) const {
     const TDownloadCounts& counts = FSession.Counts();
     std::string text = "完成 " + std::to_string(counts.Loaded) + " / 失败 " +
-                       std::to_string(counts.Failed) + " / 等待 " +
-                       std::to_string(counts.Waiting);
+                       std::to_string(counts.Failed) + " / 等待 " + std::to_string(counts.Waiting);
     const auto workers = FSession.Workers();
     const size_t used = DisplayWidth(text, text.size());
-    const size_t share =
-        workers.empty() || columns <= used ? 0 : (columns - used) / workers.size();
+    const size_t share = workers.empty() || columns <= used ? 0 : (columns - used) / workers.size();
     for (const auto& worker : workers)
       text += FitToColumns(" | " + worker.ThrTag + " " + worker.Text, share);
     return FitToColumns(text, columns);
@@ -242,8 +240,8 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   const bool live = isatty(STDOUT_FILENO) == 1;
   TConsoleDownload console(session, live, live && !ctx.Quiet);
   session.SetObserver(&console);
-  session.SetNewTaskOptions({o.Tag.empty() ? TDownloadSession::TodayTag() : o.Tag,
-                             !o.NoItemPictures, !o.NoDescPictures});
+  session.SetNewTaskOptions(
+      {o.Tag.empty() ? TDownloadSession::TodayTag() : o.Tag, !o.NoItemPictures, !o.NoDescPictures});
   bool pagesFailed = false;
   if (!AddInputs(o, session, pagesFailed, ctx)) return;
   if (byShop && !AddShop(o, session)) {

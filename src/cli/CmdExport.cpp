@@ -6,7 +6,7 @@
 
 #include "cli/Commands.h"
 #include "core/CommonFuncs.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ExportRun.h"
 
 namespace vistrel::cli {
@@ -50,9 +50,12 @@ class TConsoleExport : public IExportObserver {
 
 const char* FormatName(int expType) {
   switch (expType) {
-    case kExpTb5: return "淘宝助理5.X格式";
-    case kExpTb4: return "淘宝助理4.X格式";
-    default: return "拍拍助理格式";
+    case kExpTb5:
+      return "淘宝助理5.X格式";
+    case kExpTb4:
+      return "淘宝助理4.X格式";
+    default:
+      return "拍拍助理格式";
   }
 }
 
@@ -118,8 +121,7 @@ static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx)
   cmd->add_option("--format", format, "tb5 (Taobao Assistant 5.x), tb4 (4.x) or paipai")
       ->required()
       ->check(CLI::IsMember({"tb5", "tb4", "paipai"}));
-  cmd->add_option("--out", out, "The export file, FILE.csv; its pictures go beside it")
-      ->required();
+  cmd->add_option("--out", out, "The export file, FILE.csv; its pictures go beside it")->required();
   auto* choice = cmd->add_option_group("choice", "Which items");
   choice->add_option("--tag", tag, "The items of one tag");
   choice->add_option("--ids", ids, "These items (numeric ids)");
@@ -135,7 +137,7 @@ static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx)
     }
     if (!OpenDataOrFail(ctx)) return;
     const int expType = format == "tb5" ? kExpTb5 : format == "tb4" ? kExpTb4 : kExpPaipai;
-    TExportChoice items = all ? TExportChoice::All()
+    TExportChoice items = all            ? TExportChoice::All()
                           : !ids.empty() ? TExportChoice::Ids(ids)
                                          : TExportChoice::Tag(tag);
     RunExport(ctx, std::move(items), out, expType);

@@ -6,7 +6,7 @@
 
 #include "cli/Commands.h"
 #include "core/dmData.h"
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 
 namespace vistrel::cli {
 namespace {

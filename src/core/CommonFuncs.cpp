@@ -36,9 +36,8 @@ std::string NewGuidName() {
   if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 1
-  char hex[33];
-  for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
-  return std::string(hex, 32);
+  return BytesToHex(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes),
+                    THexCase::Lower);
 }
 
 std::string WithTrailingSeparator(const std::string& folder) {
@@ -78,9 +77,28 @@ std::string LowerAscii(std::string_view text) {
   return out;
 }
 
+namespace {
+
+const char* HexDigits(THexCase hexCase) {
+  return hexCase == THexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+}
+
+}  // namespace
+
+std::string BytesToHex(std::string_view bytes, THexCase hexCase) {
+  const char* hex = HexDigits(hexCase);
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
+}
+
 std::string PercentEncode(std::string_view bytes, std::string_view keep, bool spaceAsPlus,
                           THexCase hexCase) {
-  const char* hex = hexCase == THexCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const char* hex = HexDigits(hexCase);
   std::string out;
   out.reserve(bytes.size() * 3);
   for (unsigned char c : bytes) {

@@ -29,9 +29,13 @@ bool TryStrToInt64(const std::string& text, long long& value);
 // ASCII letters in lower case, other bytes as they are: the key of a case-blind name lookup.
 std::string LowerAscii(std::string_view text);
 
+enum class THexCase { Upper, Lower };
+
+// Two hexadecimal digits for each byte.
+std::string BytesToHex(std::string_view bytes, THexCase hexCase = THexCase::Upper);
+
 // Percent-encodes every byte but ASCII letters, digits and the characters in `keep`. Form
 // encoding writes a space as "+"; some peers expect lower-case hex digits.
-enum class THexCase { Upper, Lower };
 std::string PercentEncode(std::string_view bytes, std::string_view keep, bool spaceAsPlus,
                           THexCase hexCase = THexCase::Upper);
 

@@ -2,8 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
-
+#include "core/CommonFuncs.h"
 #include "core/TextCodec.h"
 
 namespace vistrel {
@@ -12,9 +11,7 @@ std::string Md5HexOfBytes(const std::string& bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_md5(), nullptr) != 1) return {};
-  std::string hex(len * 2, '0');
-  for (unsigned i = 0; i < len; ++i) std::snprintf(&hex[2 * i], 3, "%02X", md[i]);
-  return hex;
+  return BytesToHex(std::string_view(reinterpret_cast<const char*>(md), len));
 }
 
 std::string StrToMd5Hex(const std::string& text, const std::string& codePage) {

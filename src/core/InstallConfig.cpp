@@ -3,11 +3,11 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "core/AtomicFile.h"
+#include "core/CommonFuncs.h"
 #include "core/TextCodec.h"
 
 namespace vistrel {
@@ -40,9 +40,7 @@ const std::vector<std::pair<std::string, std::string>>& TInstallConfig::Defaults
 std::string NewDesKeyHex() {
   unsigned char key[8];
   if (RAND_bytes(key, sizeof key) != 1) return {};
-  char hex[17];
-  for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02X", key[i]);
-  return std::string(hex, 16);
+  return BytesToHex(std::string_view(reinterpret_cast<const char*>(key), sizeof key));
 }
 
 std::string TInstallConfig::Get(const std::string& key) const {

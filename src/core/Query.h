@@ -76,4 +76,17 @@ class TQuery {
   std::vector<bool> FModified;
 };
 
+// Closes a query on every way out of a scope, so that the next user of a shared scratch query
+// finds it idle.
+class TCloseOnExit {
+ public:
+  explicit TCloseOnExit(TQuery& query) : FQuery(query) {}
+  ~TCloseOnExit() { FQuery.Close(); }
+  TCloseOnExit(const TCloseOnExit&) = delete;
+  TCloseOnExit& operator=(const TCloseOnExit&) = delete;
+
+ private:
+  TQuery& FQuery;
+};
+
 }  // namespace vistrel

@@ -5,9 +5,9 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>
 
-#include <cstdio>
 #include <cstring>
 
+#include "core/CommonFuncs.h"
 #include "core/InstallConfig.h"
 #include "core/TextCodec.h"
 
@@ -47,11 +47,7 @@ std::string EncryptStrHex(const std::string& plain, const std::string& keyHex) {
     DES_cblock in, out;
     std::memcpy(in, bytes.data() + b * 8, 8);
     DES_ecb_encrypt(&in, &out, &schedule, DES_ENCRYPT);
-    char buf[3];
-    for (unsigned char c : out) {
-      std::snprintf(buf, sizeof buf, "%02X", c);
-      hex += buf;
-    }
+    hex += BytesToHex(std::string_view(reinterpret_cast<const char*>(out), sizeof out));
   }
   return hex;
 }

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 namespace vistrel {
@@ -10,6 +11,11 @@ namespace {
 
 std::mutex gCodePageMutex;
 std::string gAnsiCodePage = "GBK";
+
+void PutUtf16Unit(std::string& out, uint32_t unit) {
+  out += static_cast<char>(unit & 0xFF);
+  out += static_cast<char>((unit >> 8) & 0xFF);
+}
 
 }  // namespace
 
@@ -64,17 +70,66 @@ std::string AnsiToUtf8(const std::string& ansi) {
   return ConvertCodePage(ansi, AnsiCodePage(), "UTF-8");
 }
 
-bool IsValidUtf8(const std::string& text) {
-  size_t i = 0, n = text.size();
-  while (i < n) {
-    unsigned char c = text[i];
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > n) return false;
-    for (int k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+size_t Utf8SequenceLength(std::string_view text, size_t& broken) {
+  broken = text.empty() ? 0 : 1;
+  if (text.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  if (p[0] < 0x80) return 1;
+  if (p[0] < 0xC2 || p[0] > 0xF4) return 0;
+  // The second byte's range excludes the overlong forms, the surrogates and what lies past
+  // U+10FFFF.
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (p[0] == 0xE0) lo = 0xA0;
+  if (p[0] == 0xED) hi = 0x9F;
+  if (p[0] == 0xF0) lo = 0x90;
+  if (p[0] == 0xF4) hi = 0x8F;
+  const size_t need = p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
+  size_t k = 1;
+  for (; k < need && k < text.size(); ++k) {
+    if (k == 1 ? (p[k] < lo || p[k] > hi) : (p[k] & 0xC0) != 0x80) break;
+  }
+  if (k == need) return need;
+  broken = k;
+  return 0;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  size_t broken = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t len = Utf8SequenceLength(text.substr(i), broken);
+    if (len == 0) return false;
     i += len;
   }
   return true;
+}
+
+void AppendUtf16Le(std::string& out, std::string_view utf8) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  out.reserve(out.size() + utf8.size() * 2);
+  for (size_t i = 0; i < utf8.size();) {
+    if (s[i] < 0x80) {
+      out += static_cast<char>(s[i++]);
+      out += '\0';
+      continue;
+    }
+    size_t broken = 0;
+    const size_t len = Utf8SequenceLength(utf8.substr(i), broken);
+    if (len == 0) {
+      PutUtf16Unit(out, 0xFFFD);
+      i += broken;
+      continue;
+    }
+    uint32_t cp = s[i] & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      PutUtf16Unit(out, 0xD800 | (cp >> 10));
+      PutUtf16Unit(out, 0xDC00 | (cp & 0x3FF));
+    } else {
+      PutUtf16Unit(out, cp);
+    }
+    i += len;
+  }
 }
 
 }  // namespace vistrel

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace vistrel {
 
@@ -14,7 +15,16 @@ void SetAnsiCodePage(const std::string& codePage);
 std::string Utf8ToAnsi(const std::string& utf8);
 std::string AnsiToUtf8(const std::string& ansi);
 
+// The one UTF-8 decoder of the program (RFC 3629: no overlong forms, no surrogates, nothing
+// past U+10FFFF). Answers the length (1 to 4) of the well-formed sequence that starts `text`,
+// or 0 for a malformed one, with `broken` set to the bytes of the broken piece: its lead byte
+// and the continuation bytes that fit it, so that one U+FFFD stands for them.
+size_t Utf8SequenceLength(std::string_view text, size_t& broken);
+
 // True when the bytes are well-formed UTF-8.
-bool IsValidUtf8(const std::string& text);
+bool IsValidUtf8(std::string_view text);
+
+// Appends UTF-8 text as UTF-16LE bytes; a malformed piece becomes U+FFFD.
+void AppendUtf16Le(std::string& out, std::string_view utf8);
 
 }  // namespace vistrel

@@ -234,11 +234,16 @@ std::vector<TDownloadWorker> TDownloadSession::Workers() const {
 void TDownloadSession::StatusChanged(int32_t from, int32_t to) {
   auto count = [this](int32_t st) -> int* {
     switch (st) {
-      case tItemCls::kWaiting: return &FCounts.Waiting;
-      case tItemCls::kLoading: return &FCounts.Loading;
-      case tItemCls::kLoaded: return &FCounts.Loaded;
-      case tItemCls::kFailed: return &FCounts.Failed;
-      default: return nullptr;
+      case tItemCls::kWaiting:
+        return &FCounts.Waiting;
+      case tItemCls::kLoading:
+        return &FCounts.Loading;
+      case tItemCls::kLoaded:
+        return &FCounts.Loaded;
+      case tItemCls::kFailed:
+        return &FCounts.Failed;
+      default:
+        return nullptr;
     }
   };
   if (int* c = count(from)) --*c;
@@ -258,8 +263,7 @@ void TDownloadSession::EndRun() {
   if (FObserver) FObserver->Finished();
 }
 
-int TDownloadSession::ItemsOfPage(const std::string& url, tItemUrlList& items,
-                                  std::string* error) {
+int TDownloadSession::ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error) {
   if (std::string id = TItemWeb::GetItemIdOfUrl(url); !id.empty())
     return items.MyAdd({id, "未知"}) >= 0 ? 1 : 0;
   TItemWeb web;

@@ -115,7 +115,8 @@ class TDownloadSession {
 
   // Clears the program-wide stop flag and starts `ThrCount` workers (1 to 5) over the task
   // list; they end when nothing waits. False, with LastError, when the list is empty
-  // ("请先添加任务！") or a run is going.
+  // ("请先添加任务！") or a run is going. When no worker could be started at all, Finished
+  // comes before this returns.
   bool Start(int ThrCount);
   // Asks the workers to stop after their current step (the program-wide flag); a held task
   // goes back to waiting. Finished follows when the last one has ended.
@@ -130,8 +131,7 @@ class TDownloadSession {
   // The items of a page: an item page address names its own item (title "未知"); any other
   // page is fetched and its item links are added. Answers how many items were new, or -1
   // with the reason when the page could not be read.
-  static int ItemsOfPage(const std::string& url, tItemUrlList& items,
-                         std::string* error = nullptr);
+  static int ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error = nullptr);
   // Looks the shop up with a key of the pool, then reads its search pages from the first on
   // until one adds no new item, the last has been read, or `stop` is raised; each page is
   // logged. False, with "读取店铺信息失败！", when the shop cannot be looked up.

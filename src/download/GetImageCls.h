@@ -1,12 +1,9 @@
 #pragma once
 #include <string>
-#include <vector>
 
 #include "api/HttpBas.h"
 
 namespace vistrel {
-
-class TDxHtmlParser;
 
 // The picture client of one download worker: the API client's HTTP settings (headers,
 // redirects, inflation, 5 s read time-out). One object per thread.
@@ -16,12 +13,6 @@ class TGetImageCls : public THttpBas {
   // empty, when the transfer fails. Answers the bytes written, or -1 on failure (the file
   // cannot be made, a transfer error, an empty body).
   int GetImage(const std::string& url, const std::string& fileName);
-
-  // Appends the trimmed "src" of every "img" element of the description, in document order
-  // and repeats included, to `list`; answers the list's length.
-  static int GetDescImageList(const std::string& html, std::vector<std::string>& list);
-  // The same from a description already loaded into `parser`.
-  static int GetDescImageList(TDxHtmlParser& parser, std::vector<std::string>& list);
 };
 
 }  // namespace vistrel

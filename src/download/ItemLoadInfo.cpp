@@ -1,9 +1,9 @@
 #include "download/ItemLoadInfo.h"
 
 #include "core/dmData.h"
-#include "core/store/ItemStore.h"
 #include "download/ItemClsList.h"
 #include "download/ListRow.h"
+#include "store/ItemStore.h"
 
 namespace vistrel {
 

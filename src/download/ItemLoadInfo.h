@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "core/store/ItemAdd.h"
+#include "store/ItemAdd.h"
 
 namespace vistrel {
 

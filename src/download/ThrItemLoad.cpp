@@ -4,11 +4,11 @@
 #include "api/GetAppKey.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
-#include "core/store/DecsImage.h"
 #include "download/GetImageCls.h"
 #include "download/ItemCls.h"
 #include "download/ItemLoadInfo.h"
 #include "download/ThrItemLoadList.h"
+#include "store/DescImage.h"
 
 namespace vistrel {
 
@@ -176,7 +176,8 @@ void tThrItemLoad::DoStop() {
     });
   } catch (const std::exception& e) {
     // The main thread no longer serves steps, or the owner's idle hook failed.
-    if (MyComm) MyComm->WlogThrNoThrow((FItemLoadInfo ? FItemLoadInfo->ThrTag() : "") + ": " + e.what());
+    if (MyComm)
+      MyComm->WlogThrNoThrow((FItemLoadInfo ? FItemLoadInfo->ThrTag() : "") + ": " + e.what());
   }
 }
 

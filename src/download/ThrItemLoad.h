@@ -7,8 +7,8 @@
 
 #include "api/ItemGet.h"
 #include "api/TaobaoClient.h"
-#include "core/store/ItemAdd.h"
 #include "download/ListRow.h"
+#include "store/ItemAdd.h"
 
 namespace vistrel {
 

@@ -3,10 +3,11 @@
 
 #include "core/CommonFuncs.h"
 #include "core/MyComm.h"
-#include "core/store/DecsImage.h"
 #include "download/GetImageCls.h"
 #include "download/PictureNames.h"
 #include "download/ThrItemLoad.h"
+#include "html/DescImageList.h"
+#include "store/DescImage.h"
 
 namespace vistrel {
 
@@ -44,7 +45,7 @@ bool tThrItemLoad::GetPropImage(TItem& item) {
 bool tThrItemLoad::GetDescImage(const std::string& desc) {
   FDecsImage->num_iid = FNum_iid;
   std::vector<std::string> urls;
-  TGetImageCls::GetDescImageList(desc, urls);
+  GetDescImageList(desc, urls);
   size_t good = 0;
   for (const std::string& url : urls) {
     FDecsImage->Url = url;

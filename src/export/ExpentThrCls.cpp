@@ -20,7 +20,7 @@ bool TExpentThrCls::ExportOne(TItemExpent& expent) {
   tools.CopyAllItemImg(item);
   if (!tools.DoFiler(item, &FError)) return false;
   expent.SetRemark("正在复制宝贝描述图片......");
-  tools.CopyDescImgAndChgUrl(item);
+  if (!tools.CopyDescImgAndChgUrl(item, &FError)) return false;
   if (!tools.WriteLnData(item, &FError)) return false;
   // The working copy is made again by every run; a long job list need not keep it.
   std::string().swap(item.desc);

@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "core/Query.h"
 #include "core/dmData.h"
+#include "store/ItemReader.h"
 
 namespace vistrel {
 
@@ -27,59 +27,54 @@ TExportChoice TExportChoice::Ids(std::vector<std::string> ids) {
 }
 
 int TExportChoice::Count() {
-  TQuery q(dmData->conData);
-  if (FKind == TKind::Ids) {
-    int count = 0;
-    q.SetSql("select count(*) from tItem where num_iid=:num_iid");
-    for (const std::string& id : FIds) {
-      q.SetParam("num_iid", id);
-      q.Open();
-      count += q.Value(0).AsInt32() > 0 ? 1 : 0;
-      q.Close();
-    }
-    return count;
+  FLastError.clear();
+  if (!dmData) {
+    FLastError = "no database is open";
+    return -1;
   }
-  q.SetSql(FKind == TKind::Tag ? "select count(*) from tItem where ItemTag=:tag"
-                               : "select count(*) from tItem");
-  if (FKind == TKind::Tag) q.SetParam("tag", FTag);
-  q.Open();
-  return q.Value(0).AsInt32();
+  TItemReader reader(*dmData);
+  const int count = FKind == TKind::Ids   ? reader.CountStoredIds(FIds)
+                    : FKind == TKind::Tag ? reader.CountItemsOfTag(FTag)
+                                          : reader.CountItems();
+  FLastError = reader.LastError();
+  return count;
 }
 
 int TExportChoice::FeedNext(TItemExpentList& list, int portion) {
+  FLastError.clear();
+  if (!dmData) {
+    FLastError = "no database is open";
+    return -1;
+  }
+  TItemReader reader(*dmData);
   std::vector<std::unique_ptr<TItemData>> records;
+  auto keep = [&](const TQuery& row) {
+    if (auto record = TItemData::GetItemData(row)) records.push_back(std::move(record));
+  };
   int consumed = 0;
-  TQuery q(dmData->conData);
+  bool failed = false;
   if (FKind == TKind::Ids) {
-    q.SetSql("select * from tItem where num_iid=:num_iid");
     for (; FNextId < FIds.size() && consumed < portion; ++FNextId, ++consumed) {
-      q.SetParam("num_iid", FIds[FNextId]);
-      q.Open();
-      if (q.IsEmpty()) FMissing.push_back(FIds[FNextId]);
-      else if (auto record = TItemData::GetItemData(q)) records.push_back(std::move(record));
-      q.Close();
+      const int found = reader.ReadItem(FIds[FNextId], keep);
+      if (found < 0) {
+        failed = true;
+        break;
+      }
+      if (found == 0) FMissing.push_back(FIds[FNextId]);
     }
   } else {
-    // Rows by their number, a portion at a time, so that each read costs the same however
-    // large the store.
-    q.SetSql(std::string("select * from tItem where ItemID>:last") +
-             (FKind == TKind::Tag ? " and ItemTag=:tag" : "") + " order by ItemID limit :n");
-    q.SetParam("last", FLastItemID);
-    q.SetParam("n", portion);
-    if (FKind == TKind::Tag) q.SetParam("tag", FTag);
-    q.Open();
-    for (; !q.Eof(); q.Next(), ++consumed) {
-      FLastItemID = q.FieldByName("ItemID").AsInt64();
-      if (auto record = TItemData::GetItemData(q)) records.push_back(std::move(record));
-    }
-    q.Close();
+    consumed = FKind == TKind::Tag ? reader.ReadItemsOfTagAfter(FTag, FLastItemID, portion, keep)
+                                   : reader.ReadItemsAfter(FLastItemID, portion, keep);
+    failed = consumed < 0;
   }
+  if (failed) FLastError = reader.LastError();
+  // What was read before a failure still goes to the list.
   for (auto& record : records) {
     record->FillImgList(0);
     record->FillImgList(1);
     list.AddItem(std::move(record));
   }
-  return consumed;
+  return failed ? -1 : consumed;
 }
 
 }  // namespace vistrel

@@ -42,11 +42,9 @@ bool TExportRun::SetChoice(TExportChoice choice) {
   FChoice = std::move(choice);
   FChoiceUsedUp = false;
   FJobs->SetRefill([this] { Feed(); });
-  try {
-    FChoiceTotal = FChoice->Count();
-    FChoice->FeedNext(*FJobs, kPortion);
-  } catch (const std::exception& e) {
-    FLastError = e.what();
+  FChoiceTotal = FChoice->Count();
+  if (FChoiceTotal < 0 || FChoice->FeedNext(*FJobs, kPortion) < 0) {
+    FLastError = FChoice->LastError();
     return false;
   }
   return true;
@@ -97,17 +95,16 @@ void TExportRun::JobShown(const TItemExpent& expent) {
 void TExportRun::Feed() {
   if (!FChoice) return;
   FJobs->RemoveDone();  // a choice's written jobs are not needed again
-  if (!FChoiceUsedUp) FChoiceUsedUp = FChoice->FeedNext(*FJobs, kPortion) == 0;
+  if (FChoiceUsedUp) return;
+  const int used = FChoice->FeedNext(*FJobs, kPortion);
+  // Rows read before a failure are exported; the failure ends the reading and the run's result.
+  if (used < 0) FResult.ReadError = FChoice->LastError();
+  FChoiceUsedUp = used <= 0;
 }
 
 void TExportRun::TopUp() {
   if (!FChoice || FChoiceUsedUp || FJobs->WaitingCount() >= kPortion / 2) return;
-  try {
-    Feed();
-  } catch (const std::exception& e) {
-    FResult.ReadError = e.what();
-    FChoiceUsedUp = true;
-  }
+  Feed();
 }
 
 void TExportRun::Ended() {

@@ -30,8 +30,7 @@ struct TExportResult {
   std::string ReadError;             // why the rest of the choice could not be read
   // Every chosen item is in the file.
   bool Ok() const {
-    return End == TExpentThrCls::TEnd::Done && FileWritten && Missing.empty() &&
-           ReadError.empty();
+    return End == TExpentThrCls::TEnd::Done && FileWritten && Missing.empty() && ReadError.empty();
   }
 };
 

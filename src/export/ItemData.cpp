@@ -1,9 +1,11 @@
 #include "export/ItemData.h"
 
 #include "core/MainThread.h"
+#include "core/MyComm.h"
 #include "core/MyJsonTools.h"
 #include "core/dmData.h"
-#include "download/GetImageCls.h"
+#include "html/DescImageList.h"
+#include "store/ItemReader.h"
 
 namespace vistrel {
 
@@ -48,32 +50,20 @@ std::unique_ptr<TItemData> TItemData::GetItemData(const TQuery& dataSet) {
 }
 
 void TItemData::FillImgList(int imgType) {
+  // On a failure the pictures read so far stay; the rest are left out of the strings.
+  const size_t first = imgType == 0 ? item_imgs.size() : prop_imgs.size();
   MainThread().Run([&] {
-    TQuery& q = dmData->qryTempA;
-    try {
-      q.SetSql("select * from tImgInfo where num_iid=:num_iid and ImgType=:ImgType");
-      q.ClearParams();
-      q.SetParam("num_iid", num_iid);
-      q.SetParam("ImgType", imgType);
-      q.Open();
-      for (; !q.Eof(); q.Next()) {
-        if (imgType == 0) {
-          auto img = TItemImg::MyCreate();
-          if (!TMyJsonTools::DataSetToMyObject(q, *img)) continue;
-          FillItemPictureStr(*img);
-          item_imgs.push_back(std::move(img));
-        } else {
-          auto img = TPropImg::MyCreate();
-          if (!TMyJsonTools::DataSetToMyObject(q, *img)) continue;
-          FillPropPictureStr(*img);
-          prop_imgs.push_back(std::move(img));
-        }
-      }
-    } catch (const std::exception&) {
-      // The pictures read so far stay; the rest are left out of the strings.
-    }
-    q.Close();
+    if (!dmData) return;
+    TItemReader reader(*dmData);
+    bool read = imgType == 0 ? reader.ReadItemImgs(num_iid, item_imgs)
+                             : reader.ReadPropImgs(num_iid, prop_imgs);
+    if (!read && MyComm) MyComm->Wlog(num_iid + " 读取图片记录失败：" + reader.LastError());
   });
+  if (imgType == 0) {
+    for (size_t i = first; i < item_imgs.size(); ++i) FillItemPictureStr(*item_imgs[i]);
+  } else {
+    for (size_t i = first; i < prop_imgs.size(); ++i) FillPropPictureStr(*prop_imgs[i]);
+  }
 }
 
 std::string TItemData::GetItemPicture(const TItemImg& itemImg, const std::string& _Type,
@@ -101,7 +91,7 @@ void TItemData::FillPropPictureStr(const TPropImg& propImg) {
 }
 
 int TItemData::GetDescImgList(std::vector<std::string>& imageList) const {
-  return TGetImageCls::GetDescImageList(description, imageList);
+  return GetDescImageList(description, imageList);
 }
 
 }  // namespace vistrel

@@ -4,7 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/TextCodec.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ItemData.h"
 #include "filter/FilerDescCls.h"
 
@@ -59,7 +59,7 @@ const std::vector<TColumnPlan>& PlanOf(int expType) {
   static const std::array<std::vector<TColumnPlan>, 3> kPlans = [] {
     std::array<std::vector<TColumnPlan>, 3> plans;
     for (int t = 0; t < 3; ++t)
-      for (const TExpColumn& c : ExpLayoutColumns(t))
+      for (const TExportColumn& c : ExportLayoutColumns(t))
         plans[t].push_back({TItemData::StaticFields().Find(c.Key), RuleOfKey(c.Key)});
     return plans;
   }();
@@ -67,12 +67,25 @@ const std::vector<TColumnPlan>& PlanOf(int expType) {
   return expType >= 0 && expType < 3 ? kPlans[expType] : kNone;
 }
 
+// Every text must stay within its column: a line break would end the record and a tab would
+// start a new column for every reader of the file, inside quotes or not.
+void AppendOneLine(std::string& out, const std::string& text, bool doubleQuotes = false) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+      out += ' ';
+    } else {
+      if (doubleQuotes && c == '"') out += '"';
+      out += c;
+    }
+  }
+}
+
 void AppendQuoted(std::string& out, const std::string& text) {
   out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
+  AppendOneLine(out, text, true);
   out += '"';
 }
 
@@ -101,21 +114,6 @@ bool SameText(const std::string& value, const char* word) {
   return strcasecmp(value.c_str(), word) == 0;
 }
 
-// The description must stay one unquoted column: a line break would end the record and a tab
-// would start a new column for every reader of the file.
-void AppendOneLine(std::string& out, const std::string& desc) {
-  for (size_t i = 0; i < desc.size(); ++i) {
-    char c = desc[i];
-    if (c == '\r' && i + 1 < desc.size() && desc[i + 1] == '\n') {
-      ++i;
-    } else if (c == '\r' || c == '\n' || c == '\t') {
-      out += ' ';
-    } else {
-      out += c;
-    }
-  }
-}
-
 }  // namespace
 
 bool TItemData::GetLnData(int expType, const TFilerDescCls& filerDescCls,
@@ -132,15 +130,21 @@ bool TItemData::GetLnData(int expType, const TFilerDescCls& filerDescCls,
         case TRule::Title: {
           std::string t;
           if (!filerDescCls.TransformTitle(title, t, error)) return false;
-          line += '"' + t + '"';
+          line += '"';
+          AppendOneLine(line, t);
+          line += '"';
           break;
         }
         case TRule::Price: line += filerDescCls.AdjustPrice(price).ToString(); break;
         case TRule::PostageId: line += '0'; break;
         case TRule::Empty: break;
         case TRule::Description: AppendOneLine(line, desc); break;
-        case TRule::Picture: line += tb5 ? picture5 : picture4; break;
-        case TRule::PictureStatus: line += tb5 ? picture_status5 : picture_status4; break;
+        case TRule::Picture:
+          AppendOneLine(line, tb5 ? picture5 : picture4);
+          break;
+        case TRule::PictureStatus:
+          AppendOneLine(line, tb5 ? picture_status5 : picture_status4);
+          break;
         case TRule::StuffStatus:
           line += SameText(stuff_status, "new") ? (paipai ? "1" : "0") : (paipai ? "2" : "1");
           break;

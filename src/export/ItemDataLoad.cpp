@@ -1,28 +1,20 @@
 #include "export/ItemDataLoad.h"
 
-#include "core/Query.h"
 #include "core/dmData.h"
+#include "store/ItemReader.h"
 
 namespace vistrel {
 
-std::unique_ptr<TItemData> LoadItemData(long long itemId, std::string* error) {
+std::unique_ptr<TItemData> LoadItemData(const std::string& num_iid, std::string* error) {
   std::unique_ptr<TItemData> record;
-  try {
-    TQuery q(dmData->conData);
-    q.SetSql("select * from tItem where ItemID=:id");
-    q.SetParam("id", itemId);
-    q.Open();
-    if (q.IsEmpty()) {
-      if (error) *error = "the item is no longer stored";
-      return nullptr;
-    }
-    record = TItemData::GetItemData(q);
-  } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return nullptr;
-  }
-  if (!record) {
-    if (error) *error = "the item's row cannot be read";
+  TItemReader reader(*dmData);
+  const int found =
+      reader.ReadItem(num_iid, [&](const TQuery& row) { record = TItemData::GetItemData(row); });
+  if (found < 0 || !record) {
+    if (error)
+      *error = found < 0    ? reader.LastError()
+               : found == 0 ? "the item is no longer stored"
+                            : "the item's row cannot be read";
     return nullptr;
   }
   record->FillImgList(0);

@@ -8,9 +8,9 @@
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/dmData.h"
-#include "download/GetImageCls.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ItemExpentTools.h"
+#include "html/DescImageList.h"
 
 namespace vistrel {
 namespace fs = std::filesystem;
@@ -129,16 +129,17 @@ bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error) {
   FDescImgListOf.clear();
   return rules.DoFiler(itemData.description, rules.FilerOption(), itemData.desc, error,
                        [&](TDxHtmlParser& parser) {
-                         TGetImageCls::GetDescImageList(parser, FDescImgList);
+                         GetDescImageList(parser, FDescImgList);
                          FDescImgListOf = itemData.description;
                        });
 }
 
-void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
+bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* error) {
   const tFilerOptions flags = FItemExpentOption->FilerDescCls().FilerOption();
-  if (!flags.Contains(foLoadDecsImag)) return;
+  if (!flags.Contains(foLoadDecsImag)) return true;
   std::vector<TDescImgRow> rows;
-  GetDecsImageList(itemData.num_iid, rows);
+  // A store that cannot be read ends the run rather than drop every picture.
+  if (!GetDescImgRows(itemData.num_iid, rows, error)) return false;
   std::vector<std::string> addresses;
   if (!FDescImgListOf.empty() && FDescImgListOf == itemData.description)
     addresses.swap(FDescImgList);
@@ -146,7 +147,7 @@ void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
     itemData.GetDescImgList(addresses);
   FDescImgList.clear();
   FDescImgListOf.clear();
-  if (addresses.empty()) return;
+  if (addresses.empty()) return true;
 
   std::unordered_map<std::string, std::string> fileOfUrl;  // the first row of each address
   for (const TDescImgRow& row : rows) fileOfUrl.emplace(LowerAscii(row.Url), row.FileName);
@@ -170,6 +171,7 @@ void TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData) {
       replaced += ReplaceAllNoCase(itemData.desc, HtmlAttrForm(address), local);
     FCounts.DescUrls += replaced;
   }
+  return true;
 }
 
 int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
@@ -198,24 +200,17 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
   return 1;
 }
 
-void TItemExpentTools::GetDecsImageList(const std::string& num_iid,
-                                        std::vector<TDescImgRow>& decsImageList) {
-  MainThread().Run([&] {
-    TQuery& q = dmData->qryTempB;
-    try {
-      q.SetSql("select * from tDescImg where num_iid=:num_iid");
-      q.ClearParams();
-      q.SetParam("num_iid", num_iid);
-      q.Open();
-      const int url = q.FieldIndex("url"), fileName = q.FieldIndex("FileName");
-      for (; !q.Eof(); q.Next())
-        decsImageList.push_back({q.Value(url).AsString(), q.Value(fileName).AsString()});
-      q.Close();
-    } catch (...) {
-      // A store that cannot be read ends the run rather than drop every picture.
-      q.Close();
-      throw;
+bool TItemExpentTools::GetDescImgRows(const std::string& num_iid, std::vector<TDescImgRow>& rows,
+                                      std::string* error) {
+  return RunOnMainThread([&] {
+    if (!dmData) {
+      if (error) *error = "no database is open";
+      return false;
     }
+    TItemReader reader(*dmData);
+    if (reader.ReadDescImgs(num_iid, rows)) return true;
+    if (error) *error = reader.LastError();
+    return false;
   });
 }
 

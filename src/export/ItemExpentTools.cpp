@@ -3,10 +3,19 @@
 #include <filesystem>
 
 #include "core/CommonFuncs.h"
+#include "core/MyComm.h"
+#include "core/TextCodec.h"
 #include "core/UserDialogs.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 
 namespace vistrel {
+namespace {
+
+// A live run holds its temporary file locked; the day's margin also spares a run on another
+// machine writing into a shared folder, which the lock may not reach.
+constexpr std::chrono::hours kStaleTempAge{24};
+
+}  // namespace
 
 std::unique_ptr<TItemExpentTools> TItemExpentTools::Prepare(
     std::shared_ptr<TItemExpentList> expentList, const std::string& expFileName, int expType) {
@@ -43,15 +52,26 @@ std::unique_ptr<TItemExpentTools> TItemExpentTools::Create(
     std::string* error) {
   std::unique_ptr<TItemExpentTools> tools(
       new TItemExpentTools(std::move(expentList), std::move(option)));
-  if (!tools->FStream.Open(tools->FItemExpentOption->ExpFileName(), error)) return nullptr;
+  const std::filesystem::path file = tools->FItemExpentOption->ExpFileName();
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  for (const auto& left : RemoveStaleTempFiles(folder, ".csv", kStaleTempAge))
+    if (MyComm) MyComm->WlogThr("删除中断的导出留下的临时文件：" + left.string());
+  if (!tools->FFile.Open(file, 0644, error)) return nullptr;
+  tools->FFile.Write(std::string_view("\xFF\xFE", 2));  // the UTF-16LE mark
   return tools;
 }
 
+void TItemExpentTools::WriteText(const std::string& utf8) {
+  FUtf16.clear();
+  AppendUtf16Le(FUtf16, utf8);
+  FFile.Write(FUtf16);
+}
+
 std::string TItemExpentTools::GetHardStr(int expType) {
-  const auto& columns = ExpLayoutColumns(expType);
+  const auto& columns = ExportLayoutColumns(expType);
   if (columns.empty()) return {};
   std::string keys, names;
-  for (const TExpColumn& c : columns) {
+  for (const TExportColumn& c : columns) {
     keys += c.Key;
     keys += '\t';
     names += c.Name;
@@ -64,7 +84,7 @@ std::string TItemExpentTools::GetHardStr(int expType) {
 
 void TItemExpentTools::WriteHard() {
   std::string header = GetHardStr(FItemExpentOption->ExpType());
-  if (!header.empty()) FStream.WriteText(header + "\n");
+  if (!header.empty()) WriteText(header + "\n");
 }
 
 void TItemExpentTools::FixItemData(TItemData& itemData) const {
@@ -85,12 +105,12 @@ bool TItemExpentTools::WriteLnData(TItemData& itemData, std::string* error) {
                           FItemExpentOption->ImageDescPath(), line, error))
     return false;
   line += '\n';
-  FStream.WriteText(line);
+  WriteText(line);
   ++FCounts.Lines;
   return true;
 }
 
-bool TItemExpentTools::Finish(std::string* error) { return FStream.Commit(error); }
+bool TItemExpentTools::Finish(std::string* error) { return FFile.Commit(error); }
 
 std::shared_ptr<TItemExpent> TItemExpentTools::GetItemExpent() {
   return FExpentList->TakeWaiting();

@@ -4,17 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "export/ExpFileStream.h"
+#include "core/AtomicFile.h"
 #include "export/ItemExpentList.h"
 #include "export/ItemExpentOption.h"
+#include "store/ItemReader.h"
 
 namespace vistrel {
-
-// A description-picture row of an item: its web address and its file in the picture folder.
-struct TDescImgRow {
-  std::string Url;
-  std::string FileName;
-};
 
 // One export run: the shared job list, the run's options and the export file being written.
 // Everything but the preparation runs on the export worker; steps that touch the database,
@@ -28,7 +23,9 @@ class TItemExpentTools {
   static std::unique_ptr<TItemExpentTools> Prepare(std::shared_ptr<TItemExpentList> expentList,
                                                    const std::string& expFileName, int expType);
 
-  // Opens the export file's stream with its mark; none, with the reason, when it cannot.
+  // Opens the export file's stream with its mark; none, with the reason, when it cannot. First
+  // it removes what killed runs left in the folder: their temporary files older than a day
+  // that no live run holds, each with a log line.
   static std::unique_ptr<TItemExpentTools> Create(std::shared_ptr<TItemExpentList> expentList,
                                                   std::unique_ptr<TItemExpentOption> option,
                                                   std::string* error = nullptr);
@@ -63,12 +60,15 @@ class TItemExpentTools {
   // `desc` := the filter chain over the stored description. False, with the reason, when a
   // rule cannot run.
   bool DoFiler(TItemData& itemData, std::string* error = nullptr);
-  // Copies the description's pictures and points `desc` at the copies.
-  void CopyDescImgAndChgUrl(TItemData& itemData);
+  // Copies the description's pictures and points `desc` at the copies. False, with the reason,
+  // when the item's description-picture rows cannot be read.
+  bool CopyDescImgAndChgUrl(TItemData& itemData, std::string* error = nullptr);
   // 1 copied, 0 nothing copied, -1 the copy failed.
   int CopyDescImg(const std::string& imgFils);
-  // The item's description-picture rows, read on the main thread.
-  void GetDecsImageList(const std::string& num_iid, std::vector<TDescImgRow>& decsImageList);
+  // The item's description-picture rows, read on the main thread. False, with the reason,
+  // when the store cannot be read.
+  bool GetDescImgRows(const std::string& num_iid, std::vector<TDescImgRow>& rows,
+                      std::string* error = nullptr);
   // True when the address lies on the marketplace's picture host (case-sensitive).
   bool PicIsTbDb(const std::string& picFile) const;
   // Re-encodes a JPEG or BMP picture as a JPEG of quality `pressQuality`, at `width` x
@@ -90,10 +90,13 @@ class TItemExpentTools {
  private:
   TItemExpentTools(std::shared_ptr<TItemExpentList> expentList,
                    std::unique_ptr<TItemExpentOption> option);
+  // UTF-8 text into the export file as UTF-16LE.
+  void WriteText(const std::string& utf8);
 
   std::shared_ptr<TItemExpentList> FExpentList;
   std::unique_ptr<TItemExpentOption> FItemExpentOption;
-  TExpFileStream FStream;
+  TAtomicFile FFile;
+  std::string FUtf16;  // scratch of WriteText
   TCounts FCounts;
   // The pictures of the description the filter chain parsed last, and that description.
   std::vector<std::string> FDescImgList;

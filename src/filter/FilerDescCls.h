@@ -82,9 +82,9 @@ class TFilerDescCls {
   // Each HTML step answers how many elements it removed or changed.
   // Removes the container of every image map.
   static int MapFiler(TDxHtmlParser& parser);
-  // Removes the container of every picture whose address has a query part (seller services),
-  // except the status icons of contact buttons, which are left to the contact steps.
-  static int FuwuServerFiler(TDxHtmlParser& parser);
+  // Removes the container of every picture whose address has a query part (seller services);
+  // `keepContactIcons` spares the status icons of contact buttons.
+  static int FuwuServerFiler(TDxHtmlParser& parser, bool keepContactIcons = false);
   // Removes the container of every instant-messenger contact button.
   static int DelWangWangFiler(TDxHtmlParser& parser);
   // Puts `nick` into contact buttons: "touid" of the link and "uid" of its status icon.

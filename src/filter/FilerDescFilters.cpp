@@ -111,15 +111,12 @@ int TFilerDescCls::MapFiler(TDxHtmlParser& parser) {
       parser, "map", [](const TDxWebElement&) { return true; }, DelHTMLElement);
 }
 
-int TFilerDescCls::FuwuServerFiler(TDxHtmlParser& parser) {
-  // Every status icon has a query part (it names the account); were it taken for a service
-  // picture, its contact button would go here, before the contact steps could keep or change
-  // it, and only the button's paragraph would be left behind.
+int TFilerDescCls::FuwuServerFiler(TDxHtmlParser& parser, bool keepContactIcons) {
   const std::string im = ImLinkAddress();
   return RemoveMatching(
       parser, "img",
       [&](const TDxWebElement& e) {
-        return Contains(e.GetAttribute("src"), "?") && !InContactLink(e, im);
+        return Contains(e.GetAttribute("src"), "?") && !(keepContactIcons && InContactLink(e, im));
       },
       DelHTMLElement);
 }
@@ -187,7 +184,10 @@ bool TFilerDescCls::DoFiler(const std::string& desc, tFilerOptions filerOption, 
     parser.SetHTML(desc);
     if (onLoaded) onLoaded(parser);
     if (filerOption.Contains(foMapFiler)) MapFiler(parser);
-    if (filerOption.Contains(foFuwuServerFiler)) FuwuServerFiler(parser);
+    // Every status icon has a query part (it names the account): taken for a service picture,
+    // its button would be gone before the contact-link change could put the nick in.
+    if (filerOption.Contains(foFuwuServerFiler))
+      FuwuServerFiler(parser, filerOption.Contains(foChgWangWang));
     if (filerOption.Contains(foDelWangWang)) DelWangWangFiler(parser);
     if (filerOption.Contains(foChgWangWang) && !FNick.empty()) ChgWangWangFiler(parser, FNick);
     // After the links went with their content, no anchor is left for the second link step.

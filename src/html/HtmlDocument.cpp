@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/TextCodec.h"
+
 namespace vistrel::html {
 namespace {
 
@@ -41,36 +43,6 @@ xmlNode* EnsureBody(xmlDoc* doc) {
   xmlNode* body = FirstElementChild(root, "body");
   if (!body) body = xmlNewChild(root, nullptr, BAD_CAST "body", nullptr);
   return body;
-}
-
-// The range the second byte of a sequence may take after lead byte `c`, or false when `c`
-// leads no well-formed sequence (RFC 3629: no overlong forms, no surrogates, nothing past
-// U+10FFFF).
-bool SecondByteRange(unsigned char c, unsigned char& lo, unsigned char& hi) {
-  lo = 0x80;
-  hi = 0xBF;
-  if (c == 0xE0) lo = 0xA0;
-  if (c == 0xED) hi = 0x9F;
-  if (c == 0xF0) lo = 0x90;
-  if (c == 0xF4) hi = 0x8F;
-  return c >= 0xC2 && c <= 0xF4;
-}
-
-// Length of the well-formed UTF-8 sequence at `p`; otherwise 0, and in `broken` how many
-// bytes make up the broken piece (a lead byte with the continuation bytes that fit it).
-size_t Utf8SequenceLength(const unsigned char* p, size_t left, size_t& broken) {
-  broken = 1;
-  unsigned char lo, hi;
-  if (!SecondByteRange(p[0], lo, hi)) return 0;
-  size_t need = p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
-  size_t k = 1;
-  for (; k < need && k < left; ++k) {
-    unsigned char b = p[k];
-    if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) break;
-  }
-  if (k == need) return need;
-  broken = k;
-  return 0;
 }
 
 void SetTreeDoc(xmlNode* top, xmlDoc* doc) {
@@ -115,11 +87,44 @@ size_t FindNoCase(std::string_view text, size_t from, std::string_view word) {
   return std::string_view::npos;
 }
 
-// Appends the text of a body without its </body> and </html> end tags: libxml2 stops reading
-// at an end tag that closes the html element and drops everything after it, where a browser
-// goes on. Comments and script or style content are passed over as they are.
+// True when an end tag of the body or the html element starts at `at`.
+bool IsDocumentEndTag(std::string_view text, size_t at) {
+  return text.compare(at, 2, "</") == 0 &&
+         (IsTagName(text, at + 2, "body") || IsTagName(text, at + 2, "html"));
+}
+
+// The ">" that ends the tag starting at `at`, passing over quoted attribute values; npos when
+// the text or an unquoted "<" comes first (which also keeps the scan linear).
+size_t TagEnd(std::string_view text, size_t at) {
+  char quote = 0, last = 0;  // last: the last character outside quotes that is not a blank
+  for (size_t k = at + 1; k < text.size(); ++k) {
+    char c = text[k];
+    if (quote) {
+      if (c == quote) quote = last = 0;
+    } else if (c == '>') {
+      return k;
+    } else if (c == '<') {
+      break;
+    } else if ((c == '"' || c == '\'') && last == '=') {
+      quote = c;
+    } else if (!std::isspace(static_cast<unsigned char>(c))) {
+      last = c;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Appends the text of a body without the document's own </body> and </html> end tags: libxml2
+// stops reading at an end tag that closes the html element and drops everything after it,
+// where a browser goes on. Comments, script or style content and attribute values are passed
+// over as they are. A textarea holds text for a browser but markup for libxml2, so such an end
+// tag inside one is kept as text: its "<" is written "&lt;".
 void AppendBodyText(std::string& out, std::string_view text) {
   size_t copied = 0, i = 0;
+  auto copyUpTo = [&](size_t end) {
+    AppendCleanUtf8(out, text.substr(copied, end - copied));
+    copied = end;
+  };
   while ((i = text.find('<', i)) != std::string_view::npos) {
     if (text.compare(i, 4, "<!--") == 0) {
       size_t end = text.find("-->", i + 4);
@@ -130,12 +135,27 @@ void AppendBodyText(std::string& out, std::string_view text) {
       size_t end = FindNoCase(text, i + 1, script ? "</script" : "</style");
       if (end == std::string_view::npos) break;
       i = end + 2;
-    } else if (text.compare(i, 2, "</") == 0 &&
-               (IsTagName(text, i + 2, "body") || IsTagName(text, i + 2, "html"))) {
+    } else if (size_t open; IsTagName(text, i + 1, "textarea") &&
+                            (open = TagEnd(text, i)) != std::string_view::npos) {
+      size_t close = FindNoCase(text, open, "</textarea");
+      size_t stop = close == std::string_view::npos ? text.size() : close;
+      for (size_t k = text.find('<', open); k < stop; k = text.find('<', k + 1)) {
+        if (!IsDocumentEndTag(text, k)) continue;
+        copyUpTo(k);
+        out += "&lt;";
+        copied = k + 1;
+      }
+      if (close == std::string_view::npos) break;
+      i = close + 2;
+    } else if (IsDocumentEndTag(text, i)) {
       size_t end = text.find('>', i);
       if (end == std::string_view::npos) break;
-      AppendCleanUtf8(out, text.substr(copied, i - copied));
+      copyUpTo(i);
       copied = i = end + 1;
+    } else if (i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1]))) {
+      // A tag that never ends is taken as text.
+      size_t end = TagEnd(text, i);
+      i = end == std::string_view::npos ? i + 1 : end + 1;
     } else {
       ++i;
     }
@@ -154,7 +174,7 @@ void AppendCleanUtf8(std::string& out, std::string_view text) {
       continue;
     }
     size_t broken = 1;
-    size_t len = p[i] ? Utf8SequenceLength(p + i, n - i, broken) : 0;
+    size_t len = p[i] ? Utf8SequenceLength(text.substr(i), broken) : 0;
     if (len) {
       i += len;
       continue;

@@ -243,6 +243,48 @@ TEST_F(AppKeyPoolTest, NewKeyGetsDefaultsAndOnlyAnEncipheredSecret) {
   EXPECT_EQ(key.appsecret, "abc");
 }
 
+TEST_F(AppKeyPoolTest, ChangingAKeyKeepsItsIdentifierSecretDateAndCounters) {
+  TAppKeyRow added = NewAppKeyRow();
+  added.appkey = "K1";
+  added.nick = "甲";
+  added.IsOk = false;
+  std::string error;
+  ASSERT_TRUE(AddAppKey(*store.Data, added, "abc", &error)) << error;
+  ASSERT_GT(added.apiId, 0);
+  EXPECT_FALSE(added.IsOk);
+  SaveAppUseCount(*store.Data, added.apiId, 3, 0, 5, AppKeyToday());
+
+  TAppKeyRow row;
+  std::string stored;
+  ASSERT_TRUE(FindAppKey(*store.Data, added.apiId, row, &stored, &error)) << error;
+  EXPECT_EQ(DecryptHexStr(stored), std::string("abc\0\0\0\0\0", 8));
+  row.appkey = "ignored";
+  row.nick = " 乙 ";
+  row.Priority = 9;
+  row.IsOk = true;
+  row.UseCount = 0;
+  ASSERT_TRUE(ChangeAppKey(*store.Data, row, &error)) << error;
+
+  TAppKeyRow now;
+  std::string storedNow;
+  ASSERT_TRUE(FindAppKey(*store.Data, added.apiId, now, &storedNow));
+  EXPECT_EQ(now.appkey, "K1");
+  EXPECT_EQ(now.nick, "乙");
+  EXPECT_EQ(now.Priority, 9);
+  EXPECT_TRUE(now.IsOk);
+  EXPECT_EQ(now.UseCount, 3);
+  EXPECT_EQ(now.LastDate, AppKeyToday());
+  EXPECT_EQ(storedNow, stored);
+
+  ASSERT_EQ(DeleteAppKey(*store.Data, "K1"), 1);
+  error.clear();
+  EXPECT_FALSE(FindAppKey(*store.Data, added.apiId, now, nullptr, &error));
+  EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_FALSE(ChangeAppKey(*store.Data, row, &error));
+  EXPECT_FALSE(error.empty());
+}
+
 struct InputCase {
   const char* appkey;
   const char* secret;
@@ -276,7 +318,8 @@ TEST_F(AppKeyPoolTest, ResetKeepsDatesAndPrioritiesAndDeleteRemovesTheKey) {
   EXPECT_EQ(ra.LastDate, kYesterday);
   EXPECT_EQ(ra.Priority, 3);
 
-  EXPECT_EQ(DeleteAppKey(*store.Data, "A"), 1);
+  AddKey("A", {kToday, true, 0, 0, 1});  // the same key added twice goes as a whole
+  EXPECT_EQ(DeleteAppKey(*store.Data, "A"), 2);
   EXPECT_EQ(DeleteAppKey(*store.Data, "A"), 0);
   std::vector<TAppKeyRow> rows;
   ASSERT_TRUE(ListAppKeys(*store.Data, rows));

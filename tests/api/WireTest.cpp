@@ -7,52 +7,19 @@
 #include "api/HttpBas.h"
 #include "api/ShopGet.h"
 #include "core/InstallConfig.h"
+#include "support/CaptureServer.h"
 
 using namespace vistrel;
 
 namespace {
 
-// A loopback server that keeps the last request as it arrived on the wire.
-class TCaptureServer {
- public:
-  TCaptureServer() {
-    FServer.Post("/router/rest", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(FLock);
-      Body = req.body;
-      Path = req.path;
-      Headers = req.headers;
-      res.set_content(R"({"ok":1})", "application/json");
-    });
-    FPort = FServer.bind_to_any_port("127.0.0.1");
-    FThread = std::thread([this] { FServer.listen_after_bind(); });
-    while (!FServer.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~TCaptureServer() {
-    FServer.stop();
-    FThread.join();
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(FPort) + path;
-  }
-  std::string Header(const std::string& name) {
-    std::lock_guard lock(FLock);
-    auto it = Headers.find(name);
-    return it == Headers.end() ? "<none>" : it->second;
-  }
-
-  std::mutex FLock;
-  std::string Body, Path;
-  httplib::Headers Headers;
-
- private:
-  httplib::Server FServer;
-  int FPort = 0;
-  std::thread FThread;
-};
-
 class WireTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    server.Post("/router/rest", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"ok":1})", "application/json");
+    });
+    server.Start();
     savedApi = InstallConfig().ApiUrl();
     savedSandbox = InstallConfig().SandboxUrl();
     InstallConfig().Set("ApiUrl", server.Url("/router/rest"));
@@ -69,11 +36,10 @@ class WireTest : public ::testing::Test {
     std::string reply;
     EXPECT_EQ(http.PostData(params, reply), 8) << http.LastError();
     EXPECT_EQ(reply, R"({"ok":1})");
-    std::lock_guard lock(server.FLock);
-    return server.Body;
+    return server.Body();
   }
 
-  TCaptureServer server;
+  test::TCaptureServer server;
   std::string savedApi, savedSandbox;
 };
 
@@ -152,6 +118,5 @@ TEST_F(WireTest, EmptyApiUrlMeansTheSandbox) {
   TShop_get_Send request;
   tAppKeyInfo holder(nullptr);
   Post(request, holder);
-  std::lock_guard lock(server.FLock);
-  EXPECT_EQ(server.Path, "/router/rest");
+  EXPECT_EQ(server.Path(), "/router/rest");
 }

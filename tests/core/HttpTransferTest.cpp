@@ -6,6 +6,7 @@
 
 #include "core/HttpTransfer.h"
 #include "core/Inflate.h"
+#include "support/CaptureServer.h"
 
 using namespace vistrel;
 
@@ -53,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeContentTest,
                                            DecodeCase{"GZIP", 16 + 15, true},
                                            DecodeCase{"deflate", 15, true},
                                            DecodeCase{"deflate", -15, true},
-                                           DecodeCase{"", 0, true},
-                                           DecodeCase{"identity", 0, true},
+                                           DecodeCase{"", 0, true}, DecodeCase{"identity", 0, true},
                                            DecodeCase{"gzip", 0, false}));
 
 TEST(DecodeContent, TruncatedGzipFails) {
@@ -72,9 +72,8 @@ class HttpTransferTest : public ::testing::Test {
       res.set_header("Content-Encoding", "GZIP");
       res.set_content(Compress(kText, 16 + 15), "text/html");
     });
-    server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/gzip");
-    });
+    server.Get("/redirect",
+               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/gzip"); });
     server.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       res.set_content("late", "text/plain");
@@ -86,25 +85,15 @@ class HttpTransferTest : public ::testing::Test {
     server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("Accept-Language"), "text/plain");
     });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server.Start();
   }
-  void TearDown() override {
-    server.stop();
-    thread.join();
-  }
-  std::string Url(const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(port) + path;
-  }
+  std::string Url(const std::string& path) { return server.Url(path); }
   static THttpRequest Get(const std::string& url) {
     THttpRequest r;
     r.Url = url;
     return r;
   }
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
+  test::TCaptureServer server;
 };
 
 }  // namespace

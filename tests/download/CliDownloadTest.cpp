@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/CliRunner.h"
 #include "support/MarketSim.h"
-#include "support/TempDir.h"
 
 using namespace vistrel;
 
@@ -16,30 +16,18 @@ class CliDownload : public ::testing::Test {
  protected:
   void Start(test::TMarketSimOptions options, bool withKey = true) {
     sim = std::make_unique<test::TMarketSim>(std::move(options));
-    test::WriteFile(home / "vistrel.conf", "ApiUrl=" + sim->RestUrl() + "\nShopSearchUrl=" +
-                                               sim->ShopSearchUrlPattern() + "\n");
-    if (withKey) {
-      ASSERT_EQ(Run("keys add --appkey " + test::TMarketSim::DefaultAppKey(),
-                    test::TMarketSim::DefaultAppSecret() + "\n"),
-                0)
-          << out;
-    }
+    ASSERT_TRUE(cli.UseMarketSim(*sim, withKey)) << cli.Out;
     shop = sim->Catalogue().at(0);
   }
-  std::string Cli() const {
-    return std::string(VISTREL_BIN_DIR) + "/vistrel-cli --home " + home.Str() + " --data " +
-           data.Str();
-  }
-  // Standard error joins standard output unless `mergeErr` is false.
-  int Run(const std::string& args, const std::string& input = {}, bool mergeErr = true) {
-    test::WriteFile(data / "stdin.txt", input);
-    return test::RunCommand(Cli() + " " + args + " < " + (data / "stdin.txt").string() +
-                                (mergeErr ? " 2>&1" : " 2>/dev/null"),
-                            &out);
+  int Run(const std::string& args) {
+    const int status = cli.Run(args);
+    out = cli.Out;
+    return status;
   }
   bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
   rapidjson::Document Items(const std::string& args = {}) {
-    EXPECT_EQ(Run("items list --json " + args, {}, false), 0);
+    EXPECT_EQ(cli.RunApart("items list --json " + args), 0);
+    out = cli.Out;
     rapidjson::Document doc;
     doc.Parse(out.c_str());
     EXPECT_TRUE(doc.IsArray()) << out;
@@ -54,7 +42,7 @@ class CliDownload : public ::testing::Test {
     return o;
   }
 
-  test::TTempDir home, data;
+  test::TCliRunner cli;
   std::unique_ptr<test::TMarketSim> sim;
   test::TMarketSim::Shop shop;
   std::string out;
@@ -79,10 +67,10 @@ TEST_F(CliDownload, ShopWithPicturesIsStoredAndListed) {
   }
   EXPECT_EQ(Items("--tag 其他").Size(), 0u);
   size_t pictures = 0;
-  for (const auto& e : std::filesystem::directory_iterator(home / "宝贝图片"))
+  for (const auto& e : std::filesystem::directory_iterator(cli.Home() / "宝贝图片"))
     pictures += e.is_regular_file();
   EXPECT_EQ(pictures, 8u);
-  EXPECT_FALSE(std::filesystem::is_empty(home / "宝贝详情图片"));
+  EXPECT_FALSE(std::filesystem::is_empty(cli.Home() / "宝贝详情图片"));
 }
 
 TEST_F(CliDownload, IdentifiersItemAddressesAndPagesMakeOneTaskEach) {
@@ -102,8 +90,8 @@ TEST_F(CliDownload, IdentifiersItemAddressesAndPagesMakeOneTaskEach) {
     EXPECT_FALSE(item["IsimgBOk"].GetBool());
     EXPECT_EQ(item["ItemPictures"].GetInt(), 0);
   }
-  EXPECT_FALSE(std::filesystem::exists(home / "宝贝图片") &&
-               !std::filesystem::is_empty(home / "宝贝图片"));
+  EXPECT_FALSE(std::filesystem::exists(cli.Home() / "宝贝图片") &&
+               !std::filesystem::is_empty(cli.Home() / "宝贝图片"));
 }
 
 TEST_F(CliDownload, AFailedTaskMakesTheExitStatusOne) {
@@ -155,13 +143,13 @@ TEST_F(CliDownload, CtrlCStopsTheWorkersAndLeavesUnfinishedTasksWaiting) {
   Start(Shop(8, 2));
   ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/img/","latency_ms":150}})"));
   // Job control, so the background job keeps Ctrl-C as a terminal's would deliver it.
-  const std::string log = (data / "run.txt").string();
-  test::WriteFile(data / "interrupt.sh",
-                  "set -m\n" + Cli() + " download --shop " + shop.Nick + " --threads 2 > " + log +
-                      " 2>&1 &\npid=$!\nfor i in $(seq 200); do grep -q '下载成功' " + log +
+  const std::string log = (cli.Data() / "run.txt").string();
+  test::WriteFile(cli.Data() / "interrupt.sh",
+                  "set -m\n" + cli.Command() + " download --shop " + shop.Nick + " --threads 2 > " +
+                      log + " 2>&1 &\npid=$!\nfor i in $(seq 200); do grep -q '下载成功' " + log +
                       " && break; sleep 0.05; done\nkill -INT $pid\nwait $pid\necho \"exit=$?\"\n");
   std::string result;
-  test::RunCommand("bash " + (data / "interrupt.sh").string(), &result);
+  test::RunCommand("bash " + (cli.Data() / "interrupt.sh").string(), &result);
   const std::string text = test::ReadFile(log);
   EXPECT_NE(result.find("exit=1"), std::string::npos) << result << text;
   EXPECT_NE(text.find("stopped; unfinished tasks were left waiting"), std::string::npos) << text;

@@ -9,9 +9,9 @@
 
 #include "DownloadFixture.h"
 #include "core/MyComm.h"
-#include "core/store/ItemStore.h"
-#include "download/GetImageCls.h"
 #include "download/ItemCls.h"
+#include "html/DescImageList.h"
+#include "store/ItemStore.h"
 
 using namespace vistrel;
 
@@ -34,8 +34,7 @@ class DescPictures : public test::DownloadFixture {
   // The description's picture addresses as the worker lists them.
   std::vector<std::string> DescUrls(const std::string& numIid) {
     std::vector<std::string> urls;
-    TGetImageCls::GetDescImageList(
-        Text("select description from tItem where num_iid='" + numIid + "'"), urls);
+    GetDescImageList(Text("select description from tItem where num_iid='" + numIid + "'"), urls);
     return urls;
   }
   void Download(tItemCls& task) {

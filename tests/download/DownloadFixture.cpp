@@ -7,9 +7,9 @@
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/SecretCipher.h"
-#include "core/store/ItemStore.h"
 #include "download/ItemCls.h"
 #include "download/ThrItemLoad.h"
+#include "store/ItemStore.h"
 
 namespace vistrel::test {
 

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "DownloadFixture.h"
+#include "core/InstallConfig.h"
 #include "core/MyComm.h"
 #include "download/DownloadSession.h"
 
@@ -65,7 +66,8 @@ class Session : public test::DownloadFixture {
   }
   // Serves the workers until the session says it has finished.
   void ServeUntilFinished() {
-    main.ServeUntil([&] { return observer.CountOf("finished") > 0; });
+    main.ServeUntil([&] { return observer.CountOf("finished") > finishedBefore; });
+    finishedBefore = observer.CountOf("finished");
     EXPECT_FALSE(session.Running());
   }
   std::vector<int32_t> Statuses() const {
@@ -76,6 +78,7 @@ class Session : public test::DownloadFixture {
 
   TRecordingObserver observer;
   TDownloadSession session{&observer};
+  int finishedBefore = 0;
 };
 
 TEST_F(Session, StartReturnsAtOnceAndFinishesWhenTheLastWorkerEnds) {
@@ -97,7 +100,8 @@ TEST_F(Session, StartReturnsAtOnceAndFinishesWhenTheLastWorkerEnds) {
   EXPECT_EQ(observer.CountOf("finished"), 1);
   EXPECT_EQ(observer.Events.back(), "finished") << "after every worker has ended";
   EXPECT_EQ(observer.Workers, (std::set<std::string>{"线程0", "线程1", "线程2"}));
-  for (const char* w : {"线程0", "线程1", "线程2"}) EXPECT_EQ(observer.CountOf(std::string("ended ") + w), 1);
+  for (const char* w : {"线程0", "线程1", "线程2"})
+    EXPECT_EQ(observer.CountOf(std::string("ended ") + w), 1);
   EXPECT_TRUE(session.Workers().empty());
   EXPECT_FALSE(observer.OffMainThread);
   for (int i = 0; i < session.Tasks().Count(); ++i) {
@@ -113,7 +117,8 @@ TEST_F(Session, StartReturnsAtOnceAndFinishesWhenTheLastWorkerEnds) {
             6);
   // The main log's lines of the run reached the observer, and none after it.
   bool keyLine = false;
-  for (const auto& l : observer.Log) keyLine |= l.find("获取淘宝接口密钥成功！") != std::string::npos;
+  for (const auto& l : observer.Log)
+    keyLine |= l.find("获取淘宝接口密钥成功！") != std::string::npos;
   EXPECT_TRUE(keyLine);
   const size_t lines = observer.Log.size();
   MyComm->Wlog("after the run");
@@ -202,6 +207,14 @@ TEST_F(Session, TheListIsEditedOnlyWhileIdle) {
 // while this thread serves the steps they hand over (the key pool, the log).
 class Collect : public Session {
  protected:
+  void TearDown() override {
+    InstallConfig().Set("ShopSearchUrl", savedShopSearchUrl);
+    Session::TearDown();
+  }
+  void StartShop(test::TMarketSimOptions options) {
+    StartSim(std::move(options));
+    InstallConfig().Set("ShopSearchUrl", Sim().ShopSearchUrlPattern());
+  }
   template <class F>
   void OnWorker(F&& work) {
     bool done = false;
@@ -211,10 +224,12 @@ class Collect : public Session {
     });
     main.ServeUntil([&] { return done; });
   }
+
+  std::string savedShopSearchUrl = InstallConfig().ShopSearchUrl();
 };
 
 TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
-  StartSim(Shop(25, 0));
+  StartShop(Shop(25, 0));
   const auto shops = Sim().Catalogue();
   const TShopPages pages{shops[0].Nick, "", 1, 9999};
   std::atomic<bool> stop{false};
@@ -233,7 +248,9 @@ TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
 
   tItemUrlList none;
   std::string error;
-  OnWorker([&] { ok = TDownloadSession::ItemsOfShop({"no-such-seller"}, none, nullptr, &error); });
+  TShopPages unknown;
+  unknown.Nick = "no-such-seller";
+  OnWorker([&] { ok = TDownloadSession::ItemsOfShop(unknown, none, nullptr, &error); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(error, "读取店铺信息失败！");
 
@@ -242,21 +259,19 @@ TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
 }
 
 TEST_F(Collect, PagesAndItemAddresses) {
-  StartSim(Shop(3, 0));
+  StartShop(Shop(3, 0));
   const auto shop = Sim().Catalogue().at(0);
   tItemUrlList items;
   std::string error;
-  EXPECT_EQ(TDownloadSession::ItemsOfPage(Sim().BaseUrl() + "/item.htm?id=" + shop.ItemIds[1],
-                                          items),
-            1);
+  EXPECT_EQ(
+      TDownloadSession::ItemsOfPage(Sim().BaseUrl() + "/item.htm?id=" + shop.ItemIds[1], items), 1);
   ASSERT_EQ(items.Count(), 1);
   EXPECT_EQ(items[0].ItemID, shop.ItemIds[1]);
   EXPECT_EQ(items[0].Text, "未知");
   int found = 0;
   OnWorker([&] {
-    found = TDownloadSession::ItemsOfPage(Sim().BaseUrl() + "/shop/" + shop.Sid +
-                                              "/search.htm?pageNum=1",
-                                          items);
+    found = TDownloadSession::ItemsOfPage(
+        Sim().BaseUrl() + "/shop/" + shop.Sid + "/search.htm?pageNum=1", items);
   });
   EXPECT_EQ(found, 2) << "the item already found is not new";
   EXPECT_EQ(TDownloadSession::ItemsOfPage("http://127.0.0.1:1/page.htm", items, &error), -1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixture.h"
+#include "support/CliRunner.h"
 
 using namespace vistrel;
 namespace fs = std::filesystem;
@@ -10,19 +11,14 @@ namespace {
 // vistrel-cli over the store of the test: its folder is both home and data folder.
 class CliExportTest : public ::testing::Test {
  protected:
-  int Cli(const std::string& args) {
-    const std::string cmd = std::string(VISTREL_BIN_DIR) + "/vistrel-cli --home '" +
-                            Store.Db.Dir.Str() + "' --data '" + Store.Db.Dir.Str() + "' " +
-                            args + " 2>&1";
-    return test::RunCommand(cmd, &Out);
-  }
+  int Cli(const std::string& args) { return Runner.Run(args); }
   std::string OutFile(const std::string& name) { return (Store.Out / name).string(); }
   size_t DataLines(const std::string& name) {
     return test::ReadExportLines(Store.Out / name).size() - 3;
   }
 
   test::TExportStore Store;
-  std::string Out;
+  test::TCliRunner Runner{Store.Db.Dir.Path(), Store.Db.Dir.Path()};
 };
 
 }  // namespace
@@ -32,30 +28,34 @@ TEST_F(CliExportTest, ExportsTheChosenItemsWithTheirPictures) {
     Store.AddItem(id, {{"ItemTag", std::string(id) == "13" ? "other" : "mine"}});
     Store.AddPicture(id, 0, 0);
   }
-  ASSERT_EQ(Cli("export --format tb5 --out " + OutFile("all.csv") + " --all"), 0) << Out;
+  ASSERT_EQ(Cli("export --format tb5 --out " + OutFile("all.csv") + " --all"), 0) << Runner.Out;
   EXPECT_EQ(DataLines("all.csv"), 3u);
-  EXPECT_NE(Out.find("已导出 3/3"), std::string::npos) << Out;
-  EXPECT_NE(Out.find("Export finished: 3 of 3 items"), std::string::npos) << Out;
-  EXPECT_NE(Out.find("pictures copied:      3 into " + OutFile("all") + "/"), std::string::npos)
-      << Out;
+  EXPECT_NE(Runner.Out.find("已导出 3/3"), std::string::npos) << Runner.Out;
+  EXPECT_NE(Runner.Out.find("Export finished: 3 of 3 items"), std::string::npos) << Runner.Out;
+  EXPECT_NE(Runner.Out.find("pictures copied:      3 into " + OutFile("all") + "/"),
+            std::string::npos)
+      << Runner.Out;
 
-  ASSERT_EQ(Cli("export --format tb4 --out " + OutFile("tag.csv") + " --tag mine"), 0) << Out;
+  ASSERT_EQ(Cli("export --format tb4 --out " + OutFile("tag.csv") + " --tag mine"), 0)
+      << Runner.Out;
   EXPECT_EQ(test::ReadExportLines(Store.Out / "tag.csv").size(), 1u + 2u);
 
-  ASSERT_EQ(Cli("export --format paipai --out " + OutFile("ids.csv") + " --ids 13 99"), 1) << Out;
-  EXPECT_NE(Out.find("item 99 is not in the store"), std::string::npos) << Out;
+  ASSERT_EQ(Cli("export --format paipai --out " + OutFile("ids.csv") + " --ids 13 99 13"), 1)
+      << Runner.Out;
+  EXPECT_NE(Runner.Out.find("item 99 is not in the store"), std::string::npos) << Runner.Out;
+  EXPECT_NE(Runner.Out.find("Export finished: 1 of 1 items"), std::string::npos) << Runner.Out;
   EXPECT_EQ(test::ReadExportLines(Store.Out / "ids.csv").size(), 1u + 1u);
 }
 
 TEST_F(CliExportTest, RefusedStartsGiveTheWindowsWarnings) {
   Store.AddItem("11");
   EXPECT_EQ(Cli("export --format tb5 --out " + OutFile("a.csv") + " --tag nothing"), 1);
-  EXPECT_NE(Out.find("请先添加需要导出的宝贝列表！"), std::string::npos) << Out;
+  EXPECT_NE(Runner.Out.find("请先添加需要导出的宝贝列表！"), std::string::npos) << Runner.Out;
   test::WriteFile(Store.Out / "b.csv", "old");
   EXPECT_EQ(Cli("export --format tb5 --out " + OutFile("b.csv") + " --all"), 1);
-  EXPECT_NE(Out.find("导出文件已存在请重新设置！"), std::string::npos) << Out;
+  EXPECT_NE(Runner.Out.find("导出文件已存在请重新设置！"), std::string::npos) << Runner.Out;
   EXPECT_EQ(Cli("export --format tb5 --out ' ' --all"), 1);
-  EXPECT_NE(Out.find("请设置导出文件名！"), std::string::npos) << Out;
+  EXPECT_NE(Runner.Out.find("请设置导出文件名！"), std::string::npos) << Runner.Out;
   EXPECT_EQ(Cli("export --format tb5 --out " + OutFile("c.txt") + " --all"), 2);
   EXPECT_EQ(Cli("export --format tb6 --out " + OutFile("c.csv") + " --all"), 2);
   EXPECT_EQ(Cli("export --format tb5 --out " + OutFile("c.csv")), 2);
@@ -68,7 +68,8 @@ TEST_F(CliExportTest, LongChoiceIsFedInPortions) {
   Store.Db.Data->conData.Db().exec("BEGIN");
   for (int i = 0; i < 450; ++i) Store.AddItem(std::to_string(100000 + i));
   Store.Db.Data->conData.Db().exec("COMMIT");
-  ASSERT_EQ(Cli("--quiet export --format tb5 --out " + OutFile("long.csv") + " --all"), 0) << Out;
+  ASSERT_EQ(Cli("--quiet export --format tb5 --out " + OutFile("long.csv") + " --all"), 0)
+      << Runner.Out;
   auto lines = test::ReadExportLines(Store.Out / "long.csv");
   ASSERT_EQ(lines.size(), 453u);
   EXPECT_EQ(test::SplitTabs(lines[3])[0], "\"测试宝贝 100000\"");

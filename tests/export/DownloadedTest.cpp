@@ -11,8 +11,8 @@
 #include "download/TextListView.h"
 #include "download/ThrItemLoad.h"
 #include "download/ThrItemLoadList.h"
-#include "export/ExpLayout.h"
 #include "export/ExpentThrCls.h"
+#include "export/ExportLayout.h"
 #include "support/MarketSim.h"
 
 using namespace vistrel;
@@ -139,6 +139,27 @@ TEST_F(DownloadedTest, Tb5PackageHoldsEveryItemWithItsPictures) {
   }
   EXPECT_GT(Counts.DescPictures, 0);
   EXPECT_GT(Counts.DescUrls, 0);
+}
+
+// The stand-in numbers an item's property pictures from 1, as the platform may; the numbers
+// must reach the picture rows and the package, not turn into 0.
+TEST_F(DownloadedTest, PropertyPicturesKeepTheirPositions) {
+  auto lines = Export("positions.csv", kExpTb5);
+  ASSERT_EQ(lines.size(), 3 + Ids.size());
+  for (size_t i = 0; i < Ids.size(); ++i) {
+    const std::string pictures = test::SplitTabs(lines[3 + i]).at(28);
+    auto item = Store->Load(Ids[i]);
+    ASSERT_TRUE(item);
+    std::vector<int64_t> positions;
+    for (const auto& prop : item->prop_imgs) {
+      positions.push_back(prop->position);
+      EXPECT_NE(pictures.find(prop->FileName + ":2:" + std::to_string(prop->position) + ":" +
+                              prop->properties + "|;"),
+                std::string::npos)
+          << pictures;
+    }
+    EXPECT_EQ(positions, (std::vector<int64_t>{1, 2})) << Ids[i];
+  }
 }
 
 TEST_F(DownloadedTest, LargeDescriptionJpegIsReencodedInThePackage) {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "ExportFixture.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ExportRun.h"
 #include "support/RecordingDialogs.h"
 
@@ -20,7 +20,8 @@ class TRecordingObserver : public IExportObserver {
  public:
   void JobChanged(const TItemExpent& job) override {
     if (std::this_thread::get_id() != MainId) OffMainThread = true;
-    if (Slow && job.ExpSt() == kExpStDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (Slow && job.ExpSt() == kExpStDone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (OnJob) OnJob(job);
   }
   void ProgressChanged(const TExportProgress& progress) override { Progress.push_back(progress); }
@@ -76,6 +77,10 @@ class ExportRunTest : public ::testing::Test {
 TEST_F(ExportRunTest, AChoiceIsExportedAndTheEndReported) {
   AddItems(1, 3);
   AddItems(9, 1, "other");
+  // A description picture that was never downloaded is logged.
+  Store.Db.Data->conData.Db().exec(
+      "update tItem set description='<p><img src=\"http://img01.taobaocdn.com/lost.jpg\"></p>' "
+      "where num_iid='2'");
   ASSERT_TRUE(Run.SetChoice(TExportChoice::Tag("tag1")));
   RunTo("tag.csv");
   EXPECT_EQ(Observer.FinishedCount, 1);
@@ -87,6 +92,12 @@ TEST_F(ExportRunTest, AChoiceIsExportedAndTheEndReported) {
   ASSERT_EQ(Observer.Progress.size(), 3u);
   EXPECT_EQ(Observer.Progress.back().Done, 3);
   EXPECT_EQ(Observer.Progress.back().Total, 3);
+  // The main log's lines of the run reached the observer, and none after it.
+  ASSERT_FALSE(Observer.Log.empty());
+  EXPECT_NE(Observer.Log[0].find("lost.jpg没有找到！"), std::string::npos) << Observer.Log[0];
+  const size_t lines = Observer.Log.size();
+  MyComm->Wlog("after the run");
+  EXPECT_EQ(Observer.Log.size(), lines);
 }
 
 TEST_F(ExportRunTest, StopEndsTheRunAfterTheJobAtHand) {
@@ -142,9 +153,9 @@ TEST_F(ExportRunTest, RefusedStartsCreateNothing) {
 // portions or not.
 struct TDuplicateCase {
   const char* Name;
-  int Items;        // distinct stored items 1000, 1001, ...
-  int FirstAt;      // position of the first naming of item 1000 + FirstAt
-  int SecondAt;     // position at which it is named again
+  int Items;     // distinct stored items 1000, 1001, ...
+  int FirstAt;   // position of the first naming of item 1000 + FirstAt
+  int SecondAt;  // position at which it is named again
   bool SlowWorker;
 };
 

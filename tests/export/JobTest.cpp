@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixture.h"
-#include "export/ExpLayout.h"
+#include "core/AtomicFile.h"
 #include "export/ExpentThrCls.h"
+#include "export/ExportLayout.h"
 #include "support/RecordingDialogs.h"
 
 using namespace vistrel;
@@ -92,6 +93,29 @@ TEST_F(JobTest, ThreeItemsFinishOneAfterAnother) {
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(Store.Out.Path())) ++entries;
   EXPECT_EQ(entries, 3);
+}
+
+// A killed run leaves its hidden temporary file beside the target; the next run into the folder
+// removes it once it is a day old and no live run holds it, and says so in the log.
+TEST_F(JobTest, NextRunRemovesWhatAKilledRunLeft) {
+  const auto dayAndMore = fs::file_time_type::clock::now() - std::chrono::hours(25);
+  const fs::path killed = Store.Out / ".killed.csv.Ab3XyZ";
+  const fs::path recent = Store.Out / ".recent.csv.Qw7Ert";
+  test::WriteFile(killed, "\xFF\xFE");
+  test::WriteFile(recent, "\xFF\xFE");
+  fs::last_write_time(killed, dayAndMore);
+  TAtomicFile live;  // a run still writing, for a day already
+  ASSERT_TRUE(live.Open(Store.Out / "live.csv"));
+  fs::last_write_time(live.TempName(), dayAndMore);
+
+  AddItems({"1"});
+  auto worker = Run("next.csv");
+  EXPECT_EQ(worker->End(), TExpentThrCls::TEnd::Done);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(Store.Db.Log.Contains("删除中断的导出留下的临时文件：" + killed.string()));
+  EXPECT_TRUE(fs::exists(recent));
+  EXPECT_TRUE(fs::exists(live.TempName()));
+  EXPECT_FALSE(Store.Db.Log.Contains(recent.string()));
 }
 
 TEST_F(JobTest, StopAfterTheFirstItemAndExportAgain) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixture.h"
+#include "core/CommonFuncs.h"
 #include "core/TextCodec.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ItemExpentTools.h"
 
 using namespace vistrel;
@@ -87,9 +88,9 @@ TEST(ExportHeader, HeaderLinesOfTheThreeLayouts) {
   EXPECT_EQ(TItemExpentTools::GetHardStr(kExpTb4), kTb4Names);
   EXPECT_EQ(TItemExpentTools::GetHardStr(kExpPaipai), kPaipaiNames);
   EXPECT_EQ(TItemExpentTools::GetHardStr(3), "");
-  EXPECT_EQ(ExpLayoutColumns(kExpTb5).size(), 50u);
-  EXPECT_EQ(ExpLayoutColumns(kExpTb4).size(), 46u);
-  EXPECT_EQ(ExpLayoutColumns(kExpPaipai).size(), 45u);
+  EXPECT_EQ(ExportLayoutColumns(kExpTb5).size(), 50u);
+  EXPECT_EQ(ExportLayoutColumns(kExpTb4).size(), 46u);
+  EXPECT_EQ(ExportLayoutColumns(kExpPaipai).size(), 45u);
 }
 
 TEST_F(LayoutTest, FileIsUtf16WithMarkTabsAndLineFeeds) {
@@ -186,6 +187,72 @@ TEST_F(LayoutTest, DescriptionStaysOnOneLineInItsColumn) {
   auto values = Export(kExpTb5, "1001", &desc);
   EXPECT_EQ(values["宝贝描述"], "<p>ab c d e</p><p>\"q\"</p>");
   EXPECT_EQ(values["宝贝属性"], "");  // the column after it is still in place
+}
+
+// A tab or a line break in any text value would start a new column or end the record for
+// every reader of the file; it becomes a blank, and a CRLF pair goes, as in the description.
+TEST_F(LayoutTest, BreaksInTextValuesKeepEveryLineWhole) {
+  const std::string kFields[] = {
+      "title",      "seller_cids", "location_state", "location_city",     "cateProps",
+      "skuProps",   "inputPids",   "inputValues",    "outer_id",          "propAlias",
+      "auto_fill",  "features",    "item_size",      "global_stock_type", "item_weight",
+      "properties",  // of a property picture, in the picture string
+  };
+  const std::pair<std::string, std::string> kBreaks[] = {
+      {"\t", "A B"}, {"\n", "A B"}, {"\r", "A B"}, {"\r\n", "AB"}, {"\n\r", "A  B"}};
+  struct TCase {
+    std::string Field, Text, Expected;
+  };
+  std::vector<TCase> cases;
+  for (const std::string& field : kFields) {
+    for (const auto& [brk, expected] : kBreaks) {
+      const std::string id = std::to_string(2000 + cases.size());
+      if (field == "properties") {
+        Store.AddItem(id);
+        Store.AddPicture(id, 1, 0, "A" + brk + "B");
+      } else {
+        Store.AddItem(id, {{field, "A" + brk + "B"}});
+      }
+      cases.push_back({field, brk, expected});
+    }
+  }
+
+  const size_t kColumns[] = {50, 46, 45}, kHeaderLines[] = {3, 1, 1};
+  for (int expType : {kExpTb5, kExpTb4, kExpPaipai}) {
+    SCOPED_TRACE("layout " + std::to_string(expType));
+    auto list = std::make_shared<TItemExpentList>();
+    const std::string file = (Store.Out / ("breaks" + std::to_string(expType) + ".csv")).string();
+    auto tools = TItemExpentTools::Create(list, TItemExpentOption::Create(file, expType));
+    ASSERT_TRUE(tools);
+    tools->WriteHard();
+    for (size_t i = 0; i < cases.size(); ++i) {
+      auto item = Store.Load(std::to_string(2000 + i));
+      item->desc = item->description;
+      std::string error;
+      ASSERT_TRUE(tools->WriteLnData(*item, &error)) << error;
+    }
+    ASSERT_TRUE(tools->Finish());
+    auto lines = ReadExportLines(file);
+    ASSERT_EQ(lines.size(), kHeaderLines[expType] + cases.size());
+    const auto& layout = ExpLayoutColumns(expType);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const TCase& c = cases[i];
+      const std::string& line = lines[kHeaderLines[expType] + i];
+      SCOPED_TRACE(c.Field + " with " + ::testing::PrintToString(c.Text));
+      EXPECT_EQ(line.find('\r'), std::string::npos);
+      auto values = SplitTabs(line);
+      ASSERT_EQ(values.size(), kColumns[expType]);
+      const std::string key = c.Field == "properties" ? "picture" : c.Field;
+      for (size_t k = 0; k < layout.size(); ++k) {
+        if (LowerAscii(layout[k].Key) != LowerAscii(key)) continue;
+        if (c.Field == "properties") {
+          EXPECT_TRUE(values[k].ends_with(":" + c.Expected + "|;")) << values[k];
+        } else {
+          EXPECT_EQ(values[k], "\"" + c.Expected + "\"");
+        }
+      }
+    }
+  }
 }
 
 TEST_F(LayoutTest, PictureStringsOfThreeMainAndOnePropertyPicture) {

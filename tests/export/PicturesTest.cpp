@@ -7,7 +7,7 @@
 
 #include "ExportFixture.h"
 #include "core/CommonFuncs.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "export/ItemExpentTools.h"
 
 using namespace vistrel;

@@ -80,9 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
             "ServicePictureTakesItsCell",
             "<TABLE><TR><TD><IMG src=\"http://fuwu.example.com/c.gif?sid=1\"></TD>"
             "<TD>商品</TD></TR></TABLE><P><IMG SRC='http://img.example.cn/a.jpg'></P>",
-            TF::FuwuServerFiler, 1,
+            [](TDxHtmlParser& p) { return TF::FuwuServerFiler(p); }, 1,
             "<TABLE><TR><TD>商品</TD></TR></TABLE><P><IMG SRC='http://img.example.cn/a.jpg'></P>"},
-        TStepCase{"StatusIconIsNoServicePicture", kContactP, TF::FuwuServerFiler, 0, kContactP},
+        TStepCase{"StatusIconTakesOnlyItsButton", kContactP,
+                  [](TDxHtmlParser& p) { return TF::FuwuServerFiler(p); }, 1, "<P>联系：</P>"},
+        TStepCase{"StatusIconKeptForTheNickChange", kContactP,
+                  [](TDxHtmlParser& p) { return TF::FuwuServerFiler(p, true); }, 0, kContactP},
         TStepCase{"ItemLinkGoesWithItsPicture",
                   "<DIV><A href='http://item.taobao.com/item.htm?id=1'><IMG "
                   "src=\"http://img.example.cn/p.jpg\"></A>文字</DIV>",
@@ -131,11 +134,13 @@ TEST(FilterChain, DefaultRulesCleanARealisticDescription) {
   TFilerDescCls rules;
   rules.InitData();
   std::string out = Filtered(rules, desc, rules.FilerOption());
-  for (const char* gone : {"<map", "T1banner", "counter.php", "webww", "客服在线", "<a ", "T1rec1",
+  for (const char* gone : {"<map", "T1banner", "counter.php", "webww", "online.aw", "<a ", "T1rec1",
                            "T1rec2", "新款百搭T恤", "bottom"})
     EXPECT_FALSE(Has(out, gone)) << gone << " in\n" << out;
-  for (const char* kept : {"2024新款韩版修身连衣裙", "面料：棉95% 氨纶5%", "T1detail1.jpg",
-                           "T1detail2.jpg", "热销推荐：", "温馨提示：实物拍摄，颜色以实物为准。"})
+  // The contact button goes with the service pictures; the seller's text beside it stays.
+  for (const char* kept :
+       {"2024新款韩版修身连衣裙", "面料：棉95% 氨纶5%", "T1detail1.jpg", "T1detail2.jpg",
+        "<p>客服在线：</p>", "热销推荐：", "温馨提示：实物拍摄，颜色以实物为准。"})
     EXPECT_TRUE(Has(out, kept)) << kept << " missing from\n" << out;
 }
 
@@ -168,6 +173,22 @@ TEST(FilterChain, NickChangeIsSkippedWithoutANick) {
   std::string out = Filtered(rules, kContactP, flags);
   EXPECT_TRUE(Has(out, "touid=新店")) << out;
   EXPECT_TRUE(Has(out, "uid=新店&")) << out;
+}
+
+// The status icon is spared by the service-picture step only for the contact-link change;
+// otherwise that step takes the button alone, before the contact step could take its
+// paragraph with the seller's own text.
+TEST(FilterChain, SellerTextBesideAContactButtonStays) {
+  const std::string desc =
+      "<p>keep<a href=\"http://www.taobao.com/webww/ww.php?ver=3&amp;touid=abc\"><img "
+      "src=\"http://amos.im.alisoft.com/online.aw?v=2&amp;uid=abc&amp;s=1\"></a></p><p>正文</p>";
+  TFilerDescCls rules;
+  rules.SetNick("新店");
+  EXPECT_EQ(Filtered(rules, desc, tFilerOptions::Default()), Rendered("<p>keep</p><p>正文</p>"));
+  EXPECT_EQ(Filtered(rules, desc, tFilerOptions{foFuwuServerFiler, foChgWangWang}),
+            Rendered("<p>keep<a href=\"http://www.taobao.com/webww/ww.php?ver=3&amp;touid=新店\">"
+                     "<img src=\"http://amos.im.alisoft.com/online.aw?v=2&amp;uid=新店&amp;s=1\">"
+                     "</a></p><p>正文</p>"));
 }
 
 TEST(FilterChain, RulesSeeTheCleanedTextAndNotThePrefixOrSuffix) {

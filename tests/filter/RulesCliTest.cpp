@@ -2,21 +2,22 @@
 
 #include "core/TextCodec.h"
 #include "filter/FilerDescCls.h"
-#include "support/TempDir.h"
+#include "support/CliRunner.h"
 
 using namespace vistrel;
 
 namespace {
 
-// vistrel-cli with a fresh home folder; standard error is kept apart from the output.
+// vistrel-cli with fresh home and data folders; standard error is kept apart from the output.
 struct TCli {
-  test::TTempDir home, work;
+  test::TCliRunner runner;
+  test::TTempDir work;
+  const std::filesystem::path& home = runner.Home();
   std::string out, err;
   int Run(const std::string& args) {
-    std::string cmd = std::string(VISTREL_BIN_DIR) + "/vistrel-cli --home " + home.Str() + " " +
-                      args + " 2>" + (work / "err").string();
-    int rc = test::RunCommand(cmd, &out);
-    err = test::ReadFile(work / "err");
+    const int rc = runner.RunApart(args);
+    out = runner.Out;
+    err = runner.Err;
     return rc;
   }
   TFilerDescCls Rules() {

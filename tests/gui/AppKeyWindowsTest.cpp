@@ -4,7 +4,9 @@
 
 #include "GuiTestSupport.h"
 #include "core/DateTime.h"
+#include "core/Query.h"
 #include "core/SecretCipher.h"
+#include "core/dmData.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
 
@@ -198,7 +200,6 @@ class AppKeyWindowsTest : public QObject {
                                d->close();
                              });
     QCOMPARE(Keys().at(0).nick, "n");
-    QCOMPARE(List->qryData.GetState(), TQuery::State::Browse);
   }
 
   void deleteAsksFirst() {
@@ -217,6 +218,20 @@ class AppKeyWindowsTest : public QObject {
     auto keys = Keys();
     QCOMPARE(keys.size(), size_t(1));
     QCOMPARE(keys[0].appkey, "k1");
+    QCOMPARE(List->dsData->rowCount(), 1);
+  }
+
+  void deleteTakesTheWholeKeyAsTheCommandLineDoes() {
+    InsertKey("k1", "2024-01-02", 0, 0, true, 1);
+    InsertKey("k2", "2024-01-02", 0, 0, true, 1);
+    InsertKey("k1", "2024-01-03", 0, 0, true, 2);
+    List->Refresh();
+    List->grdAppKeyInfo->SelectSourceRow(2);
+    F->Dialogs.Answer = true;
+    List->btnD->click();
+    auto keys = Keys();
+    QCOMPARE(keys.size(), size_t(1));
+    QCOMPARE(keys[0].appkey, "k2");
     QCOMPARE(List->dsData->rowCount(), 1);
   }
 

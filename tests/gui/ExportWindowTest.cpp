@@ -28,10 +28,10 @@ class ExportWindowTest : public QObject {
 
   void Add(int first, int count) {
     dmData->conData.Db().exec("BEGIN");
-    std::vector<long long> ids;
-    for (int i = first; i < first + count; ++i) ids.push_back(AddTestItem(std::to_string(i)));
+    for (int i = first; i < first + count; ++i) AddTestItem(std::to_string(i));
     dmData->conData.Db().exec("COMMIT");
-    for (long long id : ids) QVERIFY(Frm->AddItem(LoadItemData(id)));
+    for (int i = first; i < first + count; ++i)
+      QVERIFY(Frm->AddItem(LoadItemData(std::to_string(i))));
   }
   QStringList Column(int column) {
     QStringList texts;
@@ -136,7 +136,7 @@ class ExportWindowTest : public QObject {
     Frm->btnDel->click();
     QCOMPARE(Column(kNum_iid), QStringList{"2"});
     QVERIFY(!Frm->GetItemOfNum_iid("1"));
-    QVERIFY(Frm->AddItem(LoadItemData(1)));  // it may be handed over again
+    QVERIFY(Frm->AddItem(LoadItemData("1")));  // it may be handed over again
     QCOMPARE(Column(kNum_iid), (QStringList{"2", "1"}));
   }
 

@@ -29,6 +29,20 @@ class TFakeWork : public TWorkWindow {
   bool FMayClose;
 };
 
+// A work window that, asked whether it may close, closes the main window again: a second click
+// on the close button while the first close still runs.
+class TSecondClose : public TWorkWindow {
+ public:
+  explicit TSecondClose(QWidget* main) : FMain(main) {}
+  bool MyCloseQuery() override {
+    FMain->close();
+    return true;
+  }
+
+ private:
+  QWidget* FMain;
+};
+
 QStringList TabTexts(const TfrmMain& main) {
   QStringList texts;
   for (int i = 0; i < main.PCMain->count(); ++i) texts << main.PCMain->tabText(i);
@@ -102,6 +116,15 @@ class MainWindowTest : public QObject {
     QVERIFY(b.isNull());
     QVERIFY(MyComm->bIsExit());
     QVERIFY(MyComm->bStopGet && MyComm->bStopExp);
+  }
+
+  void secondCloseWhileTheFirstRunsStartsNoOtherClose() {
+    Main->ShowFormTab(new TSecondClose(Main.get()));
+    OpenTabs({{"B", true}});
+    F->Dialogs.Answer = true;
+    QVERIFY(Main->close());
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"是否确定退出系统？"});
+    QCOMPARE(Main->PCMain->count(), 0);
   }
 
   void windowWithoutTheCloseQueryKeepsTheProgramOpen() {

@@ -2,6 +2,7 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QTimer>
@@ -9,8 +10,9 @@
 
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
+#include "core/Query.h"
 #include "core/SecretCipher.h"
-#include "export/ItemDataLoad.h"
+#include "core/dmData.h"
 #include "filter/FilerDescCls.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
@@ -32,17 +34,20 @@ namespace {
 
 QString gOut;
 
+// Lets the event loop run for `ms`: animations step and layouts settle.
+void Settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 void Save(QWidget* w, const char* name) {
-  QApplication::processEvents();
+  Settle(0);
   QString file = QDir(gOut).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
   if (!w->grab().save(file))
     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
   else
     std::printf("%s\n", qPrintable(file));
-}
-
-void Settle(int ms) {
-  WaitWithEvents([] { return false; }, ms, 20);
 }
 
 void AddSampleKeys() {
@@ -139,7 +144,9 @@ void ShootItemWindows(TfrmMain& main) {
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
   // Let the thumbnails come in from the thread pool.
-  WaitWithEvents([&] { return meg->qryData->Thumbnails()->Pending() == 0; }, 3000, 20);
+  WaitUntil(
+      meg->qryData->Thumbnails(), &TThumbnailLoader::Loaded,
+      [&] { return meg->qryData->Thumbnails()->Pending() == 0; }, 3000);
   Settle(200);
   Save(&main, "items-browse");
 
@@ -169,7 +176,8 @@ void ShootItemWindows(TfrmMain& main) {
     expent->btnStopClick();
   });
   expent->btnStartClick();
-  WaitWithEvents([&] { return !expent->Running(); }, 20000, 20);
+  WaitUntil(
+      expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
   main.resize(size);
 }
 
@@ -207,8 +215,7 @@ int main(int argc, char** argv) {
   Save(&main, "main");
 
   {
-    TfrmAddAppKey add(&main, &main.frmSetAppKey->qryData, 0);
-    main.frmSetAppKey->qryData.Append();
+    TfrmAddAppKey add(&main, NewAppKeyRow(), 0);
     add.show();
     add.dbedtappkey->setText(QStringLiteral("21678901"));
     add.dbedtnick->setText(QStringLiteral("晨光家居"));

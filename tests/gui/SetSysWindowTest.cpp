@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <climits>
 #include <filesystem>
 
 #include "GuiTestSupport.h"
@@ -119,6 +120,74 @@ class SetSysWindowTest : public QObject {
     w.btnS->click();
     QCOMPARE(Saved().Nick(), "我的店");
     QVERIFY(Saved().FilerOption().Contains(foChgWangWang));
+  }
+
+  // Every value the file can hold survives the controls: saving without a change writes the
+  // file as it was.
+  void savingUntouchedRulesKeepsTheFile_data() {
+    QTest::addColumn<int>("chgCount");
+    QTest::addColumn<QString>("priceCount");
+    QTest::addColumn<QString>("priceRate");
+    QTest::addColumn<int>("priceType");
+    QTest::newRow("negative quantity, rate to four decimals") << -5 << "-2.5"
+                                                              << "0.1234" << 1;
+    QTest::newRow("smallest quantity and amount") << INT_MIN << "-0.0001"
+                                                  << "-150" << 0;
+    QTest::newRow("largest quantity and amount") << INT_MAX << "922337203685469.9999"
+                                                 << "100000.5" << 1;
+    QTest::newRow("most negative amount and rate") << -1 << "-922337203685469.9999"
+                                                   << "-922337203685469.9999" << 0;
+    QTest::newRow("rate of another type number") << 0 << "0"
+                                                 << "15" << 2;
+  }
+  void savingUntouchedRulesKeepsTheFile() {
+    QFETCH(int, chgCount);
+    QFETCH(QString, priceCount);
+    QFETCH(QString, priceRate);
+    QFETCH(int, priceType);
+    TFilerDescCls f;
+    tFilerOptions flags = tFilerOptions::Default();
+    flags.Exclude(foDelItemLink);  // both link flags would rightly be saved as one
+    for (Options o : {foChgWangWang, foAdjustPrice, foChgCount, foRegExTitleKey, foBeginAddDesc})
+      flags.Include(o);
+    f.SetFilerOption(flags);
+    f.SetNick("我的店");
+    f.MyRegExList() = {{"<p>(.*?)</p>", "<div>$1</div>"}};
+    f.RegExTitleKey = {{"旧", "新"}};
+    f.ChgCount = chgCount;
+    QVERIFY(TCurrency::TryParse(priceCount.toStdString(), f.AdjustPriceCount));
+    QVERIFY(TCurrency::TryParse(priceRate.toStdString(), f.AdjustPriceRate));
+    f.AdjustPriceType = priceType;
+    f.BeginTitleAdd = "【包邮】";
+    f.EndTitleAdd = "\t正品";
+    f.BeginAddDesc = "<p>前言</p>\r\n<p>\xC2\xA0二</p>\r";  // the box knows no CR or no-break space
+    WriteRules(f);
+    const std::string before = ReadFile(FilerFile());
+    QVERIFY(before.find(priceRate.toStdString()) != std::string::npos);
+
+    TfrmSetSys w;
+    w.btnS->click();
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置成功！"});
+    QCOMPARE(QByteArray::fromStdString(ReadFile(FilerFile())), QByteArray::fromStdString(before));
+  }
+
+  void changedValuesAreTakenToTheirLastDecimal() {
+    TFilerDescCls f;
+    f.InitData();
+    f.AdjustPriceRate = TCurrency{922337203685469 * TCurrency::kScale + 9999};
+    f.BeginAddDesc = "<p>前言</p>\r\n";
+    WriteRules(f);
+    TfrmSetSys w;
+    w.edtChgCount->setValue(-7);
+    w.edtAdjustPriceCount->setValue(-0.0001);
+    w.edtAdjustPriceRate->setValue(12.3456);
+    w.memBeginAddDesc->setPlainText("<p>新</p>\n");
+    w.btnS->click();
+    TFilerDescCls saved = Saved();
+    QCOMPARE(saved.ChgCount, -7);
+    QCOMPARE(saved.AdjustPriceCount.ToString(), "-0.0001");
+    QCOMPARE(saved.AdjustPriceRate.ToString(), "12.3456");
+    QCOMPARE(saved.BeginAddDesc, "<p>新</p>\n");
   }
 
   void leavingWithExitKeepsTheFile() {

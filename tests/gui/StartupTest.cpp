@@ -2,9 +2,12 @@
 #include <unistd.h>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <atomic>
+#include <future>
+#include <semaphore>
 #include <thread>
 
 #include "GuiTestSupport.h"
@@ -17,6 +20,38 @@
 
 using namespace vistrel;
 using namespace vistrel::test;
+
+namespace {
+
+// A dispatcher that tells when a worker's step has been queued.
+class TWatchedDispatcher : public TGuiMainThread {
+ public:
+  std::counting_semaphore<> Queued{0};
+
+ protected:
+  void OnQueued() override {
+    TGuiMainThread::OnQueued();
+    Queued.release();
+  }
+};
+
+// Every text a label paints, in order, each once.
+class TPaintedTexts : public QObject {
+ public:
+  explicit TPaintedTexts(QLabel* label) : FLabel(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FLabel && event->type() == QEvent::Paint && !FLabel->text().isEmpty() &&
+        (Texts.isEmpty() || Texts.last() != FLabel->text()))
+      Texts << FLabel->text();
+    return false;
+  }
+  QStringList Texts;
+
+ private:
+  QLabel* FLabel;
+};
+
+}  // namespace
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -69,7 +104,7 @@ class StartupTest : public QObject {
       dispatcher.Run([&] { ranOn = std::this_thread::get_id(); });
       returned = true;
     });
-    QVERIFY(WaitWithEvents([&] { return returned.load(); }, 5000, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 5000);
     worker.join();
     QCOMPARE(ranOn, std::this_thread::get_id());
   }
@@ -90,69 +125,72 @@ class StartupTest : public QObject {
     QCOMPARE(counter, 200);
   }
 
-  void stepErrorsReachTheWorkerAndAShutDownDispatcherNeverHangsIt() {
+  void idleNeverRunsTheEventLoop() {
+    // A blocking fetch calls Idle() at every progress tick; events handled there would let a
+    // second click start the same work inside the first.
     TGuiMainThread dispatcher;
-    std::atomic<bool> caught{false};
-    std::thread worker([&] {
+    bool delivered = false;
+    QTimer::singleShot(0, &dispatcher, [&] { delivered = true; });
+    dispatcher.Idle();
+    QVERIFY(!delivered);
+    QTRY_VERIFY(delivered);
+  }
+
+  void stepErrorsReachTheWorker() {
+    TGuiMainThread dispatcher;
+    std::future<std::string> error = std::async(std::launch::async, [&] {
       try {
         dispatcher.Run([] { throw std::runtime_error("boom"); });
       } catch (const std::runtime_error& e) {
-        caught = std::string(e.what()) == "boom";
+        return std::string(e.what());
       }
+      return std::string();
     });
-    WaitWithEvents([&] { return caught.load(); }, 5000, 10);
-    worker.join();
-    QVERIFY(caught);
+    QTRY_VERIFY(error.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    QCOMPARE(error.get(), std::string("boom"));
+  }
 
-    std::atomic<int> refused{0};
-    std::thread waiting([&] {
+  void shutDownRefusesTheStepThatWaitsAndEveryLaterOne() {
+    TWatchedDispatcher dispatcher;
+    std::atomic<int> ran{0};
+    auto runOnce = [&] {
       try {
-        dispatcher.Run([] {});
+        dispatcher.Run([&] { ++ran; });
       } catch (const std::runtime_error&) {
-        ++refused;
+        return true;
       }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it queue its step
+      return false;
+    };
+    std::future<bool> waiting = std::async(std::launch::async, runOnce);
+    // Its step is queued now, and this thread has served nothing since.
+    dispatcher.Queued.acquire();
     dispatcher.Shutdown();
-    waiting.join();
-    std::thread late([&] {
-      try {
-        dispatcher.Run([] {});
-      } catch (const std::runtime_error&) {
-        ++refused;
-      }
-    });
-    late.join();
-    QCOMPARE(refused.load(), 2);
+    QVERIFY(waiting.get());
+    std::future<bool> late = std::async(std::launch::async, runOnce);
+    QVERIFY(late.get());
+    QCOMPARE(ran.load(), 0);
   }
 
   void startUpThreadReadsTheSettingsAndReportsOnTheSplash() {
     TGuiFixture f;
-    QStringList messages;
     TfrmSplash splash;
     frmSplash = &splash;
     splash.show();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      QString text = splash.lblMeg->text();
-      if (!text.isEmpty() && (messages.isEmpty() || messages.last() != text)) messages << text;
-    });
-    watch.start(5);
+    TPaintedTexts painted(splash.lblMeg);
     MyComm->MySoftPath.clear();
-    TGetSysSetThr::Create(f.Data.Dir.Str());
-    QVERIFY(WaitWithEvents([] { return MyComm->bIsLoadOver.load(); }, 15000, 10));
-    QVERIFY(WaitWithEvents([] { return GetSysSetThr.load() == nullptr; }, 10000, 10));
-    watch.stop();
-    // Steps may follow each other faster than the label is sampled; the order never changes.
-    const QStringList steps{"正在进行系统初始化...", "正在读取系统设置...", "加载设置完成...."};
-    QVERIFY(!messages.isEmpty());
-    QCOMPARE(messages.last(), steps.last());
-    for (int i = 1; i < messages.size(); ++i)
-      QVERIFY(steps.indexOf(messages[i - 1]) < steps.indexOf(messages[i]));
+    TGetSysSetThr* thr = TGetSysSetThr::Create(f.Data.Dir.Str());
+    // It cannot end before this thread serves its steps, so the spy sees the end.
+    QSignalSpy ended(thr, &QThread::finished);
+    QVERIFY(ended.wait(20000));
+    QVERIFY(MyComm->bIsLoadOver);
+    // Each step's message is on screen before the step's work holds this thread.
+    QCOMPARE(painted.Texts,
+             (QStringList{"正在进行系统初始化...", "正在读取系统设置...", "加载设置完成...."}));
     QCOMPARE(MyComm->MySoftPath, f.Data.Dir.Str() + "/");
     QCOMPARE(MyComm->AppKeyGetMaxErr(), 5);
     QCOMPARE(MyComm->ImageItemPath(), f.Data.Dir.Str() + "/宝贝图片/");
     QVERIFY(!splash.lblVar->text().isEmpty());
+    QVERIFY(WaitForStartUpThread(0));
     frmSplash = nullptr;
   }
 
@@ -172,11 +210,16 @@ class StartupTest : public QObject {
 
   void finalPauseEndsWhenTheProgramCloses() {
     TGuiFixture f;
-    QTimer::singleShot(50, [] { MyComm->SetbIsExit(true); });
-    QElapsedTimer clock;
-    clock.start();
-    TGetSysSetThr::WaitOrExit(10000);
-    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(!TGetSysSetThr::WaitOrExit(0));
+    std::future<bool> pause =
+        std::async(std::launch::async, [] { return TGetSysSetThr::WaitOrExit(60000); });
+    QTRY_COMPARE(TGetSysSetThr::WaitingForExit(), 1);
+    MyComm->SetbIsExit(true);
+    TGetSysSetThr::ExitRaised();
+    // Woken, not timed out: the pause would still have most of its minute to go.
+    QTRY_COMPARE(TGetSysSetThr::WaitingForExit(), 0);
+    QVERIFY(pause.get());
+    QVERIFY(TGetSysSetThr::WaitOrExit(60000));
   }
 
   void questionBoxIsTopmostWithNoAsDefault() {

@@ -59,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         TRoundTrip{"EndTagsInScriptsAndComments",
                    "<script>document.write('</body>')</script><!-- </html> -->x",
                    "<script>document.write('</body>')</script><!-- </html> -->x"},
+        TRoundTrip{
+            "EndTagsInAttributeValues",
+            "<img alt=\"a</body>b\" title='</html>'><a href=x title = \"</BODY>\">y</a>z",
+            "<img alt=\"a</body>b\" title=\"</html>\"><a href=\"x\" title=\"</BODY>\">y</a>z"},
+        TRoundTrip{"EndTagsInATextarea",
+                   "<textarea name=t>x</body>y</HTML >z</textarea>after</body>",
+                   "<textarea name=\"t\">x&lt;/body&gt;y&lt;/HTML &gt;z</textarea>after"},
         TRoundTrip{"BrokenUtf8", "bad \xFF\xFE bytes 中文 \xE4\xB8 \xED\xA0\x80 \xF0\x9F\x98\x80",
                    "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes 中文 \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD"
                    "\xEF\xBF\xBD \xF0\x9F\x98\x80"},

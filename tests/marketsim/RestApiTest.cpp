@@ -194,7 +194,7 @@ TEST(MarketSimRest, GeneratedItemsLookLikeThePlatformsReplies) {
   p["fields"] =
       "num_iid,title,nick,type,desc,cid,price,num,list_time,location.state,location.city,"
       "has_invoice,has_showcase,sku.price,sku.quantity,sku.properties,item_img.id,item_img.url,"
-      "item_img.position,prop_img.url,prop_img.properties";
+      "item_img.position,prop_img.url,prop_img.properties,prop_img.position";
   auto reply = CallApi(sim.Port(), p, TMarketSim::DefaultAppSecret());
   ASSERT_EQ(ErrorCode(reply), 0);
   const auto& item = reply["item_get_response"]["item"];
@@ -215,6 +215,7 @@ TEST(MarketSimRest, GeneratedItemsLookLikeThePlatformsReplies) {
   EXPECT_EQ(item["item_imgs"]["item_img"].Size(), 3u);
   EXPECT_EQ(item["prop_imgs"]["prop_img"].Size(), 2u);
   EXPECT_TRUE(item["prop_imgs"]["prop_img"][0]["properties"].IsString());
+  EXPECT_EQ(item["prop_imgs"]["prop_img"][1]["position"].GetInt64(), 2);
   EXPECT_NE(std::string(item["desc"].GetString()).find("\r\n"), std::string::npos);
 
   TApiParams shop = SystemParams("taobao.shop.get", TMarketSim::DefaultAppKey());

@@ -2,9 +2,11 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <functional>
+
 #include "api/Item.h"
-#include "core/store/DecsImage.h"
-#include "core/store/ItemStore.h"
+#include "store/DescImage.h"
+#include "store/ItemStore.h"
 #include "support/TestDataModule.h"
 
 using namespace vistrel;
@@ -175,6 +177,36 @@ TEST_F(ItemStoreTest, SkuTextHasOneTerminatedEntryPerSku) {
   EXPECT_EQ(Text("select skuProps from tItem where num_iid='5005'"), expected);
 }
 
+TEST_F(ItemStoreTest, ListedItemsCarryTheirPictureCountsInStoringOrder) {
+  ASSERT_GT(store.SaveItem(*MakeItem("2", "乙", 3, 2), Add(true, false, "春")), 0);
+  ASSERT_GT(store.SaveItem(*MakeItem("1", "甲", 0, 0), Add(false, true, "夏")), 0);
+  Db().exec("insert into tDescImg(num_iid,Url,FileName) values('1','http://x/a.jpg','a')");
+  Db().exec("update tItem set price=7.1 where num_iid='1'");
+
+  std::vector<TStoredItem> items;
+  ASSERT_TRUE(store.ListItems(std::nullopt, items));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].num_iid, "2");
+  EXPECT_EQ(items[0].price, "12.5");
+  EXPECT_TRUE(items[0].IsimgAOk);
+  EXPECT_EQ(items[0].ItemPictures, 3);
+  EXPECT_EQ(items[0].PropPictures, 2);
+  EXPECT_EQ(items[1].title, "甲");
+  EXPECT_EQ(items[1].price, "7.1") << "money, not the nearest double";
+  EXPECT_EQ(items[1].DescPictures, 1);
+
+  ASSERT_TRUE(store.ListItems(std::string("夏"), items));
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].ItemTag, "夏");
+  ASSERT_TRUE(store.ListItems(std::string("秋"), items));
+  EXPECT_TRUE(items.empty());
+
+  Db().exec("drop table tDescImg");
+  std::string error;
+  EXPECT_FALSE(store.ListItems(std::nullopt, items, &error));
+  EXPECT_NE(error.find("tDescImg"), std::string::npos) << error;
+}
+
 TEST(ItemStorePictureEntry, EntriesOfTheUploadPictureList) {
   TItemImg img;
   img.FileName = "abc";
@@ -217,6 +249,7 @@ TEST_P(ItemStoreFailureTest, FailureMidSaveLeavesEveryRowAsItWas) {
   auto broken = MakeItem("6006", "新标题", 2, 2, "bad");
   broken->picture = "before";
   EXPECT_EQ(store.SaveItem(*broken, Add(true, false, "新标签")), -1);
+  EXPECT_NE(store.LastError().find("injected"), std::string::npos) << store.LastError();
 
   EXPECT_EQ(ImgRows("6006"), oldRows);
   EXPECT_EQ(broken->picture, "before");
@@ -241,6 +274,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, ItemStoreFailureTest,
                          ::testing::Values(FailureCase{"StoredItem", true},
                                            FailureCase{"NewItem", false}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Every write of the store under a database failure: the failure answer with the reason, never
+// an exception; the next call goes through and clears the reason.
+struct WriteFailureCase {
+  const char* Name;
+  const char* Trigger;  // "BEFORE <event> ON <table>"
+  std::function<bool(TItemStore&, TItem&)> Write;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class ItemStoreWriteFailureTest : public ItemStoreTest,
+                                  public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(ItemStoreWriteFailureTest, AnswersFalseWithTheReason) {
+  auto item = MakeItem("9009", "t", 1, 1);
+  const int id = store.SaveItem(*item, Add(true));
+  ASSERT_GT(id, 0);
+  Db().exec(std::string("CREATE TEMP TRIGGER fail ") + GetParam().Trigger +
+            " BEGIN SELECT RAISE(ABORT, 'injected'); END");
+  bool answer = true;
+  EXPECT_NO_THROW(answer = GetParam().Write(store, *item));
+  EXPECT_FALSE(answer);
+  EXPECT_NE(store.LastError().find("injected"), std::string::npos) << store.LastError();
+  Db().exec("DROP TRIGGER fail");
+  EXPECT_TRUE(GetParam().Write(store, *item));
+  EXPECT_EQ(store.LastError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ItemStoreWriteFailureTest,
+    ::testing::Values(
+        WriteFailureCase{"DelItemImg", "BEFORE DELETE ON tImgInfo",
+                         [](TItemStore& s, TItem& i) { return s.DelItemImg(i.num_iid, 0); }},
+        WriteFailureCase{"SaveItemImgList", "BEFORE INSERT ON tImgInfo",
+                         [](TItemStore& s, TItem& i) { return s.SaveItemImgList(1, i); }},
+        WriteFailureCase{
+            "SaveDecs", "BEFORE UPDATE ON tItem",
+            [](TItemStore& s, TItem& i) { return s.SaveDecs(i.num_iid, "<p>新</p>"); }},
+        WriteFailureCase{"SaveDecsImage", "BEFORE INSERT ON tDescImg",
+                         [](TItemStore& s, TItem& i) {
+                           TDecsImage pic("/", 7);
+                           pic.num_iid = i.num_iid;
+                           pic.Url = "http://img.example/d.jpg";
+                           pic.FileName = "d.jpg";
+                           return s.SaveDecsImage(pic);
+                         }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ItemStoreTest, SaveDecsReplacesOnlyAStoredDescription) {
   auto item = MakeItem("7007", "t", 0, 0);

@@ -20,8 +20,7 @@ void TCaptureServer::Post(const std::string& pattern, httplib::Server::Handler h
 }
 
 httplib::Server::Handler TCaptureServer::Capturing(httplib::Server::Handler handler) {
-  return [this, handler = std::move(handler)](const httplib::Request& req,
-                                              httplib::Response& res) {
+  return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
     {
       std::lock_guard lock(FLock);
       FHeaders = req.headers;

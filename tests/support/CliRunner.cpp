@@ -34,9 +34,8 @@ int TCliRunner::RunApart(const std::string& args, const std::string& input) {
 int TCliRunner::Exec(const std::string& args, const std::string& input, bool apart) {
   const auto in = FScratch / "stdin.txt", err = FScratch / "stderr.txt";
   WriteFile(in, input);
-  const int status = RunCommand(Command() + " " + args + " < " + Quoted(in) +
-                                    (apart ? " 2>" + Quoted(err) : " 2>&1"),
-                                &Out);
+  const int status = RunCommand(
+      Command() + " " + args + " < " + Quoted(in) + (apart ? " 2>" + Quoted(err) : " 2>&1"), &Out);
   Err = apart ? ReadFile(err) : std::string();
   return status;
 }
@@ -44,9 +43,8 @@ int TCliRunner::Exec(const std::string& args, const std::string& input, bool apa
 bool TCliRunner::UseMarketSim(const TMarketSim& sim, bool withKey) {
   WriteFile(FHome / "vistrel.conf",
             "ApiUrl=" + sim.RestUrl() + "\nShopSearchUrl=" + sim.ShopSearchUrlPattern() + "\n");
-  return !withKey ||
-         Run("keys add --appkey " + TMarketSim::DefaultAppKey(),
-             TMarketSim::DefaultAppSecret() + "\n") == 0;
+  return !withKey || Run("keys add --appkey " + TMarketSim::DefaultAppKey(),
+                         TMarketSim::DefaultAppSecret() + "\n") == 0;
 }
 
 }  // namespace vistrel::test

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include "support/CliRunner.h"
 #include "support/MarketSim.h"
-#include "support/TempDir.h"
 
 using namespace vistrel;
 
@@ -21,20 +21,12 @@ class CrawlCli : public ::testing::Test {
     delete sim;
     sim = nullptr;
   }
-  void SetUp() override {
-    test::WriteFile(home / "vistrel.conf", "ApiUrl=" + sim->RestUrl() + "\nShopSearchUrl=" +
-                                               sim->ShopSearchUrlPattern() + "\n");
-    ASSERT_EQ(Run("keys add --appkey " + test::TMarketSim::DefaultAppKey(),
-                  test::TMarketSim::DefaultAppSecret()),
-              0)
-        << out;
-  }
-  int Run(const std::string& args, const std::string& input = "") {
-    std::string cmd = "printf '%s\\n' '" + input + "' | " + std::string(VISTREL_BIN_DIR) +
-                      "/vistrel-cli --home " + home.Str() + " --data " + data.Str() + " " + args +
-                      " 2>" + (home / "stderr.txt").string();
-    int status = test::RunCommand(cmd, &out);
-    err = test::ReadFile(home / "stderr.txt");
+  void SetUp() override { ASSERT_TRUE(cli.UseMarketSim(*sim)) << cli.Out; }
+  // Standard output in `out`, standard error in `err`.
+  int Run(const std::string& args) {
+    const int status = cli.RunApart(args);
+    out = cli.Out;
+    err = cli.Err;
     return status;
   }
   std::vector<std::string> Lines() const {
@@ -46,7 +38,7 @@ class CrawlCli : public ::testing::Test {
   }
 
   static test::TMarketSim* sim;
-  test::TTempDir home, data;
+  test::TCliRunner cli;
   std::string out, err;
 };
 
@@ -124,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailCase{"UnknownShop", "crawl --shop no-such-seller", 1, "读取店铺信息失败！"},
         TFailCase{"NotAWebAddress", "crawl ftp://host/page.htm", 2, "请输入正确的搜索网址！"},
         TFailCase{"NoServer", "crawl http://127.0.0.1:1/page.htm", 1, "cannot read"},
+        TFailCase{"HttpsIsAnAddressToo", "crawl HTTPS://127.0.0.1:1/page.htm", 1, "cannot read"},
         TFailCase{"NeitherUrlNorShop", "crawl", 2, "needs a URL"},
         TFailCase{"KeywordNeedsShop", "crawl http://x/ --keyword a", 2, "--shop"}),
     [](const auto& info) { return std::string(info.param.name); });

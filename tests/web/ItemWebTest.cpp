@@ -58,17 +58,15 @@ TEST_P(InputChecks, TellIdentifiersFromAddresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputChecks,
-    ::testing::Values(TInputCase{"12345678901", true, false},
-                      TInputCase{"12345678901234567890", true, false},
-                      TInputCase{"123456789012345678901", false, false},
-                      TInputCase{"12x", false, false}, TInputCase{" 12", false, false},
-                      TInputCase{"-1", false, false}, TInputCase{"", false, false},
-                      TInputCase{"http://shop.example.cn/", false, true},
-                      TInputCase{"https://shop.example.cn/", false, true},
-                      TInputCase{"HTTPS://127.0.0.1:1/x", false, true},
-                      TInputCase{"Http://a", false, true}, TInputCase{"http:/a", false, false},
-                      TInputCase{"ftp://x/y", false, false},
-                      TInputCase{"www.taobao.com", false, false}));
+    ::testing::Values(
+        TInputCase{"12345678901", true, false}, TInputCase{"12345678901234567890", true, false},
+        TInputCase{"123456789012345678901", false, false}, TInputCase{"12x", false, false},
+        TInputCase{" 12", false, false}, TInputCase{"-1", false, false},
+        TInputCase{"", false, false}, TInputCase{"http://shop.example.cn/", false, true},
+        TInputCase{"https://shop.example.cn/", false, true},
+        TInputCase{"HTTPS://127.0.0.1:1/x", false, true}, TInputCase{"Http://a", false, true},
+        TInputCase{"http:/a", false, false}, TInputCase{"ftp://x/y", false, false},
+        TInputCase{"www.taobao.com", false, false}));
 
 struct TAddCase {
   const char* name;

@@ -6,6 +6,7 @@
 
 #include "core/MainThread.h"
 #include "core/TextCodec.h"
+#include "support/CaptureServer.h"
 #include "support/MarketSim.h"
 #include "web/ItemWeb.h"
 
@@ -13,48 +14,16 @@ using namespace vistrel;
 
 namespace {
 
-// A page server that keeps the headers of the last request.
-class TCaptureServer {
- public:
-  TCaptureServer() {
-    FServer.Get("/page", [this](const httplib::Request& req, httplib::Response& res) {
-      {
-        std::lock_guard lock(FLock);
-        FHeaders = req.headers;
-      }
-      // GBK bytes under a page and a header that both claim UTF-8.
-      res.set_content(ConvertCodePage("<html><head><meta charset=\"utf-8\"></head><body>"
-                                      "<a href=\"item.htm?id=5\">女装</a></body></html>",
-                                      "UTF-8", "GBK"),
-                      "text/html; charset=utf-8");
-    });
-    FPort = FServer.bind_to_any_port("127.0.0.1");
-    FThread = std::thread([this] { FServer.listen_after_bind(); });
-    while (!FServer.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~TCaptureServer() {
-    FServer.stop();
-    FThread.join();
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(FPort) + path;
-  }
-  std::string Header(const std::string& name) {
-    std::lock_guard lock(FLock);
-    auto it = FHeaders.find(name);
-    return it == FHeaders.end() ? "" : it->second;
-  }
-
- private:
-  httplib::Server FServer;
-  std::thread FThread;
-  int FPort = 0;
-  std::mutex FLock;
-  httplib::Headers FHeaders;
-};
-
 TEST(PageFetch, SendsTheBrowserHeadersAndReadsGbkWhateverThePageSays) {
-  TCaptureServer server;
+  test::TCaptureServer server;
+  server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+    // GBK bytes under a page and a header that both claim UTF-8.
+    res.set_content(ConvertCodePage("<html><head><meta charset=\"utf-8\"></head><body>"
+                                    "<a href=\"item.htm?id=5\">女装</a></body></html>",
+                                    "UTF-8", "GBK"),
+                    "text/html; charset=utf-8");
+  });
+  server.Start();
   TItemWeb web;
   std::string stream;
   ASSERT_GT(web.MyGet(server.Url("/page"), stream), 0) << web.LastError();

@@ -20,10 +20,10 @@ const char* const kSentences[] = {
     "新品上市，限时特价，数量有限，先到先得！",
     "尺码仅供参考，由于测量方法不同，可能存在一到三厘米误差。",
 };
-const char* const kSpecNames[] = {"品牌", "货号",     "面料", "颜色",
-                                  "尺码", "适用季节", "风格", "产地"};
-const char* const kSpecValues[] = {"其他", "棉95% 氨纶5%", "雪纺",     "如图",     "S M L XL",
-                                   "春秋", "韩版",         "中国大陆", "聚酯纤维", "四季"};
+const char* const kAttributeNames[] = {"品牌", "货号",     "面料", "颜色",
+                                       "尺码", "适用季节", "风格", "产地"};
+const char* const kAttributeValues[] = {"其他", "棉95% 氨纶5%", "雪纺",     "如图",     "S M L XL",
+                                        "春秋", "韩版",         "中国大陆", "聚酯纤维", "四季"};
 const char* const kCrlf = "\r\n";
 
 std::string Paragraph(TSimRandom& r) {
@@ -64,8 +64,8 @@ std::string MakeDescription(const TDescPlan& plan) {
   std::string table =
       "<table width=\"750\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tbody>";
   for (int i = 0; i < 4; ++i)
-    table += std::string(kCrlf) + "<tr><td width=\"120\">" + r.Pick(kSpecNames) + "</td><td>" +
-             r.Pick(kSpecValues) + "</td></tr>";
+    table += std::string(kCrlf) + "<tr><td width=\"120\">" + r.Pick(kAttributeNames) + "</td><td>" +
+             r.Pick(kAttributeValues) + "</td></tr>";
   lines.push_back(table + kCrlf + "</tbody></table>");
   lines.push_back(Paragraph(r));
   for (const auto& picture : plan.Pictures) {

@@ -7,10 +7,10 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
-#include "core/store/ItemColumns.h"
-#include "core/store/ItemRows.h"
 #include "download/PictureNames.h"
 #include "gui/items/ThumbnailLoader.h"
+#include "store/ItemColumns.h"
+#include "store/ItemRows.h"
 
 namespace vistrel {
 
@@ -249,7 +249,8 @@ QVariant TItemGridModel::data(const QModelIndex& index, int role) const {
 
 QString TItemGridModel::FullText(int row, const char* field) const {
   TVariant v;
-  if (!ReadItemValue(FData, ItemIdAt(row), field, v)) return {};
+  TItemRows rows(FData);
+  if (!rows.ReadItemValue(ItemIdAt(row), field, v)) return {};
   return PlainText(v);
 }
 
@@ -303,9 +304,9 @@ bool TItemGridModel::SubmitRow() {
   for (const auto& [column, value] : FPending) values.emplace_back(Columns()[column].Field, value);
   FPending.clear();
   FPendingRow = -1;
-  std::string error;
-  const bool ok = UpdateItemRow(FData, ItemIdAt(row), values, &error);
-  if (!ok) ShowMeg(2, "保存失败：" + error);
+  TItemRows rows(FData);
+  const bool ok = rows.UpdateItemRow(ItemIdAt(row), values);
+  if (!ok) ShowMeg(2, "保存失败：" + rows.LastError());
   // The page is read again, so the row shows what the store holds.
   const int page = row / kPageRows;
   FPages.remove_if([&](const auto& p) { return p.first == page; });
@@ -329,7 +330,11 @@ bool TItemGridModel::DeleteRows(std::vector<int> rows) {
   std::vector<long long> ids;
   for (int r : rows) ids.push_back(FIds[r]);
   if (std::find(rows.begin(), rows.end(), FPendingRow) != rows.end()) RevertRow();
-  if (!DeleteItemRows(FData, ids, &FLastError)) return false;
+  TItemRows store(FData);
+  if (!store.DeleteItemRows(ids)) {
+    FLastError = store.LastError();
+    return false;
+  }
   FLastError.clear();
   // Back to front, so the earlier row numbers still hold.
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/store/ItemPager.h"
-#include "core/store/ItemSearch.h"
+#include "store/ItemPager.h"
+#include "store/ItemSearch.h"
 
 namespace vistrel {
 

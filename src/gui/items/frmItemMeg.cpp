@@ -9,7 +9,6 @@
 #include "core/CommonFuncs.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
-#include "core/store/ItemRows.h"
 #include "export/ItemDataLoad.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
@@ -18,6 +17,7 @@
 #include "gui/main/frmMain.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "store/ItemRows.h"
 
 namespace vistrel {
 
@@ -148,8 +148,8 @@ void TfrmItemMeg::showEvent(QShowEvent* event) {
 
 void TfrmItemMeg::FillItemTagList() {
   std::vector<std::string> tags;
-  std::string error;
-  if (!ItemTagList(*dmData, tags, &error)) ShowMeg(2, error);
+  TItemRows rows(*dmData);
+  if (!rows.ItemTagList(tags)) ShowMeg(2, "读取用户标识失败：" + rows.LastError());
   const QString typed = cbbItemTag->currentText();
   cbbItemTag->clear();
   for (const std::string& tag : tags) cbbItemTag->addItem(QString::fromStdString(tag));
@@ -208,7 +208,7 @@ void TfrmItemMeg::btnDClick() {
 std::unique_ptr<TItemData> TfrmItemMeg::GetItemData() {
   const int row = CurrentRow();
   if (row < 0) return nullptr;
-  return LoadItemData(qryData->ItemIdAt(row));
+  return LoadItemData(qryData->FullText(row, "num_iid").toStdString());
 }
 
 void TfrmItemMeg::btnEditDescClick() {
@@ -255,7 +255,8 @@ void TfrmItemMeg::btnExportClick() {
   } else {
     expent->show();
   }
-  for (int row : rows) expent->AddItem(LoadItemData(qryData->ItemIdAt(row)));
+  for (int row : rows)
+    expent->AddItem(LoadItemData(qryData->FullText(row, "num_iid").toStdString()));
   FBusy = false;
 }
 

@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <memory>
 
-#include "core/store/ItemSearch.h"
 #include "gui/widgets/WorkWindow.h"
+#include "store/ItemSearch.h"
 
 namespace vistrel {
 

@@ -3,15 +3,15 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
-#include "core/CommonFuncs.h"
-#include "core/SecretCipher.h"
 #include "core/UserDialogs.h"
+#include "core/dmData.h"
 #include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 
-TfrmAddAppKey::TfrmAddAppKey(QWidget* parent, TQuery* data, int tag)
-    : QDialog(parent), cdsData(data), FTag(tag) {
+TfrmAddAppKey::TfrmAddAppKey(QWidget* parent, const TAppKeyRow& row, int tag,
+                             const std::string& storedSecret)
+    : QDialog(parent), FRow(row), FTag(tag) {
   SetUpDialog(this, QStringLiteral("淘宝接口信息"));
 
   dbedtappkey = Named(new QLineEdit(this), "dbedtappkey");
@@ -43,6 +43,12 @@ TfrmAddAppKey::TfrmAddAppKey(QWidget* parent, TQuery* data, int tag)
   layout->addLayout(ButtonRow({btnO, btnC}));
   dbedtappkey->setMinimumWidth(240);
   setFixedSize(sizeHint());
+
+  dbedtappkey->setText(QString::fromStdString(FRow.appkey));
+  dbedtnick->setText(QString::fromStdString(FRow.nick));
+  dbedtappsecret->setText(QString::fromStdString(storedSecret));
+  RzDBSpinEdit1->setValue(FRow.Priority);
+  RzDBCheckBox1->setChecked(FRow.IsOk);
 }
 
 void TfrmAddAppKey::showEvent(QShowEvent* event) {
@@ -54,59 +60,40 @@ void TfrmAddAppKey::FormShow() {
   bool adding = FTag == 0;
   dbedtappkey->setReadOnly(!adding);
   dbedtappsecret->setReadOnly(!adding);
-  if (!cdsData || cdsData->GetState() == TQuery::State::Browse) return;
-  auto text = [this](const char* field) {
-    return QString::fromStdString(cdsData->FieldByName(field).AsString());
-  };
-  dbedtappkey->setText(text("appkey"));
-  dbedtnick->setText(text("nick"));
-  dbedtappsecret->setText(text("appsecret"));
-  RzDBSpinEdit1->setValue(static_cast<int>(cdsData->FieldByName("Priority").AsInt64()));
-  RzDBCheckBox1->setChecked(cdsData->FieldByName("IsOk").AsBool());
   (adding ? dbedtappkey : dbedtnick)->setFocus();
 }
 
 void TfrmAddAppKey::btnOClick() {
-  if (TrimStr(dbedtappkey->text().toStdString()).empty()) {
-    ShowMeg(1, "请输入接口ID！");
-    dbedtappkey->setFocus();
+  std::string secret = dbedtappsecret->text().toStdString();
+  TAppKeyRow row = FRow;
+  row.appkey = dbedtappkey->text().toStdString();
+  row.nick = dbedtnick->text().toStdString();
+  row.Priority = RzDBSpinEdit1->value();
+  row.IsOk = RzDBCheckBox1->isChecked();
+  switch (CheckAppKeyFields(row.appkey, secret)) {
+    case TAppKeyInput::NoAppKey:
+      ShowMeg(1, CheckAppKeyInput(row.appkey, secret));
+      dbedtappkey->setFocus();
+      return;
+    case TAppKeyInput::NoAppSecret:
+      ShowMeg(1, CheckAppKeyInput(row.appkey, secret));
+      dbedtappsecret->setFocus();
+      return;
+    case TAppKeyInput::Complete:
+      break;
+  }
+  std::string error;
+  bool stored =
+      FTag == 0 ? AddAppKey(*dmData, row, secret, &error) : ChangeAppKey(*dmData, row, &error);
+  if (!stored) {
+    // The dialog stays open so nothing typed is lost.
+    ShowMeg(2, error);
     return;
   }
-  if (TrimStr(dbedtappsecret->text().toStdString()).empty()) {
-    ShowMeg(1, "请输入淘宝密钥！");
-    dbedtappsecret->setFocus();
-    return;
-  }
-  if (!cdsData || cdsData->GetState() == TQuery::State::Browse) return;
-  try {
-    cdsData->SetField("nick", dbedtnick->text().toStdString());
-    cdsData->SetField("Priority", RzDBSpinEdit1->value());
-    cdsData->SetField("IsOk", RzDBCheckBox1->isChecked());
-    if (FTag == 0) {
-      cdsData->SetField("appkey", dbedtappkey->text().toStdString());
-      // The table only ever holds the enciphered secret, taken as typed.
-      std::string cipher = EncryptStrHex(dbedtappsecret->text().toStdString());
-      if (cipher.empty()) {
-        ShowMeg(2, "接口密钥加密失败，请检查 vistrel.conf 中的 DesKey！");
-        return;
-      }
-      cdsData->SetField("appsecret", cipher);
-    }
-    cdsData->Post();
-  } catch (const std::exception& e) {
-    // The row stays in edit so nothing typed is lost.
-    ShowMeg(2, e.what());
-    return;
-  }
+  FRow = row;
   accept();
 }
 
 void TfrmAddAppKey::btnCClick() { reject(); }
-
-void TfrmAddAppKey::done(int result) {
-  // However the dialog ends, a row it did not store is given up.
-  if (cdsData && cdsData->GetState() != TQuery::State::Browse) cdsData->Cancel();
-  QDialog::done(result);
-}
 
 }  // namespace vistrel

@@ -4,18 +4,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <string>
 
-#include "core/Query.h"
+#include "api/AppKeyTable.h"
 
 namespace vistrel {
 
-// Adds one API key (Tag 0) or changes one (Tag 1): it edits the current row of the key list's
-// query, which is already appended or in edit state. A new secret is stored enciphered; the key
-// and its secret cannot be changed later.
+// Adds one API key (Tag 0) or changes one (Tag 1), storing it through the key table's functions
+// when accepted; nothing is stored otherwise. A new secret is stored enciphered; the key and its
+// secret cannot be changed later.
 class TfrmAddAppKey : public QDialog {
   Q_OBJECT
  public:
-  TfrmAddAppKey(QWidget* parent, TQuery* cdsData, int tag);
+  // `row` holds the values shown at first; when changing, `storedSecret` is the enciphered
+  // secret, shown masked.
+  TfrmAddAppKey(QWidget* parent, const TAppKeyRow& row, int tag,
+                const std::string& storedSecret = {});
 
   void btnOClick();
   void btnCClick();
@@ -29,15 +33,16 @@ class TfrmAddAppKey : public QDialog {
   QPushButton* btnC;
 
   int Tag() const { return FTag; }
+  // The key as stored once the dialog was accepted (a new key's apiId included).
+  const TAppKeyRow& Row() const { return FRow; }
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
 
  private:
   void FormShow();
 
-  TQuery* cdsData;
+  TAppKeyRow FRow;
   int FTag;
 };
 

@@ -1,10 +1,7 @@
 #include "gui/keys/frmSetAppKey.h"
 
-#include <QApplication>
-#include <QCloseEvent>
 #include <QVBoxLayout>
 
-#include "core/DateTime.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
 #include "gui/keys/frmAddAppKey.h"
@@ -12,11 +9,7 @@
 
 namespace vistrel {
 
-namespace {
-TConnection& Db() { return dmData->conData; }
-}  // namespace
-
-TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent), qryData(Db()) {
+TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent) {
   setWindowTitle(QStringLiteral("淘宝接口设置"));
   setAttribute(Qt::WA_DeleteOnClose);
   SetTag(1);
@@ -29,16 +22,15 @@ TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent), qryData(Db(
   btnD = AddButton("btnD", "删除", "delete", &TfrmSetAppKey::btnDClick);
   btnReset = AddButton("btnReset", "重置", "reset", &TfrmSetAppKey::btnResetClick);
 
-  using K = TQueryModel::TKind;
-  dsData = new TQueryModel(qryData,
-                           {{"appkey", QStringLiteral("接口ID(AppKey)")},
-                            {"nick", QStringLiteral("旺旺帐号")},
-                            {"Priority", QStringLiteral("优先级")},
-                            {"IsOk", QStringLiteral("可用状态"), K::Boolean},
-                            {"LastDate", QStringLiteral("最后使用日期")},
-                            {"UseCount", QStringLiteral("使用次数")},
-                            {"ErrCount", QStringLiteral("出错总次数")}},
-                           this);
+  using K = TRowsModel::TKind;
+  dsData = new TRowsModel({{QStringLiteral("接口ID(AppKey)")},
+                           {QStringLiteral("旺旺帐号")},
+                           {QStringLiteral("优先级")},
+                           {QStringLiteral("可用状态"), K::Boolean},
+                           {QStringLiteral("最后使用日期")},
+                           {QStringLiteral("使用次数")},
+                           {QStringLiteral("出错总次数")}},
+                          this);
   grdAppKeyInfo = new TDataGrid(dsData, this);
   grdAppKeyInfo->setObjectName(QStringLiteral("grdAppKeyInfo"));
   connect(grdAppKeyInfo, &TDataGrid::RowDoubleClicked, this, &TfrmSetAppKey::btnEClick);
@@ -48,7 +40,7 @@ TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent), qryData(Db(
   layout->setSpacing(0);
   layout->addWidget(rztlbr1);
   layout->addWidget(grdAppKeyInfo);
-  FormCreate();
+  Load(-1);
 }
 
 TfrmSetAppKey::~TfrmSetAppKey() = default;
@@ -65,104 +57,63 @@ QToolButton* TfrmSetAppKey::AddButton(const char* name, const char* caption, con
   return b;
 }
 
-void TfrmSetAppKey::FormCreate() {
-  try {
-    qryData.SetSql("select * from tAppKeyInfo");
-    qryData.Open();
-  } catch (const std::exception& e) {
-    ShowMeg(2, e.what());
+void TfrmSetAppKey::Load(int32_t apiId) {
+  std::string error;
+  if (!ListAppKeys(*dmData, FRows, &error)) ShowMeg(2, error);
+  std::vector<QVariantList> rows;
+  int current = -1;
+  for (const TAppKeyRow& k : FRows) {
+    if (k.apiId == apiId) current = static_cast<int>(rows.size());
+    rows.push_back({QString::fromStdString(k.appkey), QString::fromStdString(k.nick), k.Priority,
+                    k.IsOk, QString::fromStdString(k.LastDate), k.UseCount, k.ErrCount});
   }
-  dsData->Reload();
+  dsData->SetRows(std::move(rows));
+  if (current >= 0) grdAppKeyInfo->SelectSourceRow(current);
 }
 
 void TfrmSetAppKey::Refresh() {
-  int current = grdAppKeyInfo->CurrentSourceRow();
-  long long apiId = GotoRow(qryData, current) ? qryData.FieldByName("apiId").AsInt64() : -1;
-  try {
-    qryData.Open();
-  } catch (const std::exception& e) {
-    ShowMeg(2, e.what());
-  }
-  dsData->Reload();
-  for (int row = 0; GotoRow(qryData, row); ++row) {
-    if (qryData.FieldByName("apiId").AsInt64() == apiId) {
-      grdAppKeyInfo->SelectSourceRow(row);
-      break;
-    }
-  }
+  const TAppKeyRow* current = Current();
+  Load(current ? current->apiId : -1);
 }
 
-bool TfrmSetAppKey::GotoCurrent() { return GotoRow(qryData, grdAppKeyInfo->CurrentSourceRow()); }
-
-void TfrmSetAppKey::qryDataAfterInsert() {
-  qryData.SetField("Priority", 0);
-  qryData.SetField("ErrCount", 0);
-  qryData.SetField("UseCount", 0);
-  qryData.SetField("IsOk", true);
-  qryData.SetField("LastDate", TDateTime::Now().DateString());
+const TAppKeyRow* TfrmSetAppKey::Current() const {
+  int row = grdAppKeyInfo->CurrentSourceRow();
+  return row >= 0 && row < static_cast<int>(FRows.size()) ? &FRows[row] : nullptr;
 }
 
 void TfrmSetAppKey::btnAClick() {
-  if (!qryData.Active()) return;
-  TfrmAddAppKey dialog(this, &qryData, 0);
-  qryData.Append();
-  qryDataAfterInsert();
-  if (dialog.exec() == QDialog::Accepted) {
-    int added = qryData.RecNo();
-    dsData->Reload();
-    grdAppKeyInfo->SelectSourceRow(added);
-  }
+  TfrmAddAppKey dialog(this, NewAppKeyRow(), 0);
+  if (dialog.exec() == QDialog::Accepted) Load(dialog.Row().apiId);
 }
 
 void TfrmSetAppKey::btnEClick() {
-  if (!GotoCurrent()) return;
-  int row = qryData.RecNo();
-  TfrmAddAppKey dialog(this, &qryData, 1);
-  qryData.Edit();
-  if (dialog.exec() == QDialog::Accepted) {
-    dsData->Reload();
-    grdAppKeyInfo->SelectSourceRow(row);
+  const TAppKeyRow* current = Current();
+  if (!current) return;
+  TAppKeyRow row;
+  std::string secret, error;
+  if (!FindAppKey(*dmData, current->apiId, row, &secret, &error)) {
+    ShowMeg(2, error);
+    Refresh();
+    return;
   }
+  TfrmAddAppKey dialog(this, row, 1, secret);
+  if (dialog.exec() == QDialog::Accepted) Load(row.apiId);
 }
 
 void TfrmSetAppKey::btnDClick() {
-  if (!GotoCurrent()) return;
+  const TAppKeyRow* current = Current();
+  if (!current) return;
+  std::string appkey = current->appkey;
   if (!AskMeg("是否确定删除？")) return;
-  try {
-    TQuery del(Db());
-    del.SetSql("delete from tAppKeyInfo where apiId=:apiId");
-    del.SetParam("apiId", qryData.FieldByName("apiId"));
-    del.ExecSql();
-  } catch (const std::exception& e) {
-    ShowMeg(2, e.what());
-  }
+  std::string error;
+  if (DeleteAppKey(*dmData, appkey, &error) < 0) ShowMeg(2, error);
   Refresh();
 }
 
 void TfrmSetAppKey::btnResetClick() {
-  setEnabled(false);
-  QApplication::processEvents();
-  if (qryData.Active() && !qryData.IsEmpty()) {
-    try {
-      for (qryData.First(); !qryData.Eof(); qryData.Next()) {
-        qryData.Edit();
-        qryData.SetField("IsOk", true);
-        qryData.SetField("ErrCount", 0);
-        qryData.SetField("UseCount", 0);
-        qryData.Post();
-      }
-    } catch (const std::exception& e) {
-      qryData.Cancel();
-      ShowMeg(2, e.what());
-    }
-  }
+  std::string error;
+  if (!ResetAppKeyCounters(*dmData, &error)) ShowMeg(2, error);
   Refresh();
-  setEnabled(true);
-}
-
-void TfrmSetAppKey::closeEvent(QCloseEvent* event) {
-  qryData.Close();
-  TWorkWindow::closeEvent(event);
 }
 
 }  // namespace vistrel

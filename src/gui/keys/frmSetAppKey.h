@@ -1,16 +1,17 @@
 #pragma once
 #include <QToolBar>
 #include <QToolButton>
+#include <vector>
 
-#include "core/Query.h"
+#include "api/AppKeyTable.h"
 #include "gui/widgets/DataGrid.h"
-#include "gui/widgets/QueryModel.h"
+#include "gui/widgets/RowsModel.h"
 #include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
 
 // The list of API keys with their daily counters: add, change, delete, reset. Each change is
-// stored at once.
+// stored at once through the key table's functions.
 class TfrmSetAppKey : public TWorkWindow {
   Q_OBJECT
  public:
@@ -27,20 +28,17 @@ class TfrmSetAppKey : public TWorkWindow {
   QToolBar* rztlbr1;
   QToolButton *btnA, *btnE, *btnD, *btnReset;
   TDataGrid* grdAppKeyInfo;
-  TQuery qryData;
-  TQueryModel* dsData;
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
+  TRowsModel* dsData;
 
  private:
-  void FormCreate();
-  // New rows start as a usable key of priority 0, unused today.
-  void qryDataAfterInsert();
-  // Puts the query's cursor on the grid's current row; false when there is none.
-  bool GotoCurrent();
+  // Reads the keys and makes the one of `apiId` current when it is there.
+  void Load(int32_t apiId);
+  // The key of the grid's current row, or null when there is none.
+  const TAppKeyRow* Current() const;
   QToolButton* AddButton(const char* name, const char* caption, const char* icon,
                          void (TfrmSetAppKey::*handler)());
+
+  std::vector<TAppKeyRow> FRows;
 };
 
 }  // namespace vistrel

@@ -23,11 +23,11 @@ namespace vistrel {
 
 namespace {
 constexpr int kStartWaitMs = 15000;
-constexpr int kStartWaitStepMs = 200;
+constexpr int kEndWaitMs = 1000;
 }  // namespace
 
 int RunVistrel() {
-  // Step 1: look and title.
+  // The look and the title first, so that the splash already wears them.
   InitVistrelResources();
   UseCjkFont();
   ApplyTheme(QStringLiteral("Emerald Light Slate"));  // without it the default look stays
@@ -47,12 +47,13 @@ int RunVistrel() {
     }
   } uninstall{dispatcher};
 
-  // Step 2: the splash.
+  // The splash is painted at once: nothing else draws until the event loop runs.
   frmSplash = new TfrmSplash();
   frmSplash->show();
   frmSplash->repaint();
 
-  // Steps 3 to 5: one running copy per program file.
+  // One running copy per program file: the lock is named by the digest of the file's path, so
+  // a second start of the same file ends here while a copy in another folder runs.
   TSingleInstance instance;
   std::string program = QApplication::applicationFilePath().toStdString();
   if (instance.Acquire(TSingleInstance::LockFileFor(program)) == TSingleInstance::TResult::Taken) {
@@ -74,7 +75,7 @@ int RunVistrel() {
     return EXIT_FAILURE;
   }
 
-  // Step 6: the database in the current folder, then the start-up thread.
+  // The database in the current folder; only once it is open does the start-up thread begin.
   auto data = std::make_unique<TdmData>();
   if (!data->DataModuleCreate()) {  // it has said "连接数据库失败！"
     delete frmSplash;
@@ -83,10 +84,11 @@ int RunVistrel() {
   MyComm->cHelpUrl = InstallConfig().HelpUrl();
   TGetSysSetThr::Create(home.string());
 
-  // Step 7: the start-up steps run on this thread while the wait keeps the events flowing.
-  WaitWithEvents([] { return MyComm->bIsLoadOver.load(); }, kStartWaitMs, kStartWaitStepMs);
+  // The splash stays while this thread runs the steps the start-up thread hands over; a start
+  // that takes too long goes on to the main window, and the remaining steps run from its loop.
+  WaitForStartUpThread(kStartWaitMs);
 
-  // Step 8.
+  // The main window replaces the splash unless the program is already closing.
   WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg(); };
   int status = EXIT_SUCCESS;
   if (!MyComm->bIsExit()) {
@@ -97,9 +99,11 @@ int RunVistrel() {
     main.reset();
   }
   delete frmSplash;
-  // A start-up thread still waiting for this thread is answered now instead of never.
+  // A start-up thread still pausing or waiting for this thread is answered now, not never.
+  MyComm->SetbIsExit(true);
+  TGetSysSetThr::ExitRaised();
   dispatcher.Shutdown();
-  WaitWithEvents([] { return GetSysSetThr.load() == nullptr; }, 1000, 50);
+  WaitForStartUpThread(kEndWaitMs);
   return status;
 }
 

@@ -1,7 +1,7 @@
 #include "gui/main/GetSysSetThr.h"
 
-#include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/CommonFuncs.h"
 #include "core/MainThread.h"
@@ -12,28 +12,28 @@
 
 namespace vistrel {
 
-std::atomic<TGetSysSetThr*> GetSysSetThr{nullptr};
+QPointer<TGetSysSetThr> GetSysSetThr;
 
 namespace {
-constexpr int kWaitStepMs = 200;
+std::mutex gExitMutex;
+std::condition_variable gExitRaised;
+int gWaiting = 0;  // guarded by gExitMutex
 bool Exiting() { return MyComm && MyComm->bIsExit(); }
 }  // namespace
 
 TGetSysSetThr* TGetSysSetThr::Create(std::string homeFolder) {
   auto* thr = new TGetSysSetThr(std::move(homeFolder));
+  connect(thr, &QThread::finished, thr, &QObject::deleteLater);
   GetSysSetThr = thr;
-  std::thread([thr] {
-    thr->Execute();
-    delete thr;
-  }).detach();
+  thr->start();
   return thr;
 }
 
 TGetSysSetThr::TGetSysSetThr(std::string homeFolder) : FHomeFolder(std::move(homeFolder)) {}
 
-TGetSysSetThr::~TGetSysSetThr() {
-  TGetSysSetThr* self = this;
-  GetSysSetThr.compare_exchange_strong(self, nullptr);
+void TGetSysSetThr::run() {
+  Execute();
+  FEnded = true;
 }
 
 void TGetSysSetThr::Execute() {
@@ -42,6 +42,8 @@ void TGetSysSetThr::Execute() {
     MainThread().Run([this] { MyCommInit(); });
     MainThread().Run([this] { ReadSysSet(); });
     MainThread().Run([this] { DoLoadOver(); });
+    // The last message stays up while the main thread keeps serving its events.
+    WaitOrExit(2000);
   } catch (const std::exception&) {
     // The program is going away without its main thread; nothing is left to report to.
   }
@@ -55,7 +57,6 @@ void TGetSysSetThr::MyCommInitThr() {
 
 void TGetSysSetThr::MyCommInit() {
   lblMeg("正在进行系统初始化...");
-  MainThread().Idle();
   if (dmData) dmData->MyCompactDatabase();
 }
 
@@ -68,20 +69,39 @@ void TGetSysSetThr::DoLoadOver() {
   if (!MyComm) return;
   MyComm->bIsLoadOver = true;
   lblMeg("加载设置完成....");
-  WaitOrExit(2000);
 }
 
 void TGetSysSetThr::lblMeg(const std::string& meg) {
-  if (frmSplash && frmSplash->isVisible()) frmSplash->lblMeg->setText(QString::fromStdString(meg));
+  if (!frmSplash || !frmSplash->isVisible()) return;
+  frmSplash->lblMeg->setText(QString::fromStdString(meg));
+  // Painted now: the step that follows may hold the main thread for a while.
+  frmSplash->lblMeg->repaint();
 }
 
-void TGetSysSetThr::WaitOrExit(int milliseconds) {
-  if (MainThread().IsMainThread()) {
-    WaitWithEvents(Exiting, milliseconds, kWaitStepMs);
-    return;
-  }
-  for (int waited = 0; waited < milliseconds && !Exiting(); waited += kWaitStepMs)
-    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+bool TGetSysSetThr::WaitOrExit(int milliseconds) {
+  std::unique_lock lock(gExitMutex);
+  ++gWaiting;
+  bool exiting = gExitRaised.wait_for(lock, std::chrono::milliseconds(milliseconds), Exiting);
+  --gWaiting;
+  return exiting;
+}
+
+int TGetSysSetThr::WaitingForExit() {
+  std::lock_guard lock(gExitMutex);
+  return gWaiting;
+}
+
+void TGetSysSetThr::ExitRaised() {
+  // Taking the lock orders this after a waiter's look at the flag, so the wake is not lost.
+  { std::lock_guard lock(gExitMutex); }
+  gExitRaised.notify_all();
+}
+
+bool WaitForStartUpThread(int timeoutMs) {
+  QPointer<TGetSysSetThr> thr = GetSysSetThr;
+  if (!thr) return true;
+  return WaitUntil(
+      thr.data(), &QThread::finished, [&thr] { return !thr || thr->Ended(); }, timeoutMs);
 }
 
 }  // namespace vistrel

@@ -7,7 +7,6 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "gui/main/GetSysSetThr.h"
-#include "gui/main/GuiMainThread.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
@@ -17,7 +16,6 @@ namespace vistrel {
 
 namespace {
 constexpr int kCloseWaitMs = 5000;
-constexpr int kCloseWaitStepMs = 100;
 }  // namespace
 
 TTabSheet* TfrmMain::Sheet(int index) const {
@@ -170,15 +168,17 @@ bool TfrmMain::FormCloseQuery() {
     }
     delete PCMain->widget(0);
   }
-  if (canClose && MyComm) MyComm->SetbIsExit(true);
+  if (canClose && MyComm) {
+    MyComm->SetbIsExit(true);
+    TGetSysSetThr::ExitRaised();
+  }
   return canClose;
 }
 
-void TfrmMain::FormClose() {
-  WaitWithEvents([] { return GetSysSetThr.load() == nullptr; }, kCloseWaitMs, kCloseWaitStepMs);
-}
+void TfrmMain::FormClose() { WaitForStartUpThread(kCloseWaitMs); }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  // Qt itself refuses a second close while this one asks or waits.
   if (!FormCloseQuery()) {
     event->ignore();
     return;

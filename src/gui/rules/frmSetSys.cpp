@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
@@ -14,6 +15,8 @@ namespace vistrel {
 
 namespace {
 constexpr int kIndent = 22;
+// The largest amount the rule file reads back: 922337203685469.9999, rounded up.
+constexpr double kLargestAmount = 922337203685470.0;
 
 QCheckBox* Check(const char* name, const char* caption, QWidget* parent) {
   auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
@@ -154,13 +157,14 @@ void TfrmSetSys::CreateReplaceBTab() {
   chkAdjustPrice = Check("chkAdjustPrice", "自动调整宝贝价格：", tsReplaceB);
   rbAdjustPriceCount = Radio("rbAdjustPriceCount", "调整额度：", tsReplaceB);
   rbAdjustPriceRate = Radio("rbAdjustPriceRate", "调整比率：", tsReplaceB);
+  // Four decimals and the whole range: the fields hold whatever the rule file can.
   edtAdjustPriceCount = Named(new QDoubleSpinBox(tsReplaceB), "edtAdjustPriceCount");
-  edtAdjustPriceCount->setDecimals(2);
-  edtAdjustPriceCount->setRange(-99999999.99, 99999999.99);
+  edtAdjustPriceCount->setDecimals(4);
+  edtAdjustPriceCount->setRange(-kLargestAmount, kLargestAmount);
   edtAdjustPriceCount->setSuffix(QStringLiteral(" 元"));
   edtAdjustPriceRate = Named(new QDoubleSpinBox(tsReplaceB), "edtAdjustPriceRate");
-  edtAdjustPriceRate->setDecimals(2);
-  edtAdjustPriceRate->setRange(-100.0, 100000.0);
+  edtAdjustPriceRate->setDecimals(4);
+  edtAdjustPriceRate->setRange(-kLargestAmount, kLargestAmount);
   edtAdjustPriceRate->setSuffix(QStringLiteral(" %"));
   const QString countHint = QStringLiteral("新价格＝原价格+调整额度");
   const QString rateHint = QStringLiteral("新价格＝原价格*（1+调整比率）");
@@ -172,7 +176,7 @@ void TfrmSetSys::CreateReplaceBTab() {
     w->setToolTip(rateHint);
   chkChgCount = Check("chkChgCount", "自动修改宝贝数量：", tsReplaceB);
   edtChgCount = Named(new QSpinBox(tsReplaceB), "edtChgCount");
-  edtChgCount->setRange(0, 999999999);
+  edtChgCount->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   chkBeginTitleAdd = Check("chkBeginTitleAdd", "自动在宝贝标题前添加字符：", tsReplaceB);
   edtBeginTitleAdd = Named(new QLineEdit(tsReplaceB), "edtBeginTitleAdd");
   chkEndTitleAdd = Check("chkEndTitleAdd", "自动宝贝标题后添加字符：", tsReplaceB);

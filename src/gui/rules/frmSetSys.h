@@ -96,6 +96,8 @@ class TfrmSetSys : public QDialog {
   static void ShowRules(QTreeWidget* list, const std::vector<tMyRegEx>& rules);
 
   std::unique_ptr<TFilerDescCls> FFilerDescCls;
+  // The description boxes' texts as FillData left them.
+  QString FShownBeginAddDesc, FShownEndAddDesc;
 };
 
 }  // namespace vistrel

@@ -20,6 +20,19 @@ void SetRow(QTreeWidgetItem* item, const tMyRegEx& rule) {
   item->setText(0, Q(rule.RegExStr));
   item->setText(1, Q(rule.RepStr));
 }
+
+// A double holds a large amount of the file only to a few decimals, so an amount the field
+// still shows as it was read keeps its stored value to the last one.
+TCurrency AmountOf(const QDoubleSpinBox* field, TCurrency stored) {
+  return field->value() == stored.ToDouble() ? stored : TCurrency::FromDouble(field->value());
+}
+
+// A multi-line box gives its text back in its own form (every line end a LF, no-break spaces
+// as blanks), so a text still as it was shown keeps its stored form.
+std::string BoxText(const QPlainTextEdit* box, const QString& shown, const std::string& stored) {
+  const QString text = box->toPlainText();
+  return text == shown ? stored : S(text);
+}
 }  // namespace
 
 std::vector<TfrmSetSys::TFlagBox> TfrmSetSys::FlagBoxes() const {
@@ -57,6 +70,8 @@ void TfrmSetSys::FillData() {
   edtEndTitleAdd->setText(Q(f.EndTitleAdd));
   memBeginAddDesc->setPlainText(Q(f.BeginAddDesc));
   memEndAddDesc->setPlainText(Q(f.EndAddDesc));
+  FShownBeginAddDesc = memBeginAddDesc->toPlainText();
+  FShownEndAddDesc = memEndAddDesc->toPlainText();
   UpdateEnabled();
 }
 
@@ -89,14 +104,18 @@ void TfrmSetSys::btnSClick() {
   if (chkDelItemLink->isChecked())
     o.Include(rbDelItemLink->isChecked() ? foDelItemLink : foDelItemLinkOnly);
   f.SetFilerOption(o);
-  f.AdjustPriceCount = TCurrency::FromDouble(edtAdjustPriceCount->value());
-  f.AdjustPriceRate = TCurrency::FromDouble(edtAdjustPriceRate->value());
-  f.AdjustPriceType = rbAdjustPriceCount->isChecked() ? 0 : 1;
+  f.AdjustPriceCount = AmountOf(edtAdjustPriceCount, f.AdjustPriceCount);
+  f.AdjustPriceRate = AmountOf(edtAdjustPriceRate, f.AdjustPriceRate);
+  // Any type but 0 means the rate; a stored one is kept while the rate stays chosen.
+  if (rbAdjustPriceCount->isChecked())
+    f.AdjustPriceType = 0;
+  else if (f.AdjustPriceType == 0)
+    f.AdjustPriceType = 1;
   f.ChgCount = edtChgCount->value();
   f.BeginTitleAdd = S(edtBeginTitleAdd->text());
   f.EndTitleAdd = S(edtEndTitleAdd->text());
-  f.BeginAddDesc = S(memBeginAddDesc->toPlainText());
-  f.EndAddDesc = S(memEndAddDesc->toPlainText());
+  f.BeginAddDesc = BoxText(memBeginAddDesc, FShownBeginAddDesc, f.BeginAddDesc);
+  f.EndAddDesc = BoxText(memEndAddDesc, FShownEndAddDesc, f.EndAddDesc);
   if (!f.SaveData(TFilerDescCls::FilerFile())) {
     ShowMeg(1, "保存设置失败！");
     return;

@@ -9,7 +9,7 @@
 
 namespace vistrel {
 
-TDataGrid::TDataGrid(TQueryModel* model, QWidget* parent) : QTableView(parent) {
+TDataGrid::TDataGrid(TRowsModel* model, QWidget* parent) : QTableView(parent) {
   FProxy = new TSortProxy(this);
   FProxy->setSourceModel(model);
   setModel(FProxy);

@@ -1,11 +1,11 @@
 #pragma once
 #include <QTableView>
 
-#include "gui/widgets/QueryModel.h"
+#include "gui/widgets/RowsModel.h"
 
 namespace vistrel {
 
-// A read-only grid over a TQueryModel: whole-row selection, record numbers, the first column
+// A read-only grid over a TRowsModel: whole-row selection, record numbers, the first column
 // frozen while the others scroll, tinted alternate rows, sorting by clicking titles (each click
 // keeps the earlier order among equal values, so several columns sort at once) and a find
 // dialog (Ctrl+F, F3 finds the next row).
@@ -14,11 +14,11 @@ class TDataGrid : public QTableView {
  public:
   static constexpr int kColumnWidth = 100;
 
-  TDataGrid(TQueryModel* model, QWidget* parent = nullptr);
+  TDataGrid(TRowsModel* model, QWidget* parent = nullptr);
 
-  // The query row of the current grid row, or -1 when there is none.
+  // The model row of the current grid row, or -1 when there is none.
   int CurrentSourceRow() const;
-  // Makes the grid row showing query row `sourceRow` current.
+  // Makes the grid row showing model row `sourceRow` current.
   void SelectSourceRow(int sourceRow);
   // Selects the next row (after the current one, wrapping) with a cell containing `text`;
   // false when there is none.

@@ -1,10 +1,10 @@
-#include "core/store/DecsImage.h"
+#include "store/DescImage.h"
 
 #include <filesystem>
 
 #include "core/MainThread.h"
 #include "core/dmData.h"
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 
 namespace vistrel {
 

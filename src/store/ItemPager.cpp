@@ -1,4 +1,4 @@
-#include "core/store/ItemPager.h"
+#include "store/ItemPager.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,7 +6,7 @@
 
 #include "core/Query.h"
 #include "core/dmData.h"
-#include "core/store/ItemColumns.h"
+#include "store/ItemColumns.h"
 
 namespace vistrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/store/ItemColumns.h"
+#include "store/ItemColumns.h"
 
 #include <cerrno>
 #include <cmath>

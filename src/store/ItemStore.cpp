@@ -1,4 +1,4 @@
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -6,8 +6,9 @@
 #include "core/Currency.h"
 #include "core/MyComm.h"
 #include "core/MyJsonTools.h"
+#include "core/Query.h"
 #include "core/dmData.h"
-#include "core/store/DecsImage.h"
+#include "store/DescImage.h"
 
 namespace vistrel {
 namespace {
@@ -41,12 +42,6 @@ TVariant DateParam(const TDateTime& value) {
   return value.IsZero() ? TVariant() : TVariant(value.ToString());
 }
 
-// Closes a scratch query on every way out, so the next user finds it idle.
-struct TCloseOnExit {
-  TQuery& Query;
-  ~TCloseOnExit() { Query.Close(); }
-};
-
 }  // namespace
 
 void TItemStore::SetNow(TNowFunc now) { NowFunc() = std::move(now); }
@@ -72,10 +67,11 @@ std::string TItemStore::GetPropPicture(const TPropImg& PropImg, bool AddUrl) {
 }
 
 int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
+  FLastError.clear();
   const std::string key = TMyComm::ItemIdToStr(Item.num_iid);
   const std::string savedStatus = Item.picture_status, savedPicture = Item.picture;
   TQuery& q = FData.qryTempA;
-  TCloseOnExit closeA{q};
+  TCloseOnExit closeA(q);
   bool inTransaction = false;
   try {
     SQLite::Database& db = FData.conData.Db();
@@ -114,14 +110,15 @@ int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
 
     // Picture rows are replaced only when the pictures were fetched again.
     if (ItemAdd.IsimgAOk) {
-      DelItemImg(key, kItemImgType);
+      DeleteImgRows(key, kItemImgType);
       AppendImgRows(itemId, Item, kItemImgType);
-      DelItemImg(key, kPropImgType);
+      DeleteImgRows(key, kPropImgType);
       AppendImgRows(itemId, Item, kPropImgType);
     }
     db.exec("RELEASE SaveItem");
     return itemId;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FLastError = e.what();
     if (inTransaction) {
       try {
         SQLite::Database& db = FData.conData.Db();
@@ -142,7 +139,7 @@ bool TItemStore::AppendImgRows(int ItemID, TItem& Item, int ImgType) {
   const size_t count = props ? Item.prop_imgs.size() : Item.item_imgs.size();
   if (count == 0) return false;
   TQuery& q = FData.qryTempB;
-  TCloseOnExit closeB{q};
+  TCloseOnExit closeB(q);
   q.SetSql(props ? "INSERT INTO  tImgInfo(properties,[position],id,ItemID,num_iid,url,created,"
                    "ImgType,IsLoadOk,FileName) values(:properties,:position,:id,:ItemID,:num_iid,"
                    ":url,:created,:ImgType,:IsLoadOk,:FileName)"
@@ -189,44 +186,64 @@ bool TItemStore::AppendImgRows(int ItemID, TItem& Item, int ImgType) {
 }
 
 bool TItemStore::SaveItemImgList(int ItemID, TItem& Item) {
+  FLastError.clear();
   try {
     return AppendImgRows(ItemID, Item, kItemImgType);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FLastError = e.what();
     return false;
   }
 }
 
 bool TItemStore::SavPropImgList(int ItemID, TItem& Item) {
+  FLastError.clear();
   try {
     return AppendImgRows(ItemID, Item, kPropImgType);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FLastError = e.what();
     return false;
   }
 }
 
-bool TItemStore::DelItemImg(const std::string& num_iid, int ImgType) {
+void TItemStore::DeleteImgRows(const std::string& num_iid, int ImgType) {
   TQuery& q = FData.qryTempB;
-  TCloseOnExit closeB{q};
+  TCloseOnExit closeB(q);
   q.SetSql("DELETE  FROM tImgInfo WHERE num_iid=:num_iid and ImgType=:ImgType");
   q.ClearParams();
   q.SetParam("num_iid", num_iid);
   q.SetParam("ImgType", ImgType);
   q.ExecSql();
-  return true;
+}
+
+bool TItemStore::DelItemImg(const std::string& num_iid, int ImgType) {
+  FLastError.clear();
+  try {
+    DeleteImgRows(num_iid, ImgType);
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
 }
 
 bool TItemStore::SaveDecs(const std::string& num_iid, const std::string& Decs) {
+  FLastError.clear();
   TQuery& q = FData.qryTempA;
-  TCloseOnExit closeA{q};
-  q.SetSql("select num_iid,description from tItem where num_iid=:num_iid");
-  q.ClearParams();
-  q.SetParam("num_iid", num_iid);
-  q.Open();
-  if (q.IsEmpty()) return false;
-  q.Edit();
-  q.SetField("description", Decs);
-  q.Post();
-  return true;
+  TCloseOnExit closeA(q);
+  try {
+    q.SetSql("select num_iid,description from tItem where num_iid=:num_iid");
+    q.ClearParams();
+    q.SetParam("num_iid", num_iid);
+    q.Open();
+    if (q.IsEmpty()) return false;
+    q.Edit();
+    q.SetField("description", Decs);
+    q.Post();
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
 }
 
 bool TItemStore::OpenNewestDescImage(TQuery& q, const std::string& Url) {
@@ -251,36 +268,41 @@ bool TItemStore::OpenDescImageRow(TQuery& q, const TDecsImage& DecsImage) {
 }
 
 bool TItemStore::ImageExists(const std::string& Url, std::string& FileName, int DIff) {
+  FLastError.clear();
   TQuery& q = FData.qryTempA;
-  TCloseOnExit closeA{q};
+  TCloseOnExit closeA(q);
   try {
     if (!OpenNewestDescImage(q, Url)) return false;
     TDateTime loaded = StrToDateTimeYmd(q.FieldByName("loadDate").AsString());
     if (loaded.IsZero() || DIff < Now().Value - loaded.Value) return false;
     FileName = q.FieldByName("FileName").AsString();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FLastError = e.what();
     return false;
   }
 }
 
 bool TItemStore::SaveDecsImage(const TDecsImage& DecsImage) {
+  FLastError.clear();
   TQuery& q = FData.qryTempA;
-  TCloseOnExit closeA{q};
+  TCloseOnExit closeA(q);
   try {
     if (OpenDescImageRow(q, DecsImage)) q.Edit();
     q.SetField("FileName", DecsImage.FileName);
     q.SetField("loadDate", Now().ToString());
     q.Post();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FLastError = e.what();
     return false;
   }
 }
 
 bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
+  FLastError.clear();
   TQuery& q = FData.qryTempA;
-  TCloseOnExit closeA{q};
+  TCloseOnExit closeA(q);
   try {
     if (!OpenNewestDescImage(q, DecsImage.Url) ||
         q.FieldByName("FileName").AsString() != DecsImage.FileName)
@@ -297,7 +319,8 @@ bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
     q.SetField("loadDate", loadDate);
     q.Post();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FLastError = e.what();
     return false;
   }
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
-#include "core/store/ItemAdd.h"
+#include "store/ItemAdd.h"
 
 namespace vistrel {
 
@@ -20,7 +20,7 @@ class TDecsImage;
 struct TStoredItem {
   int ItemID = 0;
   std::string num_iid, title, ItemTag, LoadTime;
-  std::string price;  // as money text ("12.50"); empty when none is stored
+  std::string price;  // money as text ("12.5"); empty when none is stored
   bool IsimgAOk = false, IsimgBOk = false;
   int ItemPictures = 0, PropPictures = 0, DescPictures = 0;
 };
@@ -28,6 +28,8 @@ struct TStoredItem {
 // What a download writes into the database: the item row, its picture rows, its description
 // and the record of each downloaded description picture. Runs over the data module's scratch
 // queries, so use it on the main thread only (workers go through the MainThread dispatcher).
+// No operation raises: a database failure gives the failure answer, with its reason in
+// LastError().
 //
 //   TItemStore store(*dmData);
 //   int itemId = store.SaveItem(item, itemAdd);
@@ -48,7 +50,7 @@ class TItemStore {
   bool SaveItemImgList(int ItemID, TItem& Item);
   bool SavPropImgList(int ItemID, TItem& Item);
 
-  // Deletes the item's picture rows of one type; answers true. A database failure raises.
+  // Deletes the item's picture rows of one type; answers true, or false on a database failure.
   bool DelItemImg(const std::string& num_iid, int ImgType);
 
   // One entry of the upload assistants' picture list.
@@ -57,8 +59,8 @@ class TItemStore {
   // The SKU text of tItem.skuProps: "price:quantity:outer_id:properties;" per SKU.
   static std::string SkuPropsText(const TItem& Item);
 
-  // Replaces the stored description; false when the item is not stored. A database failure
-  // raises (the editor reports it).
+  // Replaces the stored description; false when the item is not stored (LastError empty) or on
+  // a database failure.
   bool SaveDecs(const std::string& num_iid, const std::string& Decs);
 
   // The newest recorded download of the description picture `Url`, if no more than `DIff`
@@ -82,8 +84,13 @@ class TItemStore {
   static void SetNow(TNowFunc now);
   static TDateTime Now();
 
+  // Why the last operation failed; empty after one that succeeded.
+  const std::string& LastError() const { return FLastError; }
+
  private:
+  // These raise on a database failure, for the callers above to catch.
   bool AppendImgRows(int ItemID, TItem& Item, int ImgType);
+  void DeleteImgRows(const std::string& num_iid, int ImgType);
   // Opens on `q` the recorded downloads of `Url`, newest first; false when there is none.
   static bool OpenNewestDescImage(TQuery& q, const std::string& Url);
   // Opens on `q` the row of `DecsImage`'s item and address: true when it exists; otherwise
@@ -91,6 +98,7 @@ class TItemStore {
   static bool OpenDescImageRow(TQuery& q, const TDecsImage& DecsImage);
 
   TdmData& FData;
+  std::string FLastError;
 };
 
 }  // namespace vistrel

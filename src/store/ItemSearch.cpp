@@ -1,4 +1,4 @@
-#include "core/store/ItemSearch.h"
+#include "store/ItemSearch.h"
 
 #include "core/CommonFuncs.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "core/Schema.h"
-#include "core/store/ItemColumns.h"
-#include "core/store/ItemPager.h"
-#include "core/store/ItemRows.h"
+#include "store/ItemColumns.h"
+#include "store/ItemPager.h"
+#include "store/ItemRows.h"
 #include "support/TestDataModule.h"
 
 using namespace vistrel;
@@ -160,10 +160,10 @@ TEST_F(ItemSearchTest, TheIndexFollowsEditsDeletesAndAnOlderFile) {
   pager.Open(Title("连衣裙"), {});
   pager.FetchIds(10, ids);
   ASSERT_EQ(ids.size(), 2u);
-  EXPECT_TRUE(UpdateItemRow(*Store.Data, ids[0], {{"title", TVariant("韩版修身毛衣")}}));
+  EXPECT_TRUE(TItemRows(*Store.Data).UpdateItemRow(ids[0], {{"title", TVariant("韩版修身毛衣")}}));
   EXPECT_EQ(Find(Title("连衣裙")), (std::vector<std::string>{"1003"}));
   EXPECT_EQ(Find(Title("修身毛衣")), (std::vector<std::string>{"1001"}));
-  EXPECT_TRUE(DeleteItemRows(*Store.Data, {ids[1]}));
+  EXPECT_TRUE(TItemRows(*Store.Data).DeleteItemRows({ids[1]}));
   EXPECT_EQ(Find(Title("连衣裙")), (std::vector<std::string>{}));
 
   // A file of the previous version gets its index made from the rows it holds.
@@ -193,7 +193,7 @@ TEST_F(ItemSearchTest, RowsCarryShortenedLongTextsAndTheFirstMainPicture) {
   EXPECT_EQ(rows[1].Picture, "first");
   EXPECT_EQ(rows[0].Picture, "");
   TVariant whole;
-  ASSERT_TRUE(ReadItemValue(*Store.Data, ids[0], "description", whole));
+  ASSERT_TRUE(TItemRows(*Store.Data).ReadItemValue(ids[0], "description", whole));
   EXPECT_EQ(whole.AsString().size(), 5000u);
 }
 
@@ -227,14 +227,14 @@ TEST_F(ItemSearchTest, TypedValuesAreCheckedAgainstTheColumnKind) {
     else
       EXPECT_FALSE(error.empty());
   }
-  std::string error;
-  EXPECT_FALSE(UpdateItemRow(*Store.Data, 1, {{"title\"=1 --", TVariant("x")}}, &error));
-  EXPECT_FALSE(error.empty());
+  TItemRows rows(*Store.Data);
+  EXPECT_FALSE(rows.UpdateItemRow(1, {{"title\"=1 --", TVariant("x")}}));
+  EXPECT_FALSE(rows.LastError().empty());
 }
 
 TEST_F(ItemSearchTest, TagListIsDistinctTrimmedWithoutBlanks) {
   std::vector<std::string> tags;
-  ASSERT_TRUE(ItemTagList(*Store.Data, tags));
+  ASSERT_TRUE(TItemRows(*Store.Data).ItemTagList(tags));
   std::sort(tags.begin(), tags.end());
   EXPECT_EQ(tags, (std::vector<std::string>{"夏季", "春季", "春季", "秋季"}));
 }

@@ -10,12 +10,12 @@ constexpr int kExpTb4 = 1;  // Taobao Assistant 4.x
 constexpr int kExpPaipai = 2;
 
 // One column of a layout: the key that finds its value and the name the assistant shows.
-struct TExpColumn {
+struct TExportColumn {
   const char* Key;
   const char* Name;
 };
 
 // The columns of a layout in file order; empty for an unknown layout number.
-const std::vector<TExpColumn>& ExpLayoutColumns(int expType);
+const std::vector<TExportColumn>& ExportLayoutColumns(int expType);
 
 }  // namespace vistrel

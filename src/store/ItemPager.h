@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/Variant.h"
-#include "core/store/ItemSearch.h"
+#include "store/ItemSearch.h"
 
 namespace vistrel {
 

@@ -1,31 +1,28 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
-#include <string>
+#include <QVariantList>
 #include <vector>
-
-#include "core/Query.h"
 
 namespace vistrel {
 
-// The rows of an open query as a read-only table, showing chosen columns under their titles.
-// It copies the rows on Reload, so the grid shows the query as of that moment.
-class TQueryModel : public QAbstractTableModel {
+// Rows of values as a read-only table under column titles. The window fills it from a core
+// function, so the grid shows the data as of that moment.
+class TRowsModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   enum class TKind { Text, Boolean };
   struct TColumn {
-    std::string Field;
     QString Title;
     TKind Kind = TKind::Text;
   };
   // The raw value, for sorting numbers as numbers.
   static constexpr int SortRole = Qt::UserRole + 1;
 
-  TQueryModel(TQuery& query, std::vector<TColumn> columns, QObject* parent = nullptr);
+  explicit TRowsModel(std::vector<TColumn> columns, QObject* parent = nullptr);
 
-  // Copies the query's rows again (the query's cursor ends on its first row).
-  void Reload();
+  // Replaces every row; each holds one value per column.
+  void SetRows(std::vector<QVariantList> rows);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,9 +30,8 @@ class TQueryModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  TQuery& FQuery;
   std::vector<TColumn> FColumns;
-  std::vector<std::vector<TVariant>> FRows;
+  std::vector<QVariantList> FRows;
 };
 
 // Sorts by the raw values and numbers the rows as they are shown.
@@ -48,8 +44,5 @@ class TSortProxy : public QSortFilterProxyModel {
  protected:
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };
-
-// Moves the query's cursor to row `row` (0-based); false when there is no such row.
-bool GotoRow(TQuery& query, int row);
 
 }  // namespace vistrel

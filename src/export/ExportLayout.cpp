@@ -1,11 +1,11 @@
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 
 namespace vistrel {
 namespace {
 
 // The assistants read these lists by position: order and spelling ("is_lighting_consigment")
 // are theirs, not ours to correct.
-const std::vector<TExpColumn> kTb5 = {
+const std::vector<TExportColumn> kTb5 = {
     {"title", "宝贝名称"},
     {"cid", "宝贝类目"},
     {"seller_cids", "店铺类目"},
@@ -58,7 +58,7 @@ const std::vector<TExpColumn> kTb5 = {
     {"item_weight", "物流重量"},
 };
 
-const std::vector<TExpColumn> kTb4 = {
+const std::vector<TExportColumn> kTb4 = {
     {"title", "宝贝名称"},
     {"cid", "宝贝类目"},
     {"seller_cids", "店铺类目"},
@@ -107,7 +107,7 @@ const std::vector<TExpColumn> kTb4 = {
     {"num_iid", "数字ID"},
 };
 
-const std::vector<TExpColumn> kPaipai = {
+const std::vector<TExportColumn> kPaipai = {
     {"id", "id"},
     {"title", "商品名称"},
     {"item_type", "出售方式"},
@@ -157,8 +157,8 @@ const std::vector<TExpColumn> kPaipai = {
 
 }  // namespace
 
-const std::vector<TExpColumn>& ExpLayoutColumns(int expType) {
-  static const std::vector<TExpColumn> kNone;
+const std::vector<TExportColumn>& ExportLayoutColumns(int expType) {
+  static const std::vector<TExportColumn> kNone;
   switch (expType) {
     case kExpTb5: return kTb5;
     case kExpTb4: return kTb4;

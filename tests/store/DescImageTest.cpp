@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "core/QueueMainThread.h"
-#include "core/store/DecsImage.h"
-#include "core/store/ItemStore.h"
+#include "store/DescImage.h"
+#include "store/ItemStore.h"
 #include "support/TestDataModule.h"
 
 using namespace vistrel;

@@ -1,0 +1,3 @@
+// Wrong: the core never includes a Qt header.
+#include <QString>
+#include <string>
