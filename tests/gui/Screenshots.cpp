@@ -6,6 +6,8 @@
 #include <QEventLoop>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QFile>
+#include <QItemSelectionModel>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "GuiTestSupport.h"
 #include "core/InstallConfig.h"
+#include "ItemFixture.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
@@ -28,6 +31,15 @@
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/GuiMainThread.h"
+#include "gui/items/ItemGrid.h"
+#include "gui/items/ItemGridModel.h"
+#include "gui/items/ThumbnailLoader.h"
+#include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemMeg.h"
+#include "gui/keys/frmAddAppKey.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/GuiMainThread.h"
+#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
@@ -277,6 +289,91 @@ void DrawDownloadWindows(TfrmMain& main) {
   Settle(150);
   Save(&options, "download-options");
   options.reject();
+// Items of three shops with a picture each, as downloads leave them.
+void AddSampleItems() {
+  struct {
+    const char *title, *tag, *city, *label;
+    double price;
+    unsigned colour;
+    int imgA, imgB;
+  } items[] = {
+      {"韩版修身显瘦连衣裙 夏季新款", "绿野小铺", "杭州", "裙", 128, 0x2f855a, 1, 1},
+      {"纯棉宽松短袖T恤 男女同款", "绿野小铺", "杭州", "T", 59.9, 0x2b6cb0, 1, 1},
+      {"真皮手提包 通勤大容量", "晨光家居", "广州", "包", 329, 0x9c4221, 1, 0},
+      {"儿童运动鞋 透气防滑", "晨光家居", "泉州", "鞋", 89, 0xc05621, 0, 0},
+      {"雪纺长袖衬衫 职业女装", "青山数码", "上海", "衫", 99, 0x6b46c1, 1, 1},
+      {"牛仔裤直筒 高腰九分", "青山数码", "上海", "裤", 139, 0x2c5282, 1, 1},
+      {"休闲双肩包 学生书包", "绿野小铺", "杭州", "背", 79, 0x276749, 1, 0},
+      {"时尚针织开衫 春秋外套", "晨光家居", "宁波", "衣", 168, 0xb83280, 1, 1},
+      {"纯棉四件套 床上用品", "晨光家居", "南通", "床", 259, 0x2c7a7b, 1, 1},
+      {"加厚羽绒服 冬季保暖", "青山数码", "常熟", "绒", 499, 0x4a5568, 0, 1},
+  };
+  dmData->conData.Db().exec("BEGIN");
+  int n = 0;
+  for (const auto& i : items) {
+    const std::string id = std::to_string(38519270001LL + n * 7919);
+    test::AddTestItem(id, {{"title", i.title},
+                           {"ItemTag", i.tag},
+                           {"location_city", i.city},
+                           {"price", i.price},
+                           {"IsimgAOk", i.imgA},
+                           {"IsimgBOk", i.imgB},
+                           {"num", 20 + 13 * n}});
+    test::AddTestPicture(id, "sample" + std::to_string(n), QString::fromUtf8(i.label), i.colour);
+    ++n;
+  }
+  dmData->conData.Db().exec("COMMIT");
+}
+
+void ShootItemWindows(TfrmMain& main) {
+  AddSampleItems();
+  const QSize size = main.size();
+  main.resize(1180, 720);
+  main.actItemMeg->trigger();
+  auto* meg = qobject_cast<TfrmItemMeg*>(main.frmItemMeg.data());
+  if (!meg) return;
+  meg->btnQ->click();
+  for (int row : {0, 2, 4}) {
+    const QModelIndex index = meg->qryData->index(row, TItemGridModel::kTitleColumn);
+    meg->grdData->selectionModel()->select(index,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  // Let the thumbnails come in from the thread pool.
+  WaitUntil(
+      meg->qryData->Thumbnails(), &TThumbnailLoader::Loaded,
+      [&] { return meg->qryData->Thumbnails()->Pending() == 0; }, 3000);
+  Settle(200);
+  Save(&main, "items-browse");
+
+  meg->btnEClick();
+  meg->grdData->setCurrentIndex(meg->qryData->index(1, 9));
+  meg->grdData->edit(meg->qryData->index(1, 9));
+  Settle(200);
+  Save(&main, "items-edit");
+  meg->btnBClick();
+
+  for (int row = 0; row < meg->qryData->rowCount(); ++row)
+    meg->grdData->selectionModel()->select(meg->qryData->index(row, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  meg->btnExportClick();
+  auto* expent = qobject_cast<TfrmItemExpent*>(main.frmItemExpent.data());
+  if (!expent) return;
+  const QString folder = QDir::temp().filePath(QStringLiteral("vistrel-shots/导出"));
+  QDir().mkpath(folder);
+  QFile::remove(folder + QStringLiteral("/绿野小铺.csv"));
+  expent->edtFile->setText(folder + QStringLiteral("/绿野小铺.csv"));
+  bool shot = false;
+  // Drawn while the worker waits for this thread: the fifth job has just been taken.
+  QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
+    if (shot || expent->lvExpent->topLevelItem(4)->text(2) != QStringLiteral("正在导出...")) return;
+    shot = true;
+    Save(&main, "export-run");
+    expent->btnStopClick();
+  });
+  expent->btnStartClick();
+  WaitUntil(
+      expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
+  main.resize(size);
 }
 
 }  // namespace
@@ -302,6 +399,7 @@ int main(int argc, char** argv) {
   }
 
   AddSampleKeys();
+  WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg; };
   TfrmMain main;
   main.show();
   MyComm->Wlog("获取淘宝接口密钥成功！[21345678]");
@@ -323,6 +421,8 @@ int main(int argc, char** argv) {
     Save(&add, "appkey-dialog");
     add.reject();
   }
+
+  ShootItemWindows(main);
 
   WriteSampleRules();
   {
