@@ -87,7 +87,8 @@ double PagerFirstRows(TItemPager& pager, const std::string& text) {
 }
 
 int Matches(TdmData& data, const std::string& like) {
-  SQLite::Statement stmt(data.conData.Db(), "select count(*) from tItemTitle where title like ?");
+  // Counted by the scan: the index's own LIKE misses patterns shorter than three characters.
+  SQLite::Statement stmt(data.conData.Db(), "select count(*) from tItem where title like ?");
   stmt.bind(1, like);
   stmt.executeStep();
   return stmt.getColumn(0).getInt();
