@@ -87,7 +87,8 @@ double PagerFirstRows(TItemPager& pager, const std::string& text) {
 }
 
 int Matches(TdmData& data, const std::string& like) {
-  SQLite::Statement stmt(data.conData.Db(), "select count(*) from tItemTitle where title like ?");
+  // Counted by the scan: the index's own LIKE misses patterns shorter than three characters.
+  SQLite::Statement stmt(data.conData.Db(), "select count(*) from tItem where title like ?");
   stmt.bind(1, like);
   stmt.executeStep();
   return stmt.getColumn(0).getInt();
@@ -108,12 +109,12 @@ int main(int argc, char** argv) {
   AddCorpusOptions(app, corpus);
   app.add_option("--runs", runs, "searches of each pattern; medians are reported")
       ->check(CLI::Range(1, 100));
-  app.add_option("--dir", folder, "folder of the store; a store of enough items there is reused");
-  app.add_flag("--keep", keep, "keep the store for the next run");
+  app.add_option("--dir", folder, "folder for the store (default: the temporary folder)");
+  app.add_flag("--keep", keep, "keep the store for a look");
   CLI11_PARSE(app, argc, argv);
 
   TBenchDir dir("vistrel-bench-itemgrid", folder);
-  if (keep || !folder.empty()) dir.Keep();
+  if (keep) dir.Keep();
   TdmData data(dir.Path());
   MyComm->MySoftPath = dir.Path().string() + "/";
   if (!data.DataModuleCreate()) return 1;

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/CommonFuncs.h"
-#include "export/ExpLayout.h"
+#include "export/ExportLayout.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
 
