@@ -115,13 +115,14 @@ TEST_F(CliDownload, WithoutAKeyTasksStayWaiting) {
 TEST_F(CliDownload, ATaskListFromTheWindowRunsWithItsOwnValues) {
   Start(Shop(3, 1));
   const auto& ids = shop.ItemIds;
-  test::WriteFile(data / "tasks.json",
+  const std::filesystem::path list = cli.Data() / "tasks.json";
+  test::WriteFile(list,
                   R"({"format": "vistrel-tasks", "version": 1, "tasks": [
     {"Num_iid": ")" + ids[0] + R"(", "Title": "已下", "ItemTag": "旧", "GetSt": 2},
     {"Num_iid": ")" + ids[1] + R"(", "Title": "失败过", "ItemTag": "夏", "IsLoadImgA": false,
      "IsLoadImgB": false, "GetSt": 3, "Remark": "下載宝贝信息失败！[0]"},
     {"Num_iid": ")" + ids[2] + R"(", "ItemTag": "夏", "IsLoadImgB": false}]})");
-  ASSERT_EQ(Run("download --tasks " + (data / "tasks.json").string() + " " + ids[2]), 0) << out;
+  ASSERT_EQ(Run("download --tasks " + list.string() + " " + ids[2]), 0) << out;
   EXPECT_TRUE(Has("共 3 个任务：下载完成 3，下载错误 0，等待执行 0")) << out;
   EXPECT_FALSE(Has(ids[0] + "\t")) << "a task saved as done is not downloaded again";
   rapidjson::Document items = Items("--tag 夏");
@@ -133,8 +134,9 @@ TEST_F(CliDownload, ATaskListFromTheWindowRunsWithItsOwnValues) {
   }
   EXPECT_EQ(Items().Size(), 2u);
 
-  test::WriteFile(data / "Broken.json", R"({"format": "vistrel-tasks", "tasks": [{"Title": 1}]})");
-  EXPECT_EQ(Run("download --tasks " + (data / "Broken.json").string() + " " + ids[0]), 1);
+  const std::filesystem::path broken = cli.Data() / "Broken.json";
+  test::WriteFile(broken, R"({"format": "vistrel-tasks", "tasks": [{"Title": 1}]})");
+  EXPECT_EQ(Run("download --tasks " + broken.string() + " " + ids[0]), 1);
   EXPECT_TRUE(Has("第 1 个任务没有数字ID")) << out;
   EXPECT_EQ(Items().Size(), 2u) << "nothing is downloaded from a broken list";
 }
