@@ -170,13 +170,20 @@ QVariant TDownloadTaskModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       switch (column) {
-        case kNum_iid: return Text(task->Num_iid());
-        case kTitle: return Text(task->Title());
-        case kItemTag: return Text(task->ItemTag());
-        case kGetSt: return Text(tItemCls::GetStText(task->GetSt()));
-        case kIsLoadImgA: return task->IsLoadImgA() ? QStringLiteral("是") : QStringLiteral("否");
-        case kIsLoadImgB: return task->IsLoadImgB() ? QStringLiteral("是") : QStringLiteral("否");
-        case kRemark: return Text(task->Remark());
+        case kNum_iid:
+          return Text(task->Num_iid());
+        case kTitle:
+          return Text(task->Title());
+        case kItemTag:
+          return Text(task->ItemTag());
+        case kGetSt:
+          return Text(tItemCls::GetStText(task->GetSt()));
+        case kIsLoadImgA:
+          return task->IsLoadImgA() ? QStringLiteral("是") : QStringLiteral("否");
+        case kIsLoadImgB:
+          return task->IsLoadImgB() ? QStringLiteral("是") : QStringLiteral("否");
+        case kRemark:
+          return Text(task->Remark());
       }
       return {};
     case Qt::TextAlignmentRole:

@@ -41,8 +41,13 @@ QString DefaultChooseTaskFile(QWidget* parent, bool forSave) {
 // "mm:ss", or "h:mm:ss" from an hour on.
 QString Duration(int seconds) {
   const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'))
-               : QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+  return h > 0 ? QStringLiteral("%1:%2:%3")
+                     .arg(h)
+                     .arg(m, 2, 10, QLatin1Char('0'))
+                     .arg(s, 2, 10, QLatin1Char('0'))
+               : QStringLiteral("%1:%2")
+                     .arg(m, 2, 10, QLatin1Char('0'))
+                     .arg(s, 2, 10, QLatin1Char('0'));
 }
 }  // namespace
 
@@ -101,9 +106,9 @@ void TfrmItemLoad::ShowSt(bool idle) {
 
 void TfrmItemLoad::UpdateControls() {
   const bool free = FStop && !FPageCall.Busy();
-  for (QWidget* w : std::initializer_list<QWidget*>{btnStart, BtnDelete, btnChg, btnReLoad,
-                                                    btnReLoadErr, btnNew, btnSave, btnOpen,
-                                                    rzgrpbxInp})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{btnStart, BtnDelete, btnChg, btnReLoad, btnReLoadErr, btnNew,
+                                       btnSave, btnOpen, rzgrpbxInp})
     w->setEnabled(free);
   btnStop->setEnabled(!FStop);
 }
@@ -230,8 +235,8 @@ void TfrmItemLoad::btnSaveClick() {
     return;
   }
   if (MyComm)
-    MyComm->Wlog("任务列表已保存：" + Std(file) + "（" +
-                 std::to_string(FSession.Tasks().Count()) + "个任务）");
+    MyComm->Wlog("任务列表已保存：" + Std(file) + "（" + std::to_string(FSession.Tasks().Count()) +
+                 "个任务）");
 }
 
 void TfrmItemLoad::btnOpenClick() {
@@ -314,8 +319,8 @@ void TfrmItemLoad::btnNickClick() {
   }
   FAddLoad = new TfrmAddLoad(this);
   connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
-  FAddLoad->GetOfNickWeb({nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(),
-                          edtPend->value()});
+  FAddLoad->GetOfNickWeb(
+      {nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(), edtPend->value()});
 }
 
 void TfrmItemLoad::PickWindowGone() {
@@ -339,9 +344,7 @@ void TfrmItemLoad::WorkerChanged(const TDownloadWorker& worker) {
   FWorkerModel->WorkerChanged(worker);
 }
 
-void TfrmItemLoad::WorkerEnded(const TDownloadWorker& worker) {
-  FWorkerModel->WorkerEnded(worker);
-}
+void TfrmItemLoad::WorkerEnded(const TDownloadWorker& worker) { FWorkerModel->WorkerEnded(worker); }
 
 void TfrmItemLoad::ProgressChanged(const TDownloadCounts&) {
   if (!FProgressTimer.isActive()) FProgressTimer.start();
@@ -362,7 +365,8 @@ void TfrmItemLoad::UpdateProgress() {
   const int ended = c.Loaded + c.Failed;
   pbLoad->setRange(0, std::max(c.Tasks, 1));
   pbLoad->setValue(std::min(ended, std::max(c.Tasks, 1)));
-  QString text = QStringLiteral("完成 %1　错误 %2　等待 %3").arg(c.Loaded).arg(c.Failed).arg(c.Waiting);
+  QString text =
+      QStringLiteral("完成 %1　错误 %2　等待 %3").arg(c.Loaded).arg(c.Failed).arg(c.Waiting);
   if (c.Loading > 0) text += QStringLiteral("　下载中 %1").arg(c.Loading);
   if (FRateShown) {
     FRate.Update(c);
@@ -375,8 +379,10 @@ void TfrmItemLoad::UpdateProgress() {
     }
   }
   lblProgress->setText(text);
-  ShowTabCaption(FStop ? QString::fromUtf8(kCaption)
-                       : QStringLiteral("%1 (%2/%3)").arg(QString::fromUtf8(kCaption)).arg(ended).arg(c.Tasks));
+  ShowTabCaption(
+      FStop
+          ? QString::fromUtf8(kCaption)
+          : QStringLiteral("%1 (%2/%3)").arg(QString::fromUtf8(kCaption)).arg(ended).arg(c.Tasks));
 }
 
 // The window keeps its caption (the main window finds tabs by it); only its tab's text shows

@@ -116,7 +116,8 @@ void TfrmItemLoad::CreateControls() {
 QWidget* TfrmItemLoad::CreateInputGroup() {
   rzgrpbxInp = Named(new QGroupBox(QStringLiteral("添加方式"), this), "rzgrpbxInp");
   edtUrl = Named(new QLineEdit(rzgrpbxInp), "edtUrl");
-  edtUrl->setPlaceholderText(QStringLiteral("宝贝页面或含有宝贝链接的页面地址，http:// 或 https://"));
+  edtUrl->setPlaceholderText(
+      QStringLiteral("宝贝页面或含有宝贝链接的页面地址，http:// 或 https://"));
   btnUrl = Named(new QPushButton(QStringLiteral("添加"), rzgrpbxInp), "btnUrl");
   btnUrl->setAccessibleName(QStringLiteral("按搜索网址添加"));
   edtNick = Named(new QLineEdit(rzgrpbxInp), "edtNick");
