@@ -149,11 +149,6 @@ tItemCls* TDownloadTaskModel::Task(int row) const {
   return row >= 0 && row < rowCount() ? FRows[row] : nullptr;
 }
 
-int TDownloadTaskModel::RowOf(const tItemCls* task) const {
-  auto it = FRowOf.find(task);
-  return it == FRowOf.end() ? -1 : it->second;
-}
-
 int TDownloadTaskModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }

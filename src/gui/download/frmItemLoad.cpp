@@ -172,12 +172,14 @@ void TfrmItemLoad::closeEvent(QCloseEvent* event) {
 // --- Editing the list --------------------------------------------------------------------------
 
 void TfrmItemLoad::BtnDeleteClick() {
+  if (!FStop) return;
   FTaskModel->Flush();
   FSession.DeleteItems(FTaskModel->CheckedTasks());
   FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnChgClick() {
+  if (!FStop) return;
   FTaskModel->Flush();
   const std::vector<tItemCls*> tasks = FTaskModel->CheckedTasks();
   if (tasks.empty()) {
@@ -195,12 +197,14 @@ void TfrmItemLoad::btnChgClick() {
 }
 
 void TfrmItemLoad::btnReLoadClick() {
+  if (!FStop) return;
   FTaskModel->Flush();
   FSession.ReDownload(FTaskModel->CheckedTasks());
   FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnReLoadErrClick() {
+  if (!FStop) return;
   const std::vector<tItemCls*> failed = FSession.TasksOf(tItemCls::kFailed);
   if (failed.empty()) {
     ShowMeg(0, "没有下载错误的任务。");
@@ -217,6 +221,7 @@ void TfrmItemLoad::TickShownRows(bool ticked) {
 }
 
 void TfrmItemLoad::btnNewClick() {
+  if (!FStop) return;
   if (FSession.Tasks().Count() == 0 || !AskMeg("是否清空任务列表？")) return;
   std::vector<tItemCls*> all;
   for (int i = 0; i < FSession.Tasks().Count(); ++i) all.push_back(&FSession.Tasks()[i]);
@@ -227,6 +232,7 @@ void TfrmItemLoad::btnNewClick() {
 }
 
 void TfrmItemLoad::btnSaveClick() {
+  if (!FStop) return;
   const QString file = ChooseTaskFile ? ChooseTaskFile(true) : QString();
   if (file.isEmpty()) return;
   std::string error;
@@ -240,6 +246,7 @@ void TfrmItemLoad::btnSaveClick() {
 }
 
 void TfrmItemLoad::btnOpenClick() {
+  if (!FStop) return;
   const QString file = ChooseTaskFile ? ChooseTaskFile(false) : QString();
   if (file.isEmpty()) return;
   std::vector<TSavedTask> saved;
@@ -352,6 +359,7 @@ void TfrmItemLoad::ProgressChanged(const TDownloadCounts&) {
 
 void TfrmItemLoad::Finished() {
   FClock.stop();
+  FRate.Update(FSession.Counts());
   FTaskModel->Flush();
   ShowSt(true);
   UpdateProgress();
@@ -369,7 +377,8 @@ void TfrmItemLoad::UpdateProgress() {
       QStringLiteral("完成 %1　错误 %2　等待 %3").arg(c.Loaded).arg(c.Failed).arg(c.Waiting);
   if (c.Loading > 0) text += QStringLiteral("　下载中 %1").arg(c.Loading);
   if (FRateShown) {
-    FRate.Update(c);
+    // After a run its pace stays as it ended.
+    if (!FStop) FRate.Update(c);
     if (FRate.Ended() > 0)
       text += QStringLiteral("　｜　每分钟 %1 个").arg(FRate.ItemsPerMinute(), 0, 'f', 1);
     if (!FStop) {

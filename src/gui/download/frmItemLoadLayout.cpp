@@ -207,7 +207,8 @@ void TfrmItemLoad::CreateLists() {
   lvLoadList->sortByColumn(TDownloadTaskModel::kNum_iid, Qt::AscendingOrder);
   QHeaderView* header = lvLoadList->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
-  const int widths[] = {100, 0, 100, 80, 120, 120, 0};
+  // The identifier column is wider than the 100 pixels of old: eleven digits and a tick box.
+  const int widths[] = {130, 0, 100, 80, 120, 120, 0};
   for (int c = 0; c < TDownloadTaskModel::kColumns; ++c) {
     if (widths[c] > 0) {
       lvLoadList->setColumnWidth(c, widths[c]);
