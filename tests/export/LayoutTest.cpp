@@ -234,7 +234,7 @@ TEST_F(LayoutTest, BreaksInTextValuesKeepEveryLineWhole) {
     ASSERT_TRUE(tools->Finish());
     auto lines = ReadExportLines(file);
     ASSERT_EQ(lines.size(), kHeaderLines[expType] + cases.size());
-    const auto& layout = ExpLayoutColumns(expType);
+    const auto& layout = ExportLayoutColumns(expType);
     for (size_t i = 0; i < cases.size(); ++i) {
       const TCase& c = cases[i];
       const std::string& line = lines[kHeaderLines[expType] + i];
