@@ -200,8 +200,7 @@ bool TDownloadSession::DeleteItems(const std::vector<tItemCls*>& tasks) {
   std::erase_if(FTaskRows, [&doomed](const auto& r) { return doomed.count(r->Task()) > 0; });
   // A removed task may have hidden a later one with the same identifier.
   FFirstOfNum_iid.clear();
-  for (int i = FTasks.Count() - 1; i >= 0; --i)
-    FFirstOfNum_iid[FTasks[i].Num_iid()] = &FTasks[i];
+  for (int i = FTasks.Count() - 1; i >= 0; --i) FFirstOfNum_iid[FTasks[i].Num_iid()] = &FTasks[i];
   if (FObserver) FObserver->ProgressChanged(FCounts);
   return true;
 }

@@ -262,7 +262,7 @@ TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
 }
 
 TEST_F(Collect, TheWatchHearsTheShopFoundThenEachPageAndCanEndTheLoop) {
-  StartSim(Shop(45, 0));
+  StartShop(Shop(45, 0));
   const auto shops = Sim().Catalogue();
   std::vector<std::string> heard;
   TShopPagesWatch watch;
@@ -274,12 +274,18 @@ TEST_F(Collect, TheWatchHearsTheShopFoundThenEachPageAndCanEndTheLoop) {
   };
   tItemUrlList items;
   bool ok = false;
-  OnWorker([&] { ok = TDownloadSession::ItemsOfShop({shops[0].Nick, "", 1, 9999}, items, nullptr, nullptr, watch); });
+  OnWorker([&] {
+    ok =
+        TDownloadSession::ItemsOfShop({shops[0].Nick, "", 1, 9999}, items, nullptr, nullptr, watch);
+  });
   ASSERT_TRUE(ok);
   EXPECT_EQ(heard, (std::vector<std::string>{"shop", "1:20/20", "2:20/40"}));
 
   heard.clear();
-  OnWorker([&] { ok = TDownloadSession::ItemsOfShop({"no-such-seller", "", 1, 9999}, items, nullptr, nullptr, watch); });
+  OnWorker([&] {
+    ok = TDownloadSession::ItemsOfShop({"no-such-seller", "", 1, 9999}, items, nullptr, nullptr,
+                                       watch);
+  });
   EXPECT_FALSE(ok);
   EXPECT_TRUE(heard.empty()) << "no shop, no pages";
 }

@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,6 +59,14 @@ void Tick(TfrmItemLoad& w, const QStringList& ids) {
   }
 }
 
+// How long this thread has waited for a processor, in milliseconds (Linux schedstat).
+double RunQueueWaitMs() {
+  QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = stat.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0;
+}
+
 struct TCatalogueItem {
   QString Id, Title;
 };
@@ -87,16 +96,17 @@ class DownloadWindowTest : public QObject {
         "insert into tAppKeyInfo(appkey,appsecret,IsOk,UseCount,ErrCount,Priority) values('" +
         TMarketSim::DefaultAppKey() + "','" + EncryptStrHex(TMarketSim::DefaultAppSecret()) +
         "',1,0,0,0)");
-    const QJsonObject shop = QJsonDocument::fromJson(QByteArray::fromStdString(Sim->Get("/_catalogue")))
-                                 .object()[QStringLiteral("shops")]
-                                 .toArray()[0]
-                                 .toObject();
+    const QJsonObject shop =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Sim->Get("/_catalogue")))
+            .object()[QStringLiteral("shops")]
+            .toArray()[0]
+            .toObject();
     Nick = shop[QStringLiteral("nick")].toString();
     Sid = shop[QStringLiteral("sid")].toString();
     Items.clear();
     for (const QJsonValue& item : shop[QStringLiteral("items")].toArray())
-      Items.push_back({item[QStringLiteral("num_iid")].toString(),
-                       item[QStringLiteral("title")].toString()});
+      Items.push_back(
+          {item[QStringLiteral("num_iid")].toString(), item[QStringLiteral("title")].toString()});
   }
   QString Base() const { return QString::fromStdString(Sim->BaseUrl()); }
   QString ItemUrl(int i) const { return Base() + QStringLiteral("/item.htm?id=") + Items[i].Id; }
@@ -164,7 +174,9 @@ class DownloadWindowTest : public QObject {
     const QString https = QStringLiteral("https://127.0.0.1:1/item.htm?id=") + Items[1].Id;
     const QList<Case> cases = {
         {QStringLiteral("  "), QStringLiteral("请输入搜索网址！"), {}},
-        {QStringLiteral("ftp://127.0.0.1/item.htm?id=1"), QStringLiteral("请输入正确的搜索网址！"), {}},
+        {QStringLiteral("ftp://127.0.0.1/item.htm?id=1"),
+         QStringLiteral("请输入正确的搜索网址！"),
+         {}},
         {QStringLiteral("item.htm?id=1"), QStringLiteral("请输入正确的搜索网址！"), {}},
         {upper, {}, Items[0].Id},  // typed in capitals: read in lower case
         {https, {}, Items[1].Id},  // https is a web address too
@@ -188,8 +200,9 @@ class DownloadWindowTest : public QObject {
     QStringList ids = Ids(0, 2);
     ids.sort();  // the list sorts by identifier
     const QString tag = W->edtItemTag->text();
-    QCOMPARE(ShownRows(*W), (QList<QStringList>{{ids[0], "未知", tag, "等待执行", "是", "是", ""},
-                                                {ids[1], "未知", tag, "等待执行", "是", "是", ""}}));
+    QCOMPARE(ShownRows(*W),
+             (QList<QStringList>{{ids[0], "未知", tag, "等待执行", "是", "是", ""},
+                                 {ids[1], "未知", tag, "等待执行", "是", "是", ""}}));
   }
 
   void aPageOffersItsItemsAndConfirmAddsOnlyTheNewTickedOnes() {
@@ -342,15 +355,16 @@ class DownloadWindowTest : public QObject {
 
     Tick(*W, {Items[0].Id, Items[2].Id});
     W->edtItemTag->setText(QStringLiteral("预设"));
-    bool shown = WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
-                                             [](TfrmChgDownParam* d) {
-                                               QCOMPARE(d->windowTitle(), QStringLiteral("修改下载参数"));
-                                               QCOMPARE(d->edtItemTag->text(), QStringLiteral("预设"));
-                                               QVERIFY(d->chkLoadImgA->isChecked());
-                                               d->edtItemTag->setText(QStringLiteral(" 秋季 "));
-                                               d->chkLoadImgA->setChecked(false);
-                                               d->btnO->click();
-                                             });
+    bool shown =
+        WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
+                                    [](TfrmChgDownParam* d) {
+                                      QCOMPARE(d->windowTitle(), QStringLiteral("修改下载参数"));
+                                      QCOMPARE(d->edtItemTag->text(), QStringLiteral("预设"));
+                                      QVERIFY(d->chkLoadImgA->isChecked());
+                                      d->edtItemTag->setText(QStringLiteral(" 秋季 "));
+                                      d->chkLoadImgA->setChecked(false);
+                                      d->btnO->click();
+                                    });
     QVERIFY(shown);
     const auto rows = ShownRows(*W);
     for (int i = 0; i < 4; ++i) {
@@ -368,8 +382,8 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(W->GetItemOfNum_iid(Items[0].Id)->ItemTag(), std::string("秋季"));
 
     // Item 1 fails; 重新下载 on ticked rows resets only those that are not waiting.
-    QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","item":")" +
-                         Items[1].Id.toStdString() + R"(","error_code":15}})"));
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","item":")" + Items[1].Id.toStdString() +
+                         R"(","error_code":15}})"));
     Run(2);
     QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->GetSt(), tItemCls::kFailed);
     QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->Remark(), std::string("下載宝贝信息失败！[0]"));
@@ -430,9 +444,9 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(W->lvThrList->model()->rowCount(), 2);
     // While running: status pictures instead of tick boxes, and only 停止 works.
     QVERIFY(!W->TaskModel()->ShowChecks());
-    for (QWidget* b : std::initializer_list<QWidget*>{W->btnStart, W->BtnDelete, W->btnChg,
-                                                      W->btnReLoad, W->btnNew, W->btnSave,
-                                                      W->btnOpen, W->rzgrpbxInp})
+    for (QWidget* b :
+         std::initializer_list<QWidget*>{W->btnStart, W->BtnDelete, W->btnChg, W->btnReLoad,
+                                         W->btnNew, W->btnSave, W->btnOpen, W->rzgrpbxInp})
       QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     QVERIFY(W->btnStop->isEnabled());
     QVERIFY(finished.wait(kRunMs));
@@ -519,8 +533,8 @@ class DownloadWindowTest : public QObject {
   void aSavedListOpensAsTheSameRowsAndABrokenOneChangesNothing() {
     StartSim(4);
     AddByAddress(Ids(0, 4));
-    QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","item":")" +
-                         Items[2].Id.toStdString() + R"(","error_code":15}})"));
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","item":")" + Items[2].Id.toStdString() +
+                         R"(","error_code":15}})"));
     Tick(*W, {Items[3].Id});
     WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
                                 [](TfrmChgDownParam* d) {
@@ -552,7 +566,8 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(ShownRows(*W), saved);
 
     const QString broken = QString::fromStdString(
-        (std::filesystem::path(VISTREL_TEST_DATA) / "download" / "BrokenTaskWithoutId.json").string());
+        (std::filesystem::path(VISTREL_TEST_DATA) / "download" / "BrokenTaskWithoutId.json")
+            .string());
     W->ChooseTaskFile = [&](bool) { return broken; };
     F->Dialogs.Boxes.clear();
     W->btnOpen->click();
@@ -621,17 +636,23 @@ class DownloadWindowTest : public QObject {
     check(&pick);
   }
 
-  // The event loop keeps turning while a 200-item shop is collected and downloaded.
+  // The event loop keeps turning while a 200-item shop is collected and downloaded. A timer
+  // measures each turn; the time the system gave the main thread no processor (on a busy
+  // machine: the workers, the stand-in, other programs) is not the window's and is taken off.
   void aShopOfTwoHundredKeepsTheWindowResponsive() {
     StartSim(200, 1);
     QElapsedTimer clock;
-    qint64 last = 0, worst = 0;
+    qint64 last = 0, worstGap = 0;
+    double lastWait = RunQueueWaitMs(), worstBlocked = 0;
     QTimer tick;
     tick.setInterval(5);
     connect(&tick, &QTimer::timeout, [&] {
       const qint64 now = clock.elapsed();
-      worst = std::max(worst, now - last);
+      const double wait = RunQueueWaitMs();
+      worstGap = std::max(worstGap, now - last);
+      worstBlocked = std::max(worstBlocked, (now - last) - (wait - lastWait));
       last = now;
+      lastWait = wait;
     });
     clock.start();
     tick.start();
@@ -643,9 +664,12 @@ class DownloadWindowTest : public QObject {
     Run(5);
     tick.stop();
     QCOMPARE(W->Session().Counts().Loaded, 200);
-    qInfo("worst event-loop gap while collecting and downloading 200 items at 5 workers: %lld ms",
-          static_cast<long long>(worst));
-    QVERIFY2(worst < 100, qPrintable(QString::number(worst)));
+    qInfo(
+        "200 items collected and downloaded at 5 workers: worst gap between turns of the event "
+        "loop %lld ms; the longest the program itself held it %.0f ms (the rest of a gap was "
+        "waiting for a processor)",
+        static_cast<long long>(worstGap), worstBlocked);
+    QVERIFY2(worstBlocked < 100, qPrintable(QString::number(worstBlocked)));
   }
 };
 

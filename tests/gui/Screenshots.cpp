@@ -25,6 +25,7 @@
 #include "gui/items/SourceEditor.h"
 #include "gui/items/frmItemEdit.h"
 #include "gui/download/DownloadTaskFilter.h"
+#include "gui/download/DownloadTaskModel.h"
 #include "gui/download/frmAddLoad.h"
 #include "gui/download/frmChgDownParam.h"
 #include "gui/download/frmItemLoad.h"
@@ -274,8 +275,9 @@ void DrawDownloadWindows(TfrmMain& main) {
   Save(&main, "download-running");
   SettleUntil([&] { return w->FStop; }, 180000);
   for (int r = 0; r < w->TaskFilter()->rowCount(); ++r) {
-    QModelIndex id = w->TaskFilter()->index(r, 0);
-    if (w->TaskFilter()->index(r, 3).data().toString() == QStringLiteral("下载错误"))
+    QModelIndex id = w->TaskFilter()->index(r, TDownloadTaskModel::kNum_iid);
+    if (w->TaskFilter()->index(r, TDownloadTaskModel::kGetSt).data().toString() ==
+        QStringLiteral("下载错误"))
       w->TaskFilter()->setData(id, Qt::Checked, Qt::CheckStateRole);
   }
   Settle(250);

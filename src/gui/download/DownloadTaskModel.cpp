@@ -149,11 +149,6 @@ tItemCls* TDownloadTaskModel::Task(int row) const {
   return row >= 0 && row < rowCount() ? FRows[row] : nullptr;
 }
 
-int TDownloadTaskModel::RowOf(const tItemCls* task) const {
-  auto it = FRowOf.find(task);
-  return it == FRowOf.end() ? -1 : it->second;
-}
-
 int TDownloadTaskModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }
@@ -170,13 +165,20 @@ QVariant TDownloadTaskModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       switch (column) {
-        case kNum_iid: return Text(task->Num_iid());
-        case kTitle: return Text(task->Title());
-        case kItemTag: return Text(task->ItemTag());
-        case kGetSt: return Text(tItemCls::GetStText(task->GetSt()));
-        case kIsLoadImgA: return task->IsLoadImgA() ? QStringLiteral("是") : QStringLiteral("否");
-        case kIsLoadImgB: return task->IsLoadImgB() ? QStringLiteral("是") : QStringLiteral("否");
-        case kRemark: return Text(task->Remark());
+        case kNum_iid:
+          return Text(task->Num_iid());
+        case kTitle:
+          return Text(task->Title());
+        case kItemTag:
+          return Text(task->ItemTag());
+        case kGetSt:
+          return Text(tItemCls::GetStText(task->GetSt()));
+        case kIsLoadImgA:
+          return task->IsLoadImgA() ? QStringLiteral("是") : QStringLiteral("否");
+        case kIsLoadImgB:
+          return task->IsLoadImgB() ? QStringLiteral("是") : QStringLiteral("否");
+        case kRemark:
+          return Text(task->Remark());
       }
       return {};
     case Qt::TextAlignmentRole:

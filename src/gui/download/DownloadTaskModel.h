@@ -40,8 +40,6 @@ class TDownloadTaskModel : public QAbstractTableModel {
   void SetChecked(int row, bool checked);
   // None for a row whose task has just been removed.
   tItemCls* Task(int row) const;
-  // -1 when the task is not shown (yet).
-  int RowOf(const tItemCls* task) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

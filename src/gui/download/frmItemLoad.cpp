@@ -41,8 +41,13 @@ QString DefaultChooseTaskFile(QWidget* parent, bool forSave) {
 // "mm:ss", or "h:mm:ss" from an hour on.
 QString Duration(int seconds) {
   const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'))
-               : QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+  return h > 0 ? QStringLiteral("%1:%2:%3")
+                     .arg(h)
+                     .arg(m, 2, 10, QLatin1Char('0'))
+                     .arg(s, 2, 10, QLatin1Char('0'))
+               : QStringLiteral("%1:%2")
+                     .arg(m, 2, 10, QLatin1Char('0'))
+                     .arg(s, 2, 10, QLatin1Char('0'));
 }
 }  // namespace
 
@@ -101,9 +106,9 @@ void TfrmItemLoad::ShowSt(bool idle) {
 
 void TfrmItemLoad::UpdateControls() {
   const bool free = FStop && !FPageCall.Busy();
-  for (QWidget* w : std::initializer_list<QWidget*>{btnStart, BtnDelete, btnChg, btnReLoad,
-                                                    btnReLoadErr, btnNew, btnSave, btnOpen,
-                                                    rzgrpbxInp})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{btnStart, BtnDelete, btnChg, btnReLoad, btnReLoadErr, btnNew,
+                                       btnSave, btnOpen, rzgrpbxInp})
     w->setEnabled(free);
   btnStop->setEnabled(!FStop);
 }
@@ -167,12 +172,14 @@ void TfrmItemLoad::closeEvent(QCloseEvent* event) {
 // --- Editing the list --------------------------------------------------------------------------
 
 void TfrmItemLoad::BtnDeleteClick() {
+  if (!FStop) return;
   FTaskModel->Flush();
   FSession.DeleteItems(FTaskModel->CheckedTasks());
   FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnChgClick() {
+  if (!FStop) return;
   FTaskModel->Flush();
   const std::vector<tItemCls*> tasks = FTaskModel->CheckedTasks();
   if (tasks.empty()) {
@@ -190,12 +197,14 @@ void TfrmItemLoad::btnChgClick() {
 }
 
 void TfrmItemLoad::btnReLoadClick() {
+  if (!FStop) return;
   FTaskModel->Flush();
   FSession.ReDownload(FTaskModel->CheckedTasks());
   FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnReLoadErrClick() {
+  if (!FStop) return;
   const std::vector<tItemCls*> failed = FSession.TasksOf(tItemCls::kFailed);
   if (failed.empty()) {
     ShowMeg(0, "没有下载错误的任务。");
@@ -212,6 +221,7 @@ void TfrmItemLoad::TickShownRows(bool ticked) {
 }
 
 void TfrmItemLoad::btnNewClick() {
+  if (!FStop) return;
   if (FSession.Tasks().Count() == 0 || !AskMeg("是否清空任务列表？")) return;
   std::vector<tItemCls*> all;
   for (int i = 0; i < FSession.Tasks().Count(); ++i) all.push_back(&FSession.Tasks()[i]);
@@ -222,6 +232,7 @@ void TfrmItemLoad::btnNewClick() {
 }
 
 void TfrmItemLoad::btnSaveClick() {
+  if (!FStop) return;
   const QString file = ChooseTaskFile ? ChooseTaskFile(true) : QString();
   if (file.isEmpty()) return;
   std::string error;
@@ -230,11 +241,12 @@ void TfrmItemLoad::btnSaveClick() {
     return;
   }
   if (MyComm)
-    MyComm->Wlog("任务列表已保存：" + Std(file) + "（" +
-                 std::to_string(FSession.Tasks().Count()) + "个任务）");
+    MyComm->Wlog("任务列表已保存：" + Std(file) + "（" + std::to_string(FSession.Tasks().Count()) +
+                 "个任务）");
 }
 
 void TfrmItemLoad::btnOpenClick() {
+  if (!FStop) return;
   const QString file = ChooseTaskFile ? ChooseTaskFile(false) : QString();
   if (file.isEmpty()) return;
   std::vector<TSavedTask> saved;
@@ -314,8 +326,8 @@ void TfrmItemLoad::btnNickClick() {
   }
   FAddLoad = new TfrmAddLoad(this);
   connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
-  FAddLoad->GetOfNickWeb({nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(),
-                          edtPend->value()});
+  FAddLoad->GetOfNickWeb(
+      {nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(), edtPend->value()});
 }
 
 void TfrmItemLoad::PickWindowGone() {
@@ -339,9 +351,7 @@ void TfrmItemLoad::WorkerChanged(const TDownloadWorker& worker) {
   FWorkerModel->WorkerChanged(worker);
 }
 
-void TfrmItemLoad::WorkerEnded(const TDownloadWorker& worker) {
-  FWorkerModel->WorkerEnded(worker);
-}
+void TfrmItemLoad::WorkerEnded(const TDownloadWorker& worker) { FWorkerModel->WorkerEnded(worker); }
 
 void TfrmItemLoad::ProgressChanged(const TDownloadCounts&) {
   if (!FProgressTimer.isActive()) FProgressTimer.start();
@@ -349,6 +359,7 @@ void TfrmItemLoad::ProgressChanged(const TDownloadCounts&) {
 
 void TfrmItemLoad::Finished() {
   FClock.stop();
+  FRate.Update(FSession.Counts());
   FTaskModel->Flush();
   ShowSt(true);
   UpdateProgress();
@@ -362,10 +373,12 @@ void TfrmItemLoad::UpdateProgress() {
   const int ended = c.Loaded + c.Failed;
   pbLoad->setRange(0, std::max(c.Tasks, 1));
   pbLoad->setValue(std::min(ended, std::max(c.Tasks, 1)));
-  QString text = QStringLiteral("完成 %1　错误 %2　等待 %3").arg(c.Loaded).arg(c.Failed).arg(c.Waiting);
+  QString text =
+      QStringLiteral("完成 %1　错误 %2　等待 %3").arg(c.Loaded).arg(c.Failed).arg(c.Waiting);
   if (c.Loading > 0) text += QStringLiteral("　下载中 %1").arg(c.Loading);
   if (FRateShown) {
-    FRate.Update(c);
+    // After a run its pace stays as it ended.
+    if (!FStop) FRate.Update(c);
     if (FRate.Ended() > 0)
       text += QStringLiteral("　｜　每分钟 %1 个").arg(FRate.ItemsPerMinute(), 0, 'f', 1);
     if (!FStop) {
@@ -375,8 +388,10 @@ void TfrmItemLoad::UpdateProgress() {
     }
   }
   lblProgress->setText(text);
-  ShowTabCaption(FStop ? QString::fromUtf8(kCaption)
-                       : QStringLiteral("%1 (%2/%3)").arg(QString::fromUtf8(kCaption)).arg(ended).arg(c.Tasks));
+  ShowTabCaption(
+      FStop
+          ? QString::fromUtf8(kCaption)
+          : QStringLiteral("%1 (%2/%3)").arg(QString::fromUtf8(kCaption)).arg(ended).arg(c.Tasks));
 }
 
 // The window keeps its caption (the main window finds tabs by it); only its tab's text shows

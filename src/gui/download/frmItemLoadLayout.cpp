@@ -116,7 +116,8 @@ void TfrmItemLoad::CreateControls() {
 QWidget* TfrmItemLoad::CreateInputGroup() {
   rzgrpbxInp = Named(new QGroupBox(QStringLiteral("添加方式"), this), "rzgrpbxInp");
   edtUrl = Named(new QLineEdit(rzgrpbxInp), "edtUrl");
-  edtUrl->setPlaceholderText(QStringLiteral("宝贝页面或含有宝贝链接的页面地址，http:// 或 https://"));
+  edtUrl->setPlaceholderText(
+      QStringLiteral("宝贝页面或含有宝贝链接的页面地址，http:// 或 https://"));
   btnUrl = Named(new QPushButton(QStringLiteral("添加"), rzgrpbxInp), "btnUrl");
   btnUrl->setAccessibleName(QStringLiteral("按搜索网址添加"));
   edtNick = Named(new QLineEdit(rzgrpbxInp), "edtNick");
@@ -206,7 +207,8 @@ void TfrmItemLoad::CreateLists() {
   lvLoadList->sortByColumn(TDownloadTaskModel::kNum_iid, Qt::AscendingOrder);
   QHeaderView* header = lvLoadList->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
-  const int widths[] = {100, 0, 100, 80, 120, 120, 0};
+  // The identifier column is wider than the 100 pixels of old: eleven digits and a tick box.
+  const int widths[] = {130, 0, 100, 80, 120, 120, 0};
   for (int c = 0; c < TDownloadTaskModel::kColumns; ++c) {
     if (widths[c] > 0) {
       lvLoadList->setColumnWidth(c, widths[c]);
