@@ -1,7 +1,9 @@
 #include "core/MainThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "core/QueueMainThread.h"
 
@@ -20,6 +22,13 @@ IMainThread& MainThread() {
   static TQueueMainThread fallback;
   if (!gMainThread) gMainThread = &fallback;
   return *gMainThread;
+}
+
+void ServeMainThreadUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    MainThread().Idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace vistrel

@@ -23,6 +23,11 @@ void SetMainThread(IMainThread* mainThread);
 // The installed dispatcher; a plain one bound to the first thread that asks when none is set.
 IMainThread& MainThread();
 
+// On the main thread: serves handed-over steps until `done` answers true. Only for the last
+// resort of an engine object destroyed while its workers still run; front ends wait for the
+// object's finished report instead.
+void ServeMainThreadUntil(const std::function<bool()>& done);
+
 // Runs `fn` on the main thread and answers its result.
 template <class F>
 auto RunOnMainThread(F&& fn) -> std::invoke_result_t<F&> {

@@ -1,9 +1,7 @@
 #include "download/DownloadSession.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <unordered_set>
 
 #include "api/ShopQuery.h"
@@ -99,11 +97,7 @@ TDownloadSession::~TDownloadSession() {
   FObserver = nullptr;
   if (FRunning) {
     Stop();
-    // A last resort: the front end should have waited for Finished.
-    while (FRunning) {
-      MainThread().Idle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ServeMainThreadUntil([this] { return !FRunning; });
   }
 }
 

@@ -1,8 +1,6 @@
 #include "export/ExportRun.h"
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "core/CommonFuncs.h"
 #include "core/MainThread.h"
@@ -18,11 +16,7 @@ TExportRun::~TExportRun() {
   FObserver = nullptr;
   if (FRunning) {
     Stop();
-    // A last resort: the front end should have waited for Finished.
-    while (FRunning) {
-      MainThread().Idle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ServeMainThreadUntil([this] { return !FRunning; });
   }
   FWorker.reset();
 }

@@ -186,23 +186,11 @@ bool TItemStore::AppendImgRows(int ItemID, TItem& Item, int ImgType) {
 }
 
 bool TItemStore::SaveItemImgList(int ItemID, TItem& Item) {
-  FLastError.clear();
-  try {
-    return AppendImgRows(ItemID, Item, kItemImgType);
-  } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
-  }
+  return Guarded([&] { return AppendImgRows(ItemID, Item, kItemImgType); });
 }
 
 bool TItemStore::SavPropImgList(int ItemID, TItem& Item) {
-  FLastError.clear();
-  try {
-    return AppendImgRows(ItemID, Item, kPropImgType);
-  } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
-  }
+  return Guarded([&] { return AppendImgRows(ItemID, Item, kPropImgType); });
 }
 
 void TItemStore::DeleteImgRows(const std::string& num_iid, int ImgType) {
@@ -216,21 +204,16 @@ void TItemStore::DeleteImgRows(const std::string& num_iid, int ImgType) {
 }
 
 bool TItemStore::DelItemImg(const std::string& num_iid, int ImgType) {
-  FLastError.clear();
-  try {
+  return Guarded([&] {
     DeleteImgRows(num_iid, ImgType);
     return true;
-  } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
-  }
+  });
 }
 
 bool TItemStore::SaveDecs(const std::string& num_iid, const std::string& Decs) {
-  FLastError.clear();
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA(q);
-  try {
+  return Guarded([&] {
     q.SetSql("select num_iid,description from tItem where num_iid=:num_iid");
     q.ClearParams();
     q.SetParam("num_iid", num_iid);
@@ -240,10 +223,7 @@ bool TItemStore::SaveDecs(const std::string& num_iid, const std::string& Decs) {
     q.SetField("description", Decs);
     q.Post();
     return true;
-  } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
-  }
+  });
 }
 
 bool TItemStore::GetDecsImageList(const std::string& num_iid, std::vector<TDescImgFile>& List) {
@@ -287,42 +267,33 @@ bool TItemStore::OpenDescImageRow(TQuery& q, const TDecsImage& DecsImage) {
 }
 
 bool TItemStore::ImageExists(const std::string& Url, std::string& FileName, int DIff) {
-  FLastError.clear();
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA(q);
-  try {
+  return Guarded([&] {
     if (!OpenNewestDescImage(q, Url)) return false;
     TDateTime loaded = StrToDateTimeYmd(q.FieldByName("loadDate").AsString());
     if (loaded.IsZero() || DIff < Now().Value - loaded.Value) return false;
     FileName = q.FieldByName("FileName").AsString();
     return true;
-  } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
-  }
+  });
 }
 
 bool TItemStore::SaveDecsImage(const TDecsImage& DecsImage) {
-  FLastError.clear();
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA(q);
-  try {
+  return Guarded([&] {
     if (OpenDescImageRow(q, DecsImage)) q.Edit();
     q.SetField("FileName", DecsImage.FileName);
     q.SetField("loadDate", Now().ToString());
     q.Post();
     return true;
-  } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
-  }
+  });
 }
 
 bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
-  FLastError.clear();
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA(q);
-  try {
+  return Guarded([&] {
     if (!OpenNewestDescImage(q, DecsImage.Url) ||
         q.FieldByName("FileName").AsString() != DecsImage.FileName)
       return false;
@@ -338,17 +309,14 @@ bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
     q.SetField("loadDate", loadDate);
     q.Post();
     return true;
-  } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
-  }
+  });
 }
 
 bool TItemStore::ListItems(const std::optional<std::string>& tag, std::vector<TStoredItem>& items,
                            std::string* error) {
   items.clear();
   TQuery q(FData.conData);
-  try {
+  const bool ok = Guarded([&] {
     q.SetSql(
         "select ItemID, num_iid, title, price, ItemTag, IsimgAOk, IsimgBOk, LoadTime, "
         "(select count(*) from tImgInfo p where p.num_iid=t.num_iid and p.ImgType=0) as "
@@ -376,11 +344,12 @@ bool TItemStore::ListItems(const std::optional<std::string>& tag, std::vector<TS
       items.push_back(std::move(item));
     }
     return true;
-  } catch (const std::exception& e) {
+  });
+  if (!ok) {
     items.clear();
-    if (error) *error = e.what();
-    return false;
+    if (error) *error = FLastError;
   }
+  return ok;
 }
 
 }  // namespace vistrel

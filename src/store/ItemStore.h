@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,6 +99,19 @@ class TItemStore {
   const std::string& LastError() const { return FLastError; }
 
  private:
+  // Runs `body` (which may raise on a database failure) as a public operation does: false,
+  // with the reason in FLastError, when it raised.
+  template <class F>
+  bool Guarded(F&& body) {
+    FLastError.clear();
+    try {
+      return body();
+    } catch (const std::exception& e) {
+      FLastError = e.what();
+      return false;
+    }
+  }
+
   // These raise on a database failure, for the callers above to catch.
   bool AppendImgRows(int ItemID, TItem& Item, int ImgType);
   void DeleteImgRows(const std::string& num_iid, int ImgType);
