@@ -19,6 +19,10 @@ _vistrel_cli() {
             COMPREPLY=($(compgen -f -X '!*.[cC][sS][vV]' -- "$cur") $(compgen -d -- "$cur"))
             return
             ;;
+        --tasks)
+            COMPREPLY=($(compgen -f -X '!*.[jJ][sS][oO][nN]' -- "$cur") $(compgen -d -- "$cur"))
+            return
+            ;;
         --target-folder)
             COMPREPLY=($(compgen -W "wine" -- "$cur"))
             return
@@ -38,7 +42,7 @@ _vistrel_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --home | --data | --format | --out | --target-folder | --threads | --shop | \
+            --home | --data | --format | --out | --tasks | --target-folder | --threads | --shop | \
                 --keyword | --from | --to | --tag | --appkey | --nick | --priority)
                 ((i++))
                 ;;
@@ -112,7 +116,7 @@ _vistrel_cli() {
             opts="--help --shop --keyword --from --to --json"
             ;;
         download)
-            opts="--help --shop --keyword --from --to --threads --tag --no-item-pictures
+            opts="--help --tasks --shop --keyword --from --to --threads --tag --no-item-pictures
                 --no-desc-pictures"
             ;;
         export)

@@ -106,6 +106,47 @@ class ExportWindowTest : public QObject {
     QVERIFY(fs::is_directory(Out->Path() / "three"));
   }
 
+  void packageControlsGiveTheRunItsOptions() {
+    struct TCase {
+      int Target;
+      QString Folder;
+      TTargetForm Form;
+      std::string Expected;
+    };
+    for (const TCase& c : {TCase{0, "D:\\x", TTargetForm::RealPath, ""},
+                           TCase{1, "d:/上传", TTargetForm::Windows, "d:\\上传\\"},
+                           TCase{2, "", TTargetForm::Wine, ""}}) {
+      Frm->cboTarget->setCurrentIndex(c.Target);
+      QCOMPARE(Frm->edtTargetFolder->isEnabled(), c.Target == 1);
+      Frm->edtTargetFolder->setText(c.Folder);
+      TPackageOptions options;
+      QVERIFY(Frm->PackageOptions(options, nullptr));
+      QVERIFY(options.TargetForm == c.Form);
+      QCOMPARE(options.TargetFolder, c.Expected);
+    }
+  }
+
+  void aFolderThatIsNoWindowsFolderIsRefusedBeforeTheRun() {
+    Add(1, 1);
+    Frm->cboTarget->setCurrentIndex(1);
+    Frm->edtTargetFolder->setText(QStringLiteral("上传"));
+    Frm->edtFile->setText(QString::fromStdString((Out->Path() / "x.csv").string()));
+    Frm->btnStart->click();
+    QVERIFY(!Frm->Running());
+    const std::vector<std::string> boxes = BoxTexts(F->Dialogs);
+    QCOMPARE(boxes.size(), size_t(1));
+    QVERIFY(QString::fromStdString(boxes[0]).contains(QStringLiteral("盘符")));
+    QVERIFY(!fs::exists(Out->Path() / "x.csv"));
+  }
+
+  void aZippedRunWritesTheZipBesideTheFile() {
+    Add(1, 2);
+    Frm->chkZip->setChecked(true);
+    RunTo(Out->Path() / "zipped.csv");
+    QVERIFY(fs::is_regular_file(Out->Path() / "zipped.zip"));
+    QVERIFY(Frm->lblProgress->text().contains(QStringLiteral("压缩包")));
+  }
+
   void stopAfterTheFirstItemThenExportTheTickedRowAgain() {
     Add(1, 3);
     // Stop as soon as the first job is written: the worker waits for this thread meanwhile.

@@ -11,8 +11,8 @@
 
 #include "ItemEditSupport.h"
 #include "core/MyComm.h"
-#include "core/store/DecsImage.h"
-#include "core/store/ItemStore.h"
+#include "store/DescImage.h"
+#include "store/ItemStore.h"
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
 #include "gui/items/SourceEditor.h"

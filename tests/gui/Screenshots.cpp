@@ -19,8 +19,8 @@
 #include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
-#include "core/store/DecsImage.h"
-#include "core/store/ItemStore.h"
+#include "store/DescImage.h"
+#include "store/ItemStore.h"
 #include "filter/FilerDescCls.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/frmItemEdit.h"
@@ -227,6 +227,8 @@ void ShowEditorPages(TfrmMain& main) {
   edit->PCShow->setCurrentIndex(TfrmItemEdit::kExport);
   Settle(300);
   Save(&main, "itemedit-export");
+}
+
 // The download windows over the marketplace stand-in: the pick window reading a shop's pages,
 // the download window while five workers run, and idle afterwards with two failed tasks.
 void DrawDownloadWindows(TfrmMain& main) {
@@ -291,6 +293,8 @@ void DrawDownloadWindows(TfrmMain& main) {
   Settle(150);
   Save(&options, "download-options");
   options.reject();
+}
+
 // Items of three shops with a picture each, as downloads leave them.
 void AddSampleItems() {
   struct {

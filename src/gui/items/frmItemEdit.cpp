@@ -9,12 +9,12 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
-#include "core/store/ItemStore.h"
 #include "filter/FilerDescCls.h"
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/main/WorkWindowMakers.h"
+#include "store/ItemStore.h"
 
 namespace vistrel {
 
@@ -22,13 +22,13 @@ namespace {
 constexpr const char* kModifiedMark = " *";
 }  // namespace
 
-void InstallItemEditMaker() {
-  WorkWindowMakers().ItemEdit = [](const QString& num_iid) -> QWidget* {
-    auto* edit = new TfrmItemEdit();
-    edit->Fnum_iid = num_iid;
-    return edit;
-  };
+QWidget* MakeItemEdit(const QString& num_iid) {
+  auto* edit = new TfrmItemEdit();
+  edit->Fnum_iid = num_iid;
+  return edit;
 }
+
+void InstallItemEditMaker() { WorkWindowMakers().ItemEdit = MakeItemEdit; }
 
 TfrmItemEdit::TfrmItemEdit(QWidget* parent) : TWorkWindow(parent) {
   setWindowTitle(QStringLiteral("宝贝描述"));

@@ -92,7 +92,9 @@ class TfrmItemEdit : public TWorkWindow {
   QString FDsgText;  // the source the designer was loaded with
 };
 
-// Lets the main window make item editors (TfrmMain::OpenItemEdit, "宝贝详情").
+// The editor of one item, as the main window makes it (TfrmMain::OpenItemEdit, "宝贝详情").
+QWidget* MakeItemEdit(const QString& num_iid);
+// Puts MakeItemEdit into WorkWindowMakers() (tests that start from no makers).
 void InstallItemEditMaker();
 
 }  // namespace vistrel

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/CommonFuncs.h"
+#include "core/UserDialogs.h"
 #include "export/ExportLayout.h"
+#include "export/PackageAddress.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
 
@@ -68,6 +70,29 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   auto* typeRow = new QHBoxLayout(grpType);
   for (QRadioButton* b : {rbTb5, rbTb4, rbPaipai}) typeRow->addWidget(b);
 
+  // The package's picture addresses name the folder the assistant's machine will open it from.
+  grpPackage = Named(new QGroupBox(QStringLiteral("数据包"), this), "grpPackage");
+  auto* targetLabel = new QLabel(QStringLiteral("图片地址："), grpPackage);
+  cboTarget = Named(new QComboBox(grpPackage), "cboTarget");
+  cboTarget->addItem(QStringLiteral("本机路径"));
+  cboTarget->addItem(QStringLiteral("Windows 文件夹"));
+  cboTarget->addItem(QStringLiteral("Wine（Z:\\）"));
+  targetLabel->setBuddy(cboTarget);
+  edtTargetFolder = Named(new QLineEdit(grpPackage), "edtTargetFolder");
+  edtTargetFolder->setAccessibleName(QStringLiteral("Windows 文件夹"));
+  edtTargetFolder->setPlaceholderText(QStringLiteral("D:\\上传\\"));
+  edtTargetFolder->setToolTip(QStringLiteral("数据包在运行助理的电脑上所在的文件夹"));
+  edtTargetFolder->setEnabled(false);
+  connect(cboTarget, &QComboBox::currentIndexChanged, this,
+          [this](int index) { edtTargetFolder->setEnabled(index == 1); });
+  chkZip = Named(new QCheckBox(QStringLiteral("同时生成压缩包"), grpPackage), "chkZip");
+  chkZip->setToolTip(QStringLiteral("把导出文件和两个图片文件夹另存为同名的 .zip 文件"));
+  auto* packageRow = new QHBoxLayout(grpPackage);
+  packageRow->addWidget(targetLabel);
+  packageRow->addWidget(cboTarget);
+  packageRow->addWidget(edtTargetFolder, 1);
+  packageRow->addWidget(chkZip);
+
   auto* options = new QHBoxLayout;
   options->addWidget(grpFile, 1);
   options->addWidget(grpType);
@@ -110,6 +135,7 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   auto* body = new QVBoxLayout;
   body->setContentsMargins(6, 0, 6, 0);
   body->addLayout(options);
+  body->addWidget(grpPackage);
   body->addWidget(lvExpent, 1);
   body->addLayout(progressRow);
   layout->addLayout(body, 1);
@@ -181,6 +207,9 @@ void TfrmItemExpent::ShowSt(bool isStop) {
   btnStop->setEnabled(!isStop);
   btnDel->setEnabled(isStop);
   btnAgain->setEnabled(isStop);
+  grpFile->setEnabled(isStop);
+  grpType->setEnabled(isStop);
+  grpPackage->setEnabled(isStop);
   for (auto it = FRows.cbegin(); it != FRows.cend(); ++it) ShowJob(it.value(), *it.key());
 }
 
@@ -199,10 +228,38 @@ void TfrmItemExpent::btnFileClick() {
   edtFile->setText(dialog.selectedFiles().first());
 }
 
+bool TfrmItemExpent::PackageOptions(TPackageOptions& options, std::string* error) const {
+  options = {};
+  options.Zip = chkZip->isChecked();
+  switch (cboTarget->currentIndex()) {
+    case 1: {
+      std::string folder;
+      if (!TPackageAddress::WindowsFolder(edtTargetFolder->text().toStdString(), folder, error))
+        return false;
+      options.TargetForm = TTargetForm::Windows;
+      options.TargetFolder = folder;
+      break;
+    }
+    case 2:
+      options.TargetForm = TTargetForm::Wine;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
 void TfrmItemExpent::btnStartClick() {
   if (!FStop || FRun->Running()) return;  // one run at a time
+  TPackageOptions package;
+  std::string why;
+  if (!PackageOptions(package, &why)) {
+    ShowMeg(1, why);
+    edtTargetFolder->setFocus();
+    return;
+  }
   const std::string name = edtFile->text().toStdString();
-  if (!FRun->Start(name, ExpType())) {
+  if (!FRun->Start(name, ExpType(), package)) {
     // The run has said why; the name is what the user can mend.
     const QString trimmed = edtFile->text().trimmed();
     if (FRun->Jobs().Count() > 0 && (trimmed.isEmpty() || QFileInfo::exists(trimmed)))
@@ -266,6 +323,11 @@ void TfrmItemExpent::Finished() {
                            .arg(p.Done)
                            .arg(p.Total)
                            .arg(Duration(FClock.elapsed() / 1000)));
+  if (!r.Zip.empty())
+    lblProgress->setText(lblProgress->text() +
+                         QStringLiteral("，压缩包 %1").arg(QString::fromStdString(r.Zip)));
+  else if (r.ZipFailed)
+    lblProgress->setText(lblProgress->text() + QStringLiteral("，压缩包未能生成（见系统日志）"));
   ShowSt(true);
   Q_EMIT RunFinished();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHash>
@@ -36,6 +38,9 @@ class TfrmItemExpent : public TWorkWindow, public IExportObserver {
   // The layout chosen: 0 Taobao Assistant 5.x, 1 4.x, 2 Paipai.
   int ExpType() const;
   TExportRun& Run() { return *FRun; }
+  // Where the package will be opened and whether it is zipped too, as the controls say. False,
+  // with the reason, for a Windows folder that cannot be one.
+  bool PackageOptions(TPackageOptions& options, std::string* error) const;
   // The list row of a job.
   QTreeWidgetItem* RowOf(const TItemExpent* job) const { return FRows.value(job); }
 
@@ -51,6 +56,10 @@ class TfrmItemExpent : public TWorkWindow, public IExportObserver {
   QLineEdit* edtFile;
   QToolButton* btnFile;
   QRadioButton *rbTb5, *rbTb4, *rbPaipai;
+  QGroupBox* grpPackage;
+  QComboBox* cboTarget;  // 本机路径, Windows 文件夹, Wine
+  QLineEdit* edtTargetFolder;
+  QCheckBox* chkZip;
   QTreeWidget* lvExpent;
   QProgressBar* pbExpent;
   QLabel* lblProgress;

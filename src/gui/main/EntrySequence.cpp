@@ -9,12 +9,9 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
-#include "gui/items/frmItemEdit.h"
-#include "gui/items/frmItemMeg.h"
 #include "gui/main/GetSysSetThr.h"
 #include "gui/main/GuiMainThread.h"
 #include "gui/main/SingleInstance.h"
-#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/widgets/Appearance.h"
@@ -91,10 +88,8 @@ int RunVistrel() {
   WaitForStartUpThread(kStartWaitMs);
 
   // The main window replaces the splash unless the program is already closing.
-  WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg(); };
   int status = EXIT_SUCCESS;
   if (!MyComm->bIsExit()) {
-    InstallItemEditMaker();
     auto main = std::make_unique<TfrmMain>();
     delete frmSplash;
     main->show();

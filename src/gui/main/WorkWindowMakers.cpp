@@ -1,6 +1,8 @@
 #include "gui/main/WorkWindowMakers.h"
 
 #include "gui/download/frmItemLoad.h"
+#include "gui/items/frmItemEdit.h"
+#include "gui/items/frmItemMeg.h"
 
 namespace vistrel {
 
@@ -8,6 +10,8 @@ TWorkWindowMakers& WorkWindowMakers() {
   static TWorkWindowMakers makers = [] {
     TWorkWindowMakers m;
     m.ItemLoad = [] { return new TfrmItemLoad(); };
+    m.ItemMeg = [] { return new TfrmItemMeg(); };
+    m.ItemEdit = MakeItemEdit;
     return m;
   }();
   return makers;
