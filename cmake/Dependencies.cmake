@@ -13,6 +13,8 @@ find_package(RapidJSON REQUIRED)
 find_package(CLI11 2.1 REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8>=10.40)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib>=0.11)
+# Debian's libzip CMake file insists on the zip tools, which libzip-dev does not bring.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip>=1.7)
 
 # RapidJSON's Debian package exports only variables; give it a target like the others.
 if(NOT TARGET vistrel::rapidjson)
@@ -31,5 +33,20 @@ if(VISTREL_BENCH)
 endif()
 
 if(VISTREL_GUI)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test WebEngineCore
+                                           WebEngineWidgets)
+  # QScintilla ships neither a CMake package nor a pkg-config file on Debian.
+  find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h
+            HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS} PATH_SUFFIXES qt6)
+  find_library(QSCINTILLA_LIBRARY NAMES qscintilla2_qt6)
+  if(NOT QSCINTILLA_INCLUDE_DIR OR NOT QSCINTILLA_LIBRARY)
+    message(FATAL_ERROR "QScintilla for Qt 6 not found (Debian: libqscintilla2-qt6-dev)")
+  endif()
+  if(NOT TARGET vistrel::qscintilla)
+    add_library(vistrel::qscintilla UNKNOWN IMPORTED)
+    set_target_properties(vistrel::qscintilla PROPERTIES
+      IMPORTED_LOCATION "${QSCINTILLA_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${QSCINTILLA_INCLUDE_DIR}"
+      INTERFACE_LINK_LIBRARIES Qt6::Widgets)
+  endif()
 endif()

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/CommonFuncs.h"
+#include "core/HomeFolders.h"
 #include "core/InstallConfig.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
@@ -16,7 +17,7 @@ std::filesystem::path TCliContext::HomeFolder() const {
 
 std::filesystem::path TCliContext::DataFolder() const {
   if (!DataOption.empty()) return std::filesystem::absolute(DataOption);
-  return std::filesystem::current_path();
+  return DefaultDataFolder(HomeFolder());
 }
 
 bool TCliContext::Start() {

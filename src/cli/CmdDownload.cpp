@@ -19,6 +19,7 @@ namespace {
 
 struct TDownloadOptions {
   std::vector<std::string> Inputs;
+  std::string TasksFile;
   std::string Nick;
   std::string Keyword;
   int From = 1;
@@ -173,6 +174,20 @@ bool AddInputs(const TDownloadOptions& o, TDownloadSession& session, bool& pages
   return true;
 }
 
+// Tasks of a task-list file with their saved values; the failed ones wait again, since the
+// command line has no other way to download them again. False when the file cannot be read.
+bool AddTaskList(const TDownloadOptions& o, TDownloadSession& session) {
+  std::vector<TSavedTask> saved;
+  std::string error;
+  if (!ReadTaskList(o.TasksFile, saved, &error)) {
+    std::cerr << "vistrel-cli: " << error << std::endl;
+    return false;
+  }
+  session.AddSavedTasks(saved);
+  session.ReDownload(session.TasksOf(tItemCls::kFailed));
+  return true;
+}
+
 // Tasks from a shop's search pages; Ctrl-C ends the page loop. False when the shop cannot be
 // looked up.
 bool AddShop(const TDownloadOptions& o, TDownloadSession& session) {
@@ -242,6 +257,10 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   session.SetObserver(&console);
   session.SetNewTaskOptions(
       {o.Tag.empty() ? TDownloadSession::TodayTag() : o.Tag, !o.NoItemPictures, !o.NoDescPictures});
+  if (!o.TasksFile.empty() && !AddTaskList(o, session)) {
+    ctx.ExitCode = kExitFailed;
+    return;
+  }
   bool pagesFailed = false;
   if (!AddInputs(o, session, pagesFailed, ctx)) return;
   if (byShop && !AddShop(o, session)) {
@@ -266,6 +285,9 @@ static TCommandRegistrar registrar("download", [](CLI::App& app, TCliContext& ct
   download->add_option("ITEMS", o.Inputs,
                        "Item identifiers, item page addresses, or pages whose item links are "
                        "downloaded");
+  auto* tasks = download->add_option(
+      "--tasks", o.TasksFile,
+      "Also download the tasks of a task list saved by the download window (JSON)");
   auto* shop =
       download->add_option("--shop", o.Nick, "Also download the items of this seller's shop");
   download->add_option("--keyword", o.Keyword, "Search words for the shop's pages")->needs(shop);
@@ -285,11 +307,11 @@ static TCommandRegistrar registrar("download", [](CLI::App& app, TCliContext& ct
                      "Do not download the main and property pictures");
   download->add_flag("--no-desc-pictures", o.NoDescPictures,
                      "Do not download the pictures of the descriptions");
-  download->callback([&ctx, shop] {
+  download->callback([&ctx, shop, tasks] {
     if (!ctx.Start()) {
       ctx.ExitCode = kExitFailed;
-    } else if (o.Inputs.empty() && !shop->count()) {
-      std::cerr << "vistrel-cli: download needs items or --shop NICK" << std::endl;
+    } else if (o.Inputs.empty() && !shop->count() && !tasks->count()) {
+      std::cerr << "vistrel-cli: download needs items, --tasks FILE or --shop NICK" << std::endl;
       ctx.ExitCode = kExitUsage;
     } else {
       RunDownload(o, shop->count() > 0, ctx);

@@ -8,6 +8,7 @@
 #include "core/CommonFuncs.h"
 #include "export/ExportLayout.h"
 #include "export/ExportRun.h"
+#include "export/PackageAddress.h"
 
 namespace vistrel::cli {
 namespace {
@@ -72,6 +73,7 @@ void PrintSummary(const TExportResult& r, int expType, int total) {
             << "  description pictures: " << r.Counts.DescPictures << " copied into "
             << r.ImageDescPath << " (" << r.Counts.DescCompressed << " re-encoded), "
             << r.Counts.DescUrls << " addresses rewritten\n";
+  if (!r.Zip.empty()) std::cout << "  zip:                  " << r.Zip << "\n";
   if (r.End == TExpentThrCls::TEnd::Failed)
     std::cout << "  stopped by:           " << r.Error << "\n";
   std::cout << std::flush;
@@ -82,9 +84,10 @@ void ReportMissing(const std::vector<std::string>& missing) {
     std::cerr << "vistrel-cli: item " << id << " is not in the store" << std::endl;
 }
 
-// Exports the choice into `file` in layout `expType` with the current rules, serving the
-// worker until it has ended; the exit status goes to ctx.ExitCode.
-void RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file, int expType) {
+// Exports the choice into `file` in layout `expType` with the current rules and the package
+// options, serving the worker until it has ended; the exit status goes to ctx.ExitCode.
+void RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file, int expType,
+               const TPackageOptions& package) {
   ctx.ExitCode = kExitFailed;
   TExportRun run;
   TConsoleExport console(run, ctx.Quiet);
@@ -93,7 +96,7 @@ void RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file, 
     std::cerr << "vistrel-cli: cannot read the items: " << run.LastError() << std::endl;
     return;
   }
-  if (!run.Start(file, expType)) {
+  if (!run.Start(file, expType, package)) {
     ReportMissing(run.Result().Missing);
     return;
   }
@@ -114,14 +117,19 @@ void RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file, 
 }  // namespace
 
 static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx) {
-  static std::string format, out, tag;
+  static std::string format, out, tag, target;
   static std::vector<std::string> ids;
   static bool all = false;
+  static TPackageOptions package;
   auto* cmd = app.add_subcommand("export", "Export stored items as an upload package");
   cmd->add_option("--format", format, "tb5 (Taobao Assistant 5.x), tb4 (4.x) or paipai")
       ->required()
       ->check(CLI::IsMember({"tb5", "tb4", "paipai"}));
   cmd->add_option("--out", out, "The export file, FILE.csv; its pictures go beside it")->required();
+  cmd->add_option("--target-folder", target,
+                  "Where the assistant will open the package: a Windows folder such as "
+                  "'D:\\上传\\', or 'wine' for Z:\\ and this path (default: this path)");
+  cmd->add_flag("--zip", package.Zip, "Also write the package as one FILE.zip");
   auto* choice = cmd->add_option_group("choice", "Which items");
   choice->add_option("--tag", tag, "The items of one tag");
   choice->add_option("--ids", ids, "These items (numeric ids)");
@@ -135,12 +143,18 @@ static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx)
       ctx.ExitCode = kExitUsage;
       return;
     }
+    std::string why;
+    if (!target.empty() && !TPackageAddress::ParseTarget(target, package, &why)) {
+      std::cerr << "vistrel-cli: " << why << std::endl;
+      ctx.ExitCode = kExitUsage;
+      return;
+    }
     if (!OpenDataOrFail(ctx)) return;
     const int expType = format == "tb5" ? kExpTb5 : format == "tb4" ? kExpTb4 : kExpPaipai;
     TExportChoice items = all            ? TExportChoice::All()
                           : !ids.empty() ? TExportChoice::Ids(ids)
                                          : TExportChoice::Tag(tag);
-    RunExport(ctx, std::move(items), out, expType);
+    RunExport(ctx, std::move(items), out, expType, package);
   });
 });
 

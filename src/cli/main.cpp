@@ -4,6 +4,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/Commands.h"
+#include "core/CommonFuncs.h"
 
 using namespace vistrel::cli;
 
@@ -11,7 +12,10 @@ int main(int argc, char** argv) {
   TCliContext ctx;
   CLI::App app{"Vistrel: copy marketplace items into a local store and export upload packages"};
   app.add_option("--home", ctx.HomeOption, "Home folder (vistrel.conf, Filer.dat, picture folders)");
-  app.add_option("--data", ctx.DataOption, "Folder of Data.db (default: the current folder)");
+  app.add_option("--data", ctx.DataOption,
+                 "Folder of Data.db (default: the current folder; for an installed copy "
+                 "~/.local/share/vistrel unless the current folder holds a Data.db)");
+  app.set_version_flag("--version", "vistrel " + vistrel::GetFileVer());
   app.add_flag("--yes", ctx.AssumeYes, "Answer Yes to every question");
   app.add_flag("--quiet", ctx.Quiet, "Do not print log lines");
   app.require_subcommand(1);
@@ -20,9 +24,7 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, --help-all, --version
     return app.exit(e);
   } catch (const CLI::RuntimeError& e) {
     return e.get_exit_code();

@@ -25,12 +25,6 @@ std::string GetAppPath() {
   return WithTrailingSeparator(exe.parent_path().string());
 }
 
-std::filesystem::path DefaultHomeFolder() {
-  if (const char* env = std::getenv("VISTREL_HOME"); env && *env)
-    return std::filesystem::absolute(env);
-  return GetAppPath();
-}
-
 std::string NewGuidName() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return {};

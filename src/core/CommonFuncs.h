@@ -11,9 +11,6 @@ std::string GetFileVer();
 // Folder of the running program file, ending in a path separator.
 std::string GetAppPath();
 
-// Where the program keeps its settings and rules: $VISTREL_HOME, else the program's folder.
-std::filesystem::path DefaultHomeFolder();
-
 // A new random identifier as 32 lower-case hexadecimal digits.
 std::string NewGuidName();
 

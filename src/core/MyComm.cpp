@@ -6,6 +6,7 @@
 
 #include "core/CommonFuncs.h"
 #include "core/DateTime.h"
+#include "core/HomeFolders.h"
 #include "core/MainThread.h"
 #include "core/dmData.h"
 
@@ -24,8 +25,12 @@ void TMyComm::GetSysSet() {
     int v = 0;
     return TryStrToInt(GetKey(key, ""), v) ? v : def;
   };
-  SetImageItemPath(GetKey("ImageItemPath", MySoftPath + "宝贝图片/"));
-  SetImageDescPath(GetKey("ImageDescPath", MySoftPath + "宝贝详情图片/"));
+  // An installed copy keeps its settings and its pictures apart, in the XDG folders.
+  const std::string pictures =
+      MySoftPath.empty() ? MySoftPath
+                         : WithTrailingSeparator(DefaultDataHomeFolder(MySoftPath).string());
+  SetImageItemPath(GetKey("ImageItemPath", pictures + "宝贝图片/"));
+  SetImageDescPath(GetKey("ImageDescPath", pictures + "宝贝详情图片/"));
   FAppKeyGetMaxErr = number("AppKeyGetMaxErr", 5);
   FMaxReGetAppKeyCount = number("MaxReGetAppKeyCount", 20);
   FReGetDescDiff = number("ReGetDescDiff", 7);

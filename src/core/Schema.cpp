@@ -125,6 +125,24 @@ constexpr const char* kSchemaV2 = R"SQL(
 DROP INDEX IF EXISTS ixImgInfoUrl;
 )SQL";
 
+// A trigram index of the titles, so that a title search finds its candidates without reading
+// the table; the triggers keep it in step with tItem, whoever writes the row.
+constexpr const char* kSchemaV3 = R"SQL(
+CREATE VIRTUAL TABLE IF NOT EXISTS tItemTitle USING fts5(title, tokenize='trigram');
+DELETE FROM tItemTitle;
+INSERT INTO tItemTitle(rowid, title) SELECT ItemID, title FROM tItem;
+CREATE TRIGGER IF NOT EXISTS trItemTitleInsert AFTER INSERT ON tItem BEGIN
+  INSERT INTO tItemTitle(rowid, title) VALUES (new.ItemID, new.title);
+END;
+CREATE TRIGGER IF NOT EXISTS trItemTitleUpdate AFTER UPDATE OF ItemID, title ON tItem BEGIN
+  DELETE FROM tItemTitle WHERE rowid = old.ItemID;
+  INSERT INTO tItemTitle(rowid, title) VALUES (new.ItemID, new.title);
+END;
+CREATE TRIGGER IF NOT EXISTS trItemTitleDelete AFTER DELETE ON tItem BEGIN
+  DELETE FROM tItemTitle WHERE rowid = old.ItemID;
+END;
+)SQL";
+
 }  // namespace
 
 void EnsureSchema(TConnection& connection) {
@@ -134,6 +152,7 @@ void EnsureSchema(TConnection& connection) {
   SQLite::Transaction tx(db);
   if (version < 1) db.exec(kSchemaV1);
   if (version < 2) db.exec(kSchemaV2);
+  if (version < 3) db.exec(kSchemaV3);
   db.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
   tx.commit();
 }

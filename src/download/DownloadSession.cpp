@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "api/ShopQuery.h"
 #include "core/CommonFuncs.h"
@@ -109,22 +110,30 @@ std::string TDownloadSession::TodayTag() {
 }
 
 tItemCls& TDownloadSession::AddItem(const std::string& Num_iid, const std::string& Title) {
-  if (tItemCls* listed = FTasks.GetItemOfNum_iid(Num_iid)) return *listed;
+  if (tItemCls* listed = GetItemOfNum_iid(Num_iid)) return *listed;
   return AddNewItem(Num_iid, Title);
 }
 
 tItemCls& TDownloadSession::AddNewItem(const std::string& Num_iid, const std::string& Title) {
+  return NewTask(Num_iid, Title, FNewTaskOptions, tItemCls::kWaiting, "");
+}
+
+tItemCls& TDownloadSession::NewTask(const std::string& Num_iid, const std::string& Title,
+                                    const TDownloadTaskOptions& options, int32_t GetSt,
+                                    const std::string& Remark) {
   auto row = std::make_unique<TTaskRow>(*this);
   tItemCls& task = FTasks.Add(std::make_unique<tItemCls>(row.get()));
   row->Bind(&task);
   task.SetNum_iid(Num_iid);
   task.SetTitle(Title);
-  task.SetIsLoadImgA(FNewTaskOptions.IsLoadImgA);
-  task.SetIsLoadImgB(FNewTaskOptions.IsLoadImgB);
-  task.SetItemTag(TrimStr(FNewTaskOptions.ItemTag));
-  task.SetGetSt(tItemCls::kWaiting);
+  task.SetIsLoadImgA(options.IsLoadImgA);
+  task.SetIsLoadImgB(options.IsLoadImgB);
+  task.SetItemTag(TrimStr(options.ItemTag));
+  task.SetGetSt(GetSt);
+  if (!Remark.empty()) task.SetRemark(Remark);
   row->Speak();
   FTaskRows.push_back(std::move(row));
+  FFirstOfNum_iid.emplace(Num_iid, &task);
   ++FCounts.Tasks;
   if (FObserver) {
     FObserver->TaskAdded(task);
@@ -136,15 +145,29 @@ tItemCls& TDownloadSession::AddNewItem(const std::string& Num_iid, const std::st
 int TDownloadSession::AddItems(const tItemUrlList& items) {
   int added = 0;
   for (const tItemUrl& item : items.Items()) {
-    if (FTasks.GetItemOfNum_iid(item.ItemID)) continue;
+    if (GetItemOfNum_iid(item.ItemID)) continue;
     AddNewItem(item.ItemID, item.Text);
     ++added;
   }
   return added;
 }
 
+int TDownloadSession::AddSavedTasks(const std::vector<TSavedTask>& saved) {
+  if (FRunning) return -1;
+  int added = 0;
+  for (const TSavedTask& s : saved) {
+    if (GetItemOfNum_iid(s.Num_iid)) continue;
+    const bool held = s.GetSt == tItemCls::kLoading;
+    NewTask(s.Num_iid, s.Title, {s.ItemTag, s.IsLoadImgA, s.IsLoadImgB},
+            held ? tItemCls::kWaiting : s.GetSt, held ? "" : s.Remark);
+    ++added;
+  }
+  return added;
+}
+
 tItemCls* TDownloadSession::GetItemOfNum_iid(const std::string& Num_iid) const {
-  return FTasks.GetItemOfNum_iid(Num_iid);
+  auto it = FFirstOfNum_iid.find(Num_iid);
+  return it == FFirstOfNum_iid.end() ? nullptr : it->second;
 }
 
 std::vector<tItemCls*> TDownloadSession::TasksOf(int32_t GetSt) const {
@@ -156,17 +179,23 @@ std::vector<tItemCls*> TDownloadSession::TasksOf(int32_t GetSt) const {
 
 bool TDownloadSession::DeleteItems(const std::vector<tItemCls*>& tasks) {
   if (FRunning) return false;
-  for (tItemCls* task : tasks) {
-    auto row = std::find_if(FTaskRows.begin(), FTaskRows.end(),
-                            [task](const auto& r) { return r->Task() == task; });
-    if (row == FTaskRows.end()) continue;
+  const std::unordered_set<const tItemCls*> doomed(tasks.begin(), tasks.end());
+  bool removed = false;
+  for (const auto& row : FTaskRows) {
+    tItemCls* task = row->Task();
+    if (!doomed.count(task)) continue;
     if (FObserver) FObserver->TaskRemoved(*task);
-    StatusChanged((*row)->State(), -1);
+    StatusChanged(row->State(), -1);
     --FCounts.Tasks;
-    FTasks.Remove(task);
-    FTaskRows.erase(row);
+    removed = true;
   }
-  if (FObserver && !tasks.empty()) FObserver->ProgressChanged(FCounts);
+  if (!removed) return true;
+  FTasks.Remove(doomed);
+  std::erase_if(FTaskRows, [&doomed](const auto& r) { return doomed.count(r->Task()) > 0; });
+  // A removed task may have hidden a later one with the same identifier.
+  FFirstOfNum_iid.clear();
+  for (int i = FTasks.Count() - 1; i >= 0; --i) FFirstOfNum_iid[FTasks[i].Num_iid()] = &FTasks[i];
+  if (FObserver) FObserver->ProgressChanged(FCounts);
   return true;
 }
 
@@ -267,22 +296,25 @@ int TDownloadSession::ItemsOfPage(const std::string& url, tItemUrlList& items, s
 }
 
 bool TDownloadSession::ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
-                                   const std::atomic<bool>* stop, std::string* error) {
+                                   const std::atomic<bool>* stop, std::string* error,
+                                   const TShopPagesWatch& watch) {
   std::unique_ptr<tShop> shop =
       QueryShop(TrimStr(pages.Nick), MyComm ? MyComm->MaxReGetAppKeyCount() : 0);
   if (!shop || shop->sid <= 0) {
     if (error) *error = "读取店铺信息失败！";
     return false;
   }
+  if (watch.ShopFound) watch.ShopFound();
   TItemWeb web;
   GetShopPages(web, shop->sid, EncodeShopKeyword(pages.Keyword), pages.FirstPage, pages.LastPage,
-               items, [stop](int page, int added, const tItemUrlList& all) {
+               items, [stop, &watch](int page, int added, const tItemUrlList& all) {
                  if (MyComm)
                    MyComm->WlogThr("店铺第" + std::to_string(page) + "页：" +
                                    (added < 0 ? std::string("读取失败")
                                               : "新增" + std::to_string(added) + "个宝贝，共" +
                                                     std::to_string(all.Count()) + "个"));
-                 return !(stop && *stop);
+                 const bool goOn = !watch.PageRead || watch.PageRead(page, added, all);
+                 return goOn && !(stop && *stop);
                });
   return true;
 }

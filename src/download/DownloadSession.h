@@ -1,15 +1,19 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/LogSink.h"
 #include "download/ItemClsList.h"
+#include "download/TaskListFile.h"
 #include "download/ThrItemLoadList.h"
 #include "web/ItemUrlList.h"
+#include "web/ShopSearch.h"
 
 namespace vistrel {
 
@@ -43,6 +47,12 @@ struct TShopPages {
   std::string Keyword;  // as typed; encoded for the pages on the way
   int FirstPage = 1;
   int LastPage = 9999;
+};
+
+// What the caller of ItemsOfShop hears while it runs, on the thread that runs it.
+struct TShopPagesWatch {
+  std::function<void()> ShopFound;  // the shop was looked up; its pages are read next
+  TOnShopPage PageRead;             // after each page; false stops after it
 };
 
 // What a front end learns of a session. Every call comes on the main thread; none may destroy
@@ -97,6 +107,10 @@ class TDownloadSession {
   tItemCls& AddNewItem(const std::string& Num_iid, const std::string& Title);
   // AddItem for each found item (its text as the title); answers how many tasks are new.
   int AddItems(const tItemUrlList& items);
+  // A task for each saved one whose identifier is not listed, with the saved values (a task
+  // saved while a worker held it waits again). Answers how many were added; -1 (nothing
+  // changed) while the workers run.
+  int AddSavedTasks(const std::vector<TSavedTask>& saved);
   // The first task whose identifier equals `Num_iid` exactly, or none.
   tItemCls* GetItemOfNum_iid(const std::string& Num_iid) const;
   const TItemClsList& Tasks() const { return FTasks; }
@@ -136,7 +150,8 @@ class TDownloadSession {
   // until one adds no new item, the last has been read, or `stop` is raised; each page is
   // logged. False, with "读取店铺信息失败！", when the shop cannot be looked up.
   static bool ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
-                          const std::atomic<bool>* stop = nullptr, std::string* error = nullptr);
+                          const std::atomic<bool>* stop = nullptr, std::string* error = nullptr,
+                          const TShopPagesWatch& watch = {});
 
   // Today as "yyyymmdd", the tag of new tasks by default.
   static std::string TodayTag();
@@ -153,6 +168,8 @@ class TDownloadSession {
     TDownloadSession& FSession;
   };
 
+  tItemCls& NewTask(const std::string& Num_iid, const std::string& Title,
+                    const TDownloadTaskOptions& options, int32_t GetSt, const std::string& Remark);
   void StatusChanged(int32_t from, int32_t to);
   void MaybeFinish();
   void EndRun();
@@ -161,6 +178,7 @@ class TDownloadSession {
   TDownloadTaskOptions FNewTaskOptions;
   TItemClsList FTasks;
   std::vector<std::unique_ptr<TTaskRow>> FTaskRows;
+  std::unordered_map<std::string, tItemCls*> FFirstOfNum_iid;  // a long list is looked up often
   TDownloadCounts FCounts;
   std::list<TDownloadWorker> FWorkers;
   bool FRunning = false;

@@ -9,8 +9,8 @@ tItemCls& TItemClsList::Add(std::unique_ptr<tItemCls> item) {
   return *FItems.back();
 }
 
-void TItemClsList::Remove(const tItemCls* item) {
-  std::erase_if(FItems, [item](const auto& p) { return p.get() == item; });
+void TItemClsList::Remove(const std::unordered_set<const tItemCls*>& items) {
+  std::erase_if(FItems, [&items](const auto& p) { return items.count(p.get()) > 0; });
 }
 
 tItemCls* TItemClsList::GetItemOfNum_iid(const std::string& Num_iid) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "download/ItemCls.h"
@@ -12,8 +13,9 @@ namespace vistrel {
 class TItemClsList {
  public:
   tItemCls& Add(std::unique_ptr<tItemCls> item);
-  // Removes and frees the task (its row stays with whoever owns it).
-  void Remove(const tItemCls* item);
+  // Removes and frees these tasks, in one pass over the list (their rows stay with whoever
+  // owns them).
+  void Remove(const std::unordered_set<const tItemCls*>& items);
   void Clear() { FItems.clear(); }
 
   int Count() const { return static_cast<int>(FItems.size()); }

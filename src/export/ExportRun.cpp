@@ -44,13 +44,14 @@ bool TExportRun::SetChoice(TExportChoice choice) {
   return true;
 }
 
-bool TExportRun::Start(const std::string& expFileName, int expType) {
+bool TExportRun::Start(const std::string& expFileName, int expType,
+                       const TPackageOptions& package) {
   if (FRunning) {
     FLastError = "an export is running";
     return false;
   }
   FWorker.reset();  // the previous run's thread has ended
-  auto tools = TItemExpentTools::Prepare(FJobs, expFileName, expType);
+  auto tools = TItemExpentTools::Prepare(FJobs, expFileName, expType, package);
   if (!tools) {
     FLastError = "the export was refused (see the warning)";
     if (FChoice) FResult.Missing = FChoice->Missing();
@@ -106,6 +107,10 @@ void TExportRun::Ended() {
   FResult.Error = FWorker->Error();
   FResult.FileWritten = FWorker->FileWritten();
   FResult.Counts = FWorker->ItemExpentTools().Counts();
+  if (FWorker->ItemExpentTools().ZipWritten())
+    FResult.Zip = TItemExpentOption::PackageZipPath(FResult.File);
+  else
+    FResult.ZipFailed = FWorker->ItemExpentTools().ItemExpentOption().Package().Zip;
   if (FChoice) FResult.Missing = FChoice->Missing();
   FRunning = false;
   if (MyComm) MyComm->RemoveLogListener(&FLogListener);

@@ -8,6 +8,7 @@
 #include "export/ExpentThrCls.h"
 #include "export/ExportChoice.h"
 #include "export/ItemExpentList.h"
+#include "export/PackageOptions.h"
 
 namespace vistrel {
 
@@ -28,9 +29,12 @@ struct TExportResult {
   std::string ImageItemPath, ImageDescPath;
   std::vector<std::string> Missing;  // chosen identifiers that are not stored
   std::string ReadError;             // why the rest of the choice could not be read
-  // Every chosen item is in the file.
+  std::string Zip;                   // the package's zip file, when asked for and written
+  bool ZipFailed = false;            // a zip file was asked for and not written (logged)
+  // Every chosen item is in the file (and in the zip file, when one was asked for).
   bool Ok() const {
-    return End == TExpentThrCls::TEnd::Done && FileWritten && Missing.empty() && ReadError.empty();
+    return End == TExpentThrCls::TEnd::Done && FileWritten && Missing.empty() &&
+           ReadError.empty() && !ZipFailed;
   }
 };
 
@@ -78,9 +82,10 @@ class TExportRun {
   bool SetChoice(TExportChoice choice);
 
   // The checks and preparation of "开始导出" (warnings as the export window gives them, none
-  // created then), then clears the program-wide stop flag and starts the worker. False when
-  // refused or a run is going.
-  bool Start(const std::string& expFileName, int expType);
+  // created then), then clears the program-wide stop flag and starts the worker. `package`
+  // says where the package will be opened and whether it is zipped too. False when refused or
+  // a run is going.
+  bool Start(const std::string& expFileName, int expType, const TPackageOptions& package = {});
   // Asks the worker to stop after the job at hand (the program-wide flag); the file keeps the
   // lines written so far.
   void Stop();

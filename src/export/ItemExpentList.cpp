@@ -85,6 +85,19 @@ int TItemExpentList::RemoveDone() {
   return static_cast<int>(before - FItems.size());
 }
 
+int TItemExpentList::RemoveCheckedWaiting() {
+  std::lock_guard lock(FLock);
+  size_t before = FItems.size();
+  std::erase_if(FItems, [&](const std::shared_ptr<TItemExpent>& e) {
+    if (!e->Checked || e->ExpSt() != kExpStWaiting) return false;
+    auto it = FByNum_iid.find(e->Num_iid());
+    if (it != FByNum_iid.end() && it->second == e.get()) FByNum_iid.erase(it);
+    return true;
+  });
+  FFirstWaiting = 0;
+  return static_cast<int>(before - FItems.size());
+}
+
 size_t TItemExpentList::Count() const {
   std::lock_guard lock(FLock);
   return FItems.size();

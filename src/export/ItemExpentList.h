@@ -39,6 +39,8 @@ class TItemExpentList {
   int ExportAgain();
   // Drops finished entries (status 2) with their records; answers how many.
   int RemoveDone();
+  // "删除任务": drops the ticked entries that still wait; answers how many. Not during a run.
+  int RemoveCheckedWaiting();
 
   size_t Count() const;
   // Entries waiting to be taken.

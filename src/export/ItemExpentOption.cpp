@@ -7,6 +7,7 @@
 #include "core/CommonFuncs.h"
 #include "core/InstallConfig.h"
 #include "core/MyComm.h"
+#include "export/PackageAddress.h"
 
 namespace vistrel {
 namespace {
@@ -43,8 +44,15 @@ std::string TItemExpentOption::PackageDescPath(const std::string& expFileName) {
   return folder + name + "_描述图片/";
 }
 
+std::string TItemExpentOption::PackageZipPath(const std::string& expFileName) {
+  auto [folder, name] = SplitPackageName(expFileName);
+  return folder + name + ".zip";
+}
+
 std::unique_ptr<TItemExpentOption> TItemExpentOption::Create(const std::string& expFileName,
-                                                             int expType, std::string* error) {
+                                                             int expType,
+                                                             const TPackageOptions& package,
+                                                             std::string* error) {
   std::unique_ptr<TItemExpentOption> option(new TItemExpentOption());
   option->FExpFileName = expFileName;
   option->FExpType = expType;
@@ -55,8 +63,12 @@ std::unique_ptr<TItemExpentOption> TItemExpentOption::Create(const std::string& 
   option->FFilerDescCls->PrepareRegEx();
   option->FImageItemPath = PackageImagePath(expFileName);
   option->FImageDescPath = PackageDescPath(expFileName);
-  option->FImageItemPathUrl = PathToFileUrl(option->FImageItemPath);
-  option->FImageDescPathUrl = PathToFileUrl(option->FImageDescPath);
+  option->FPackage = package;
+  if (!TPackageAddress::FolderUrl(package, option->FImageItemPath, option->FImageItemPathUrl,
+                                  error) ||
+      !TPackageAddress::FolderUrl(package, option->FImageDescPath, option->FImageDescPathUrl,
+                                  error))
+    return nullptr;
   if (!MakeFolder(option->FImageItemPath, error) || !MakeFolder(option->FImageDescPath, error))
     return nullptr;
   option->FCommImageItemPath = WithTrailingSeparator(MyComm->ImageItemPath());

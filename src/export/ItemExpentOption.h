@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "export/PackageOptions.h"
 #include "filter/FilerDescCls.h"
 
 namespace vistrel {
@@ -11,10 +12,12 @@ namespace vistrel {
 class TItemExpentOption {
  public:
   // Prepares a run into `expFileName` with layout `expType`: reads Filer.dat from the home
-  // folder, derives the package folders from the file name and creates them, and takes the
-  // picture folders of the settings. None, with the reason in `error`, when a folder cannot be
-  // made.
+  // folder, derives the package folders and their addresses from the file name and `package`
+  // and creates the folders, and takes the picture folders of the settings. None, with the
+  // reason in `error`, when an address cannot be written or a folder cannot be made (nothing
+  // is made then).
   static std::unique_ptr<TItemExpentOption> Create(const std::string& expFileName, int expType,
+                                                   const TPackageOptions& package = {},
                                                    std::string* error = nullptr);
 
   TFilerDescCls& FilerDescCls() { return *FFilerDescCls; }
@@ -28,11 +31,14 @@ class TItemExpentOption {
   const std::string& ImageItemPathUrl() const { return FImageItemPathUrl; }
   const std::string& ImageDescPathUrl() const { return FImageDescPathUrl; }
   const std::string& PictureCdnDomain() const { return FPictureCdnDomain; }
+  const TPackageOptions& Package() const { return FPackage; }
 
   // The package folders of an export file: "D/B/" and "D/B_描述图片/", where B is the file
   // name without its ".csv" (without its extension when it has another one).
   static std::string PackageImagePath(const std::string& expFileName);
   static std::string PackageDescPath(const std::string& expFileName);
+  // "D/B.zip", the package as one file.
+  static std::string PackageZipPath(const std::string& expFileName);
 
  private:
   TItemExpentOption() = default;
@@ -47,6 +53,7 @@ class TItemExpentOption {
   std::string FImageItemPathUrl;
   std::string FImageDescPathUrl;
   std::string FPictureCdnDomain;
+  TPackageOptions FPackage;
 };
 
 }  // namespace vistrel

@@ -10,6 +10,7 @@
 #include "core/dmData.h"
 #include "export/ExportLayout.h"
 #include "export/ItemExpentTools.h"
+#include "export/PackageAddress.h"
 #include "html/DescImageList.h"
 
 namespace vistrel {
@@ -165,13 +166,18 @@ bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* er
     }
     if (flags.Contains(foOnlyExpTbPic) && !PicIsTbDb(address)) continue;
     CopyDescImg(name);
-    const std::string local = PathToFileUrl(FItemExpentOption->ImageDescPath() + name);
-    int replaced = ReplaceAllNoCase(itemData.desc, address, local);
-    if (address.find('&') != std::string::npos)
-      replaced += ReplaceAllNoCase(itemData.desc, HtmlAttrForm(address), local);
-    FCounts.DescUrls += replaced;
+    const std::string local = TPackageAddress::InHtml(FItemExpentOption->ImageDescPathUrl() + name);
+    FCounts.DescUrls += PlaceDescPicture(itemData.desc, address, local);
   }
   return true;
+}
+
+int TItemExpentTools::PlaceDescPicture(std::string& desc, const std::string& address,
+                                       const std::string& local) {
+  int replaced = ReplaceAllNoCase(desc, address, local);
+  if (address.find('&') != std::string::npos)
+    replaced += ReplaceAllNoCase(desc, HtmlAttrForm(address), local);
+  return replaced;
 }
 
 int TItemExpentTools::CopyDescImg(const std::string& imgFils) {

@@ -7,6 +7,7 @@
 #include "core/TextCodec.h"
 #include "core/UserDialogs.h"
 #include "export/ExportLayout.h"
+#include "export/PackageZip.h"
 
 namespace vistrel {
 namespace {
@@ -18,7 +19,8 @@ constexpr std::chrono::hours kStaleTempAge{24};
 }  // namespace
 
 std::unique_ptr<TItemExpentTools> TItemExpentTools::Prepare(
-    std::shared_ptr<TItemExpentList> expentList, const std::string& expFileName, int expType) {
+    std::shared_ptr<TItemExpentList> expentList, const std::string& expFileName, int expType,
+    const TPackageOptions& package) {
   if (!expentList || expentList->Count() == 0) {
     ShowMeg(1, "请先添加需要导出的宝贝列表！");
     return nullptr;
@@ -29,13 +31,14 @@ std::unique_ptr<TItemExpentTools> TItemExpentTools::Prepare(
     return nullptr;
   }
   std::error_code ec;
-  if (std::filesystem::exists(name, ec)) {
+  if (std::filesystem::exists(name, ec) ||
+      (package.Zip && std::filesystem::exists(TItemExpentOption::PackageZipPath(name), ec))) {
     ShowMeg(1, "导出文件已存在请重新设置！");
     return nullptr;
   }
   std::string error;
   std::unique_ptr<TItemExpentTools> tools;
-  if (auto option = TItemExpentOption::Create(name, expType, &error))
+  if (auto option = TItemExpentOption::Create(name, expType, package, &error))
     tools = Create(std::move(expentList), std::move(option), &error);
   if (!tools) ShowMeg(1, "无法创建导出文件：" + error);
   return tools;
@@ -110,7 +113,18 @@ bool TItemExpentTools::WriteLnData(TItemData& itemData, std::string* error) {
   return true;
 }
 
-bool TItemExpentTools::Finish(std::string* error) { return FFile.Commit(error); }
+bool TItemExpentTools::Finish(std::string* error) {
+  if (!FFile.Commit(error)) return false;
+  const TItemExpentOption& option = *FItemExpentOption;
+  if (option.Package().Zip) {
+    std::string why;
+    FZipWritten = TPackageZip::Write(TItemExpentOption::PackageZipPath(option.ExpFileName()),
+                                     option.ExpFileName(),
+                                     {option.ImageItemPath(), option.ImageDescPath()}, &why);
+    if (!FZipWritten) MyComm->WlogThr("压缩包写入失败：" + why);
+  }
+  return true;
+}
 
 std::shared_ptr<TItemExpent> TItemExpentTools::GetItemExpent() {
   return FExpentList->TakeWaiting();

@@ -18,10 +18,12 @@ class TItemExpentTools {
  public:
   // The checks and preparation of "开始导出": the warning "请先添加需要导出的宝贝列表！" for an
   // empty job list, "请设置导出文件名！" for an empty name (blanks around it are dropped) and
-  // "导出文件已存在请重新设置！" for an existing file; nothing is created then. None also when the
-  // package folders or the export file cannot be made (warning with the reason).
+  // "导出文件已存在请重新设置！" for an existing file (or zip file, when one is asked for); nothing
+  // is created then. None also when the package folders, their addresses or the export file
+  // cannot be made (warning with the reason).
   static std::unique_ptr<TItemExpentTools> Prepare(std::shared_ptr<TItemExpentList> expentList,
-                                                   const std::string& expFileName, int expType);
+                                                   const std::string& expFileName, int expType,
+                                                   const TPackageOptions& package = {});
 
   // Opens the export file's stream with its mark; none, with the reason, when it cannot. First
   // it removes what killed runs left in the folder: their temporary files older than a day
@@ -33,6 +35,7 @@ class TItemExpentTools {
 
   TItemExpentList& ExpentList() { return *FExpentList; }
   TItemExpentOption& ItemExpentOption() { return *FItemExpentOption; }
+  const TItemExpentOption& ItemExpentOption() const { return *FItemExpentOption; }
 
   // --- The file ------------------------------------------------------------------------------
 
@@ -45,8 +48,10 @@ class TItemExpentTools {
   // cannot be made (a title rule that cannot run, a Paipai description file not written).
   bool WriteLnData(TItemData& itemData, std::string* error = nullptr);
   // Moves the export file into place with everything written so far. False, with the reason,
-  // when it cannot be written; the lines are lost then.
+  // when it cannot be written; the lines are lost then. Then, when the package options ask for
+  // it, writes the package's zip file; a failure there is logged (see ZipWritten).
   bool Finish(std::string* error = nullptr);
+  bool ZipWritten() const { return FZipWritten; }
 
   // The first waiting job, now taken; none when nothing waits.
   std::shared_ptr<TItemExpent> GetItemExpent();
@@ -69,6 +74,13 @@ class TItemExpentTools {
   // when the store cannot be read.
   bool GetDescImgRows(const std::string& num_iid, std::vector<TDescImgRow>& rows,
                       std::string* error = nullptr);
+  // Points every occurrence of the picture address `address` in `desc` at `local`: letters
+  // compared without regard to case, and also where the markup writes "&" as "&amp;".
+  // Answers how many were replaced.
+  static int PlaceDescPicture(std::string& desc, const std::string& address,
+                              const std::string& local);
+  // The item's description-picture rows, read on the main thread.
+  void GetDecsImageList(const std::string& num_iid, std::vector<TDescImgRow>& decsImageList);
   // True when the address lies on the marketplace's picture host (case-sensitive).
   bool PicIsTbDb(const std::string& picFile) const;
   // Re-encodes a JPEG or BMP picture as a JPEG of quality `pressQuality`, at `width` x
@@ -83,7 +95,7 @@ class TItemExpentTools {
     int ItemPictures = 0;  // main and property pictures copied
     int DescPictures = 0;  // description pictures copied or re-encoded
     int DescCompressed = 0;
-    int DescUrls = 0;      // description addresses pointed at the package
+    int DescUrls = 0;  // description addresses pointed at the package
   };
   const TCounts& Counts() const { return FCounts; }
 
@@ -98,6 +110,7 @@ class TItemExpentTools {
   TAtomicFile FFile;
   std::string FUtf16;  // scratch of WriteText
   TCounts FCounts;
+  bool FZipWritten = false;
   // The pictures of the description the filter chain parsed last, and that description.
   std::vector<std::string> FDescImgList;
   std::string FDescImgListOf;

@@ -226,6 +226,25 @@ bool TItemStore::SaveDecs(const std::string& num_iid, const std::string& Decs) {
   });
 }
 
+bool TItemStore::GetDecsImageList(const std::string& num_iid, std::vector<TDescImgFile>& List) {
+  List.clear();
+  TQuery& q = FData.qryTempA;
+  TCloseOnExit closeA{q};
+  try {
+    q.SetSql("select url,FileName from tDescImg where num_iid=:num_iid");
+    q.ClearParams();
+    q.SetParam("num_iid", num_iid);
+    q.Open();
+    const int url = q.FieldIndex("url"), fileName = q.FieldIndex("FileName");
+    for (; !q.Eof(); q.Next())
+      List.push_back({q.Value(url).AsString(), q.Value(fileName).AsString()});
+    return true;
+  } catch (const std::exception&) {
+    List.clear();
+    return false;
+  }
+}
+
 bool TItemStore::OpenNewestDescImage(TQuery& q, const std::string& Url) {
   q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC");
   q.ClearParams();

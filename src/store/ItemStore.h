@@ -26,6 +26,12 @@ struct TStoredItem {
   int ItemPictures = 0, PropPictures = 0, DescPictures = 0;
 };
 
+// A recorded download of a description picture: its address and its file in the picture folder.
+struct TDescImgFile {
+  std::string Url;
+  std::string FileName;
+};
+
 // What a download writes into the database: the item row, its picture rows, its description
 // and the record of each downloaded description picture. Runs over the data module's scratch
 // queries, so use it on the main thread only (workers go through the MainThread dispatcher).
@@ -67,6 +73,10 @@ class TItemStore {
   // The newest recorded download of the description picture `Url`, if no more than `DIff`
   // days old: true and its `FileName`. Otherwise false and `FileName` unchanged.
   bool ImageExists(const std::string& Url, std::string& FileName, int DIff);
+
+  // The description pictures recorded for the item; false, with the list left empty, when
+  // the table cannot be read.
+  bool GetDecsImageList(const std::string& num_iid, std::vector<TDescImgFile>& List);
 
   // Records (or renews) the download of `DecsImage.Url` for `DecsImage.num_iid`, dated now.
   bool SaveDecsImage(const TDecsImage& DecsImage);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "support/CliRunner.h"
 
 using namespace vistrel;
@@ -37,4 +40,95 @@ TEST(Cli, BrokenDatabaseIsReportedAndKept) {
   EXPECT_EQ(cli.Run("settings list"), 1);
   EXPECT_NE(cli.Out.find("连接数据库失败！"), std::string::npos) << cli.Out;
   EXPECT_EQ(test::ReadFile(cli.Data() / "Data.db"), garbage);
+}
+
+TEST(Cli, VersionOptionSaysWhatTheVersionCommandSays) {
+  test::TCliRunner cli;
+  ASSERT_EQ(cli.Run("version"), 0);
+  const std::string version = cli.Out;
+  EXPECT_EQ(cli.Run("--version"), 0);
+  EXPECT_EQ(cli.Out, version);
+}
+
+namespace {
+
+// What the installed bash completion offers for the words typed so far (the last one is being
+// completed).
+std::set<std::string> Completions(const std::string& words) {
+  const std::string script =
+      std::string(VISTREL_SOURCE_DIR) + "/resources/completion/vistrel-cli.bash";
+  std::string out;
+  test::RunCommand("bash -c 'source " + script + "; COMP_WORDS=(vistrel-cli " + words +
+                       "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _vistrel_cli; "
+                       "printf \"%s\\n\" \"${COMPREPLY[@]}\"'",
+                   &out);
+  std::set<std::string> result;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) result.insert(line);
+  return result;
+}
+
+// The sub-commands and long options a --help text lists.
+void ReadHelp(const std::string& help, std::vector<std::string>& commands,
+              std::set<std::string>& options) {
+  std::istringstream lines(help);
+  bool inCommands = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Subcommands:", 0) == 0) {
+      inCommands = true;
+      continue;
+    }
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    if (first.empty() || line[0] != ' ') {
+      inCommands = false;
+      continue;
+    }
+    if (inCommands) {
+      commands.push_back(first);
+    } else if (first[0] == '-') {
+      std::istringstream names(first);
+      for (std::string name; std::getline(names, name, ',');)
+        if (name.rfind("--", 0) == 0) options.insert(name);
+    }
+  }
+}
+
+}  // namespace
+
+// The completion is written by hand; this keeps it in step with the commands and options the
+// program has.
+TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
+  test::TCliRunner cli;
+  ASSERT_EQ(cli.Run("--help"), 0);
+  std::vector<std::string> commands;
+  std::set<std::string> options;
+  ReadHelp(cli.Out, commands, options);
+  ASSERT_GE(commands.size(), 10u) << cli.Out;
+  const auto top = Completions("\"\"");
+  const auto topOptions = Completions("--");
+  for (const auto& c : commands) EXPECT_TRUE(top.count(c)) << c;
+  for (const auto& o : options) EXPECT_TRUE(topOptions.count(o)) << o;
+
+  for (const auto& command : commands) {
+    ASSERT_EQ(cli.Run(command + " --help"), 0) << command;
+    std::vector<std::string> subs;
+    std::set<std::string> own;
+    ReadHelp(cli.Out, subs, own);
+    const auto offered = Completions(command + " --");
+    for (const auto& o : own) EXPECT_TRUE(offered.count(o)) << command << " " << o;
+    const auto offeredSubs = Completions(command + " \"\"");
+    for (const auto& sub : subs) {
+      EXPECT_TRUE(offeredSubs.count(sub)) << command << " " << sub;
+      ASSERT_EQ(cli.Run(command + " " + sub + " --help"), 0) << command << " " << sub;
+      std::vector<std::string> none;
+      std::set<std::string> subOptions;
+      ReadHelp(cli.Out, none, subOptions);
+      const auto offeredOptions = Completions(command + " " + sub + " --");
+      for (const auto& o : subOptions)
+        EXPECT_TRUE(offeredOptions.count(o)) << command << " " << sub << " " << o;
+    }
+  }
 }

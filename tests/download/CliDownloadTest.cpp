@@ -112,6 +112,39 @@ TEST_F(CliDownload, WithoutAKeyTasksStayWaiting) {
   EXPECT_EQ(Items().Size(), 0u);
 }
 
+TEST_F(CliDownload, ATaskListFromTheWindowRunsWithItsOwnValues) {
+  Start(Shop(3, 1));
+  const auto& ids = shop.ItemIds;
+  const std::filesystem::path list = cli.Data() / "tasks.json";
+  auto task = [](const std::string& id, const std::string& values) {
+    return R"({"Num_iid": ")" + id + "\", " + values + "}";
+  };
+  test::WriteFile(
+      list,
+      R"({"format": "vistrel-tasks", "version": 1, "tasks": [)" +
+          task(ids[0], R"("Title": "已下", "ItemTag": "旧", "GetSt": 2)") + ", " +
+          task(ids[1], R"("Title": "失败过", "ItemTag": "夏", "IsLoadImgA": false, )"
+                       R"("IsLoadImgB": false, "GetSt": 3, "Remark": "下載宝贝信息失败！[0]")") +
+          ", " + task(ids[2], R"("ItemTag": "夏", "IsLoadImgB": false)") + "]}");
+  ASSERT_EQ(Run("download --tasks " + list.string() + " " + ids[2]), 0) << out;
+  EXPECT_TRUE(Has("共 3 个任务：下载完成 3，下载错误 0，等待执行 0")) << out;
+  EXPECT_FALSE(Has(ids[0] + "\t")) << "a task saved as done is not downloaded again";
+  rapidjson::Document items = Items("--tag 夏");
+  ASSERT_EQ(items.Size(), 2u) << "the failed task was tried again, the listed id added once";
+  for (const auto& item : items.GetArray()) {
+    const bool second = item["num_iid"].GetString() == ids[1];
+    EXPECT_EQ(item["ItemPictures"].GetInt(), second ? 0 : 1);
+    EXPECT_EQ(item["DescPictures"].GetInt(), 0);
+  }
+  EXPECT_EQ(Items().Size(), 2u);
+
+  const std::filesystem::path broken = cli.Data() / "Broken.json";
+  test::WriteFile(broken, R"({"format": "vistrel-tasks", "tasks": [{"Title": 1}]})");
+  EXPECT_EQ(Run("download --tasks " + broken.string() + " " + ids[0]), 1);
+  EXPECT_TRUE(Has("第 1 个任务没有数字ID")) << out;
+  EXPECT_EQ(Items().Size(), 2u) << "nothing is downloaded from a broken list";
+}
+
 // Usage errors answer 2 before anything is downloaded.
 struct UsageCase {
   const char* Name;
@@ -132,11 +165,11 @@ TEST_P(CliDownloadUsage, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliDownloadUsage,
-    ::testing::Values(UsageCase{"Nothing", "download", "download needs items or --shop"},
-                      UsageCase{"SixThreads", "download 1 --threads 6", "--threads"},
-                      UsageCase{"NotAnAddress", "download ftp://x/y", "not an item identifier"},
-                      UsageCase{"PagesBackwards", "download --shop x --from 3 --to 2",
-                                "请设置正确的页码范围！"}),
+    ::testing::Values(
+        UsageCase{"Nothing", "download", "download needs items, --tasks FILE or --shop"},
+        UsageCase{"SixThreads", "download 1 --threads 6", "--threads"},
+        UsageCase{"NotAnAddress", "download ftp://x/y", "not an item identifier"},
+        UsageCase{"PagesBackwards", "download --shop x --from 3 --to 2", "请设置正确的页码范围！"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CliDownload, CtrlCStopsTheWorkersAndLeavesUnfinishedTasksWaiting) {

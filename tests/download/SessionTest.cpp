@@ -198,6 +198,9 @@ TEST_F(Session, TheListIsEditedOnlyWhileIdle) {
   ASSERT_TRUE(session.Start(1));
   EXPECT_FALSE(session.DeleteItems({&a}));
   EXPECT_FALSE(session.ChangeOptions({&a}, {"x", true, true}));
+  TSavedTask saved;
+  saved.Num_iid = "9";
+  EXPECT_EQ(session.AddSavedTasks({saved}), -1);
   ServeUntilFinished();
   EXPECT_EQ(a.ItemTag(), "新");
   EXPECT_EQ(Text("select group_concat(ItemTag || IsimgAOk) from tItem"), "新0,新0");
@@ -256,6 +259,35 @@ TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
 
   EXPECT_EQ(session.AddItems(first), 20);
   EXPECT_EQ(session.AddItems(all), static_cast<int>(all.Count()) - 20);
+}
+
+TEST_F(Collect, TheWatchHearsTheShopFoundThenEachPageAndCanEndTheLoop) {
+  StartShop(Shop(45, 0));
+  const auto shops = Sim().Catalogue();
+  std::vector<std::string> heard;
+  TShopPagesWatch watch;
+  watch.ShopFound = [&] { heard.push_back("shop"); };
+  watch.PageRead = [&](int page, int added, const tItemUrlList& all) {
+    heard.push_back(std::to_string(page) + ":" + std::to_string(added) + "/" +
+                    std::to_string(all.Count()));
+    return page < 2;
+  };
+  tItemUrlList items;
+  bool ok = false;
+  OnWorker([&] {
+    ok =
+        TDownloadSession::ItemsOfShop({shops[0].Nick, "", 1, 9999}, items, nullptr, nullptr, watch);
+  });
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(heard, (std::vector<std::string>{"shop", "1:20/20", "2:20/40"}));
+
+  heard.clear();
+  OnWorker([&] {
+    ok = TDownloadSession::ItemsOfShop({"no-such-seller", "", 1, 9999}, items, nullptr, nullptr,
+                                       watch);
+  });
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(heard.empty()) << "no shop, no pages";
 }
 
 TEST_F(Collect, PagesAndItemAddresses) {

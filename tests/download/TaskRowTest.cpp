@@ -55,7 +55,7 @@ TEST(TaskList, WorkersTakeTheFirstWaitingTaskInListOrder) {
   EXPECT_EQ(info.GetItem()->Num_iid(), "1");
   EXPECT_EQ(list.GetItemOfNum_iid("2"), &list[2]);
   EXPECT_EQ(list.GetItemOfNum_iid("4"), nullptr);
-  list.Remove(&list[1]);
+  list.Remove({&list[1]});
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.CountOf(tItemCls::kWaiting), 1);
 }

@@ -75,3 +75,22 @@ TEST_F(CliExportTest, LongChoiceIsFedInPortions) {
   EXPECT_EQ(test::SplitTabs(lines[3])[0], "\"测试宝贝 100000\"");
   EXPECT_EQ(test::SplitTabs(lines[452])[0], "\"测试宝贝 100449\"");
 }
+
+TEST_F(CliExportTest, TargetFolderAndZipArePassedOn) {
+  Store.AddItem("11", {{"description", "<img src=\"http://img01.taobaocdn.com/a.jpg\">"}});
+  Store.AddDescPicture("11", "http://img01.taobaocdn.com/a.jpg", "20240101a.jpg");
+  ASSERT_EQ(Cli("export --format tb5 --out " + OutFile("win.csv") +
+                " --all --target-folder 'D:\\上传' --zip"),
+            0)
+      << Runner.Out;
+  EXPECT_NE(Runner.Out.find("zip:                  " + OutFile("win.zip")), std::string::npos)
+      << Runner.Out;
+  EXPECT_TRUE(fs::is_regular_file(Store.Out / "win.zip"));
+  const std::string desc = test::SplitTabs(test::ReadExportLines(Store.Out / "win.csv")[3])[20];
+  EXPECT_EQ(desc, "<img src=\"file:///D:\\上传\\win_描述图片\\20240101a.jpg\">");
+
+  EXPECT_EQ(Cli("export --format tb5 --out " + OutFile("rel.csv") + " --all --target-folder 上传"),
+            2);
+  EXPECT_NE(Runner.Out.find("带盘符的 Windows 完整路径"), std::string::npos) << Runner.Out;
+  EXPECT_FALSE(fs::exists(Store.Out / "rel.csv"));
+}

@@ -126,7 +126,7 @@ TEST_F(DownloadedTest, Tb5PackageHoldsEveryItemWithItsPictures) {
   for (const auto& f : copies) EXPECT_EQ(f.extension(), ".tbi");
   EXPECT_EQ(Counts.ItemPictures, pictures);
 
-  const std::string packageUrl = PathToFileUrl((Store->Out / "tb5_描述图片").string() + "/");
+  const std::string packageUrl = "file://" + Store->Out.Str() + "/tb5_描述图片/";
   for (size_t i = 3; i < lines.size(); ++i) {
     auto cols = test::SplitTabs(lines[i]);
     ASSERT_EQ(cols.size(), 50u);

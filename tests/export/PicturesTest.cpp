@@ -102,9 +102,7 @@ class PicturesTest : public ::testing::Test {
     tools.CopyDescImgAndChgUrl(item);
     return item.desc;
   }
-  std::string PackageDescUrl() {
-    return PathToFileUrl((Store.Out / "shop_描述图片").string() + "/");
-  }
+  std::string PackageDescUrl() { return "file://" + Store.Out.Str() + "/shop_描述图片/"; }
 
   test::TExportStore Store;
 };
@@ -117,8 +115,7 @@ TEST_F(PicturesTest, PackageFoldersFollowTheFileName) {
   EXPECT_EQ(TItemExpentOption::PackageImagePath("/out/shop.txt"), "/out/shop/");
   auto option = TItemExpentOption::Create((Store.Out / "店铺.csv").string(), kExpTb5);
   ASSERT_TRUE(option);
-  EXPECT_EQ(option->ImageDescPathUrl(),
-            "file://" + Store.Out.Str() + "/%E5%BA%97%E9%93%BA_%E6%8F%8F%E8%BF%B0%E5%9B%BE%E7%89%87/");
+  EXPECT_EQ(option->ImageDescPathUrl(), "file://" + Store.Out.Str() + "/店铺_描述图片/");
 }
 
 TEST_F(PicturesTest, FoldersExistEvenWhenNothingIsCopied) {

@@ -2,21 +2,50 @@
 // Usage: vistrel-screenshots OUTPUT_FOLDER   (run under Xvfb: scripts/screenshots.sh)
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QFile>
+#include <QItemSelectionModel>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "GuiTestSupport.h"
+#include "core/InstallConfig.h"
+#include "ItemFixture.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
+#include "store/DescImage.h"
+#include "store/ItemStore.h"
 #include "filter/FilerDescCls.h"
+#include "gui/items/SourceEditor.h"
+#include "gui/items/frmItemEdit.h"
+#include "gui/download/DownloadTaskFilter.h"
+#include "gui/download/DownloadTaskModel.h"
+#include "gui/download/frmAddLoad.h"
+#include "gui/download/frmChgDownParam.h"
+#include "gui/download/frmItemLoad.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
+#include "gui/main/GuiMainThread.h"
+#include "gui/items/ItemGrid.h"
+#include "gui/items/ItemGridModel.h"
+#include "gui/items/ThumbnailLoader.h"
+#include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemMeg.h"
+#include "gui/keys/frmAddAppKey.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/main/GuiMainThread.h"
+#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
+#include "support/MarketSim.h"
 
 using namespace vistrel;
 
@@ -29,6 +58,19 @@ void Settle(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// Lets the event loop run until `done` answers true or `ms` have passed.
+void SettleUntil(const std::function<bool()>& done, int ms) {
+  QEventLoop loop;
+  QElapsedTimer clock;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (done() || clock.elapsed() > ms) loop.quit();
+  });
+  clock.start();
+  tick.start(50);
+  if (!done()) loop.exec();
 }
 
 void Save(QWidget* w, const char* name) {
@@ -84,6 +126,262 @@ void WriteSampleRules() {
   f.SaveData(TFilerDescCls::FilerFile());
 }
 
+// A description picture as a shop's camera might have made it, saved as a downloaded copy.
+void DrawPicture(const std::string& file, int width, int height, QColor from, QColor to,
+                 const QString& title, const QString& line) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, width, height);
+  g.setColorAt(0, from);
+  g.setColorAt(1, to);
+  p.fillRect(image.rect(), g);
+  p.setPen(Qt::white);
+  QFont font(CjkFontFamily());
+  font.setPixelSize(height / 5);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(QRect(0, 0, width, height * 2 / 3), Qt::AlignCenter, title);
+  font.setPixelSize(height / 12);
+  font.setBold(false);
+  p.setFont(font);
+  p.drawText(QRect(0, height / 2, width, height / 2), Qt::AlignCenter, line);
+  p.end();
+  image.save(QString::fromStdString(file), "JPG", 90);
+}
+
+const char* kSampleItem = "520013141001";
+
+// A stored item whose description has two downloaded pictures, a contact button, a link to
+// another item and a shop navigation map, as copied descriptions do.
+QString AddSampleItem() {
+  const std::string folder = MyComm->ImageDescPath();
+  std::filesystem::create_directories(folder);
+  struct {
+    const char *url, *file;
+    int height;
+    QColor from, to;
+    const char *title, *line;
+  } pictures[] = {{"http://img01.taobaocdn.com/imgextra/i1/2201/TB1banner.jpg",
+                   "20240520k3f9banner.jpg", 150, QColor(0x05, 0x96, 0x69),
+                   QColor(0x0e, 0xa5, 0xe9), "夏季新款 透气跑鞋", "轻便缓震 · 网面透气 · 防滑耐磨"},
+                  {"http://img02.taobaocdn.com/imgextra/i2/2201/TB2detail.jpg",
+                   "20240520p8d2detail.jpg", 130, QColor(0xf5, 0x9e, 0x0b),
+                   QColor(0xef, 0x44, 0x44), "细节展示", "加厚鞋垫 / 反光条 / 双色鞋带"}};
+  for (const auto& pic : pictures) {
+    DrawPicture(folder + pic.file, 420, pic.height, pic.from, pic.to, QString::fromUtf8(pic.title),
+                QString::fromUtf8(pic.line));
+    TDecsImage row(folder, 7);
+    row.num_iid = kSampleItem;
+    row.Url = pic.url;
+    row.FileName = pic.file;
+    TItemStore(*dmData).SaveDecsImage(row);
+  }
+  const std::string im = TFilerDescCls::ImLinkAddress();
+  const std::string desc =
+      "<div style=\"width:440px;font-size:13px;color:#333\"><p style=\"text-align:center\"><img "
+      "src=\"" +
+      std::string(pictures[0].url) +
+      "\"></p> <p>透气网面跑鞋，轻便缓震，日常跑步、"
+      "健身都合适。全国包邮，<b>七天无理由退换</b>。</p> <table border=\"1\" cellpadding=\"4\" "
+      "style=\"border-collapse:collapse\"><tr><td>颜色</td><td>黑色 / 白色 / 湖蓝</td></tr> "
+      "<tr><td>尺码</td><td>36 - 44</td></tr></table> <p><img src=\"" +
+      std::string(pictures[1].url) + "\"></p> <p><a href=\"" + im +
+      "?touid=lvye&amp;siteid=cntaobao\">联系客服</a> 联系电话：13800000000</p> <p><a "
+      "href=\"http://item.taobao.com/item.htm?id=520013141002\">看看店里的其他宝贝</a></p> "
+      "<div><map name=\"nav\"><area shape=\"rect\" coords=\"0,0,120,30\" "
+      "href=\"http://shop.taobao.com/\"></map></div></div>";
+  TQuery q(dmData->conData);
+  q.SetSql("insert into tItem(num_iid, title, description) values(:n, :t, :d)");
+  q.SetParam("n", std::string(kSampleItem));
+  q.SetParam("t", std::string("夏季新款透气跑鞋"));
+  q.SetParam("d", desc);
+  q.ExecSql();
+  return QString::fromStdString(desc);
+}
+
+void ShowEditorPages(TfrmMain& main) {
+  const QString desc = AddSampleItem();
+  main.PCMainClose();
+  main.resize(1000, 720);
+  InstallItemEditMaker();
+  main.OpenItemEdit(QString::fromLatin1(kSampleItem), desc);
+  auto* edit = main.findChild<TfrmItemEdit*>();
+  if (!edit) return;
+  // A small edit shows the unsaved mark; the caret in "<table" marks its "</table>".
+  edit->syndtCode->setCursorPosition(15, 0);
+  edit->syndtCode->insert(QStringLiteral("<p>现货速发，下午四点前付款当天发货。</p>\r\n"));
+  edit->syndtCode->setCursorPosition(5, 3);
+  edit->syndtCode->setFocus();
+  Settle(300);
+  Save(&main, "itemedit-source");
+
+  bool loaded = false;
+  QObject::connect(edit, &TfrmItemEdit::PageLoaded,
+                   [&](int page) { loaded = loaded || page == TfrmItemEdit::kPreview; });
+  edit->PCShow->setCurrentIndex(TfrmItemEdit::kPreview);
+  WaitUntil(
+      edit, &TfrmItemEdit::PageLoaded, [&] { return loaded; }, 30000);
+  Settle(1500);  // the compositor draws the loaded page a moment later
+  Save(&main, "itemedit-preview");
+
+  edit->PCShow->setCurrentIndex(TfrmItemEdit::kExport);
+  Settle(300);
+  Save(&main, "itemedit-export");
+}
+
+// The download windows over the marketplace stand-in: the pick window reading a shop's pages,
+// the download window while five workers run, and idle afterwards with two failed tasks.
+void DrawDownloadWindows(TfrmMain& main) {
+  test::TMarketSimOptions o;
+  o.ItemsPerShop = 48;
+  o.PicturesPerItem = 2;
+  o.DescKb = 2;
+  o.LatencyMs = 120;
+  o.ExtraArgs = {"--large-every", "0"};
+  test::TMarketSim sim(o);
+  const test::TMarketSim::Shop shop = sim.Catalogue().at(0);
+  InstallConfig().Set("ApiUrl", sim.RestUrl());
+  InstallConfig().Set("ShopSearchUrl", sim.ShopSearchUrlPattern());
+  TQuery q(dmData->conData);
+  q.SetSql(
+      "insert into tAppKeyInfo(nick, appkey, appsecret, LastDate, UseCount, ErrCount, IsOk, "
+      "Priority) values('沙箱', :appkey, :secret, '2024-05-20', 0, 0, 1, 100)");
+  q.SetParam("appkey", test::TMarketSim::DefaultAppKey());
+  q.SetParam("secret", EncryptStrHex(test::TMarketSim::DefaultAppSecret()));
+  q.ExecSql();
+  q.SetSql("update tAppKeyInfo set IsOk=0 where appkey<>:appkey");
+  q.SetParam("appkey", test::TMarketSim::DefaultAppKey());
+  q.ExecSql();
+  for (int i : {9, 30})
+    sim.Control(R"({"fault":{"path":"/router/rest","item":")" + shop.ItemIds[i] +
+                R"(","error_code":15}})");
+
+  main.resize(1180, 800);
+  main.actItemLoad->trigger();
+  auto* w = qobject_cast<TfrmItemLoad*>(main.frmItemLoad.data());
+  w->edtItemTag->setText(QStringLiteral("20240520"));
+  w->edtNick->setText(QString::fromStdString(shop.Nick));
+  w->btnNick->click();
+  QPointer<TfrmAddLoad> pick = w->AddLoad();
+  SettleUntil([&] { return pick && pick->isVisible() && pick->Rows().size() >= 20; }, 30000);
+  Settle(150);
+  Save(pick, "download-pick");
+  SettleUntil([&] { return pick && pick->FStop; }, 30000);
+  pick->btnPost->click();
+  SettleUntil([&] { return !pick; }, 5000);
+
+  w->edtThrCount->setValue(5);
+  w->btnStart->click();
+  SettleUntil([&] { return w->Session().Counts().Loaded >= 16; }, 120000);
+  Settle(250);
+  Save(&main, "download-running");
+  SettleUntil([&] { return w->FStop; }, 180000);
+  for (int r = 0; r < w->TaskFilter()->rowCount(); ++r) {
+    QModelIndex id = w->TaskFilter()->index(r, TDownloadTaskModel::kNum_iid);
+    if (w->TaskFilter()->index(r, TDownloadTaskModel::kGetSt).data().toString() ==
+        QStringLiteral("下载错误"))
+      w->TaskFilter()->setData(id, Qt::Checked, Qt::CheckStateRole);
+  }
+  Settle(250);
+  Save(&main, "download-idle");
+
+  TfrmChgDownParam options(&main);
+  options.edtItemTag->setText(QStringLiteral("20240520"));
+  options.chkLoadImgA->setChecked(true);
+  options.chkLoadImgB->setChecked(false);
+  options.show();
+  Settle(150);
+  Save(&options, "download-options");
+  options.reject();
+}
+
+// Items of three shops with a picture each, as downloads leave them.
+void AddSampleItems() {
+  struct {
+    const char *title, *tag, *city, *label;
+    double price;
+    unsigned colour;
+    int imgA, imgB;
+  } items[] = {
+      {"韩版修身显瘦连衣裙 夏季新款", "绿野小铺", "杭州", "裙", 128, 0x2f855a, 1, 1},
+      {"纯棉宽松短袖T恤 男女同款", "绿野小铺", "杭州", "T", 59.9, 0x2b6cb0, 1, 1},
+      {"真皮手提包 通勤大容量", "晨光家居", "广州", "包", 329, 0x9c4221, 1, 0},
+      {"儿童运动鞋 透气防滑", "晨光家居", "泉州", "鞋", 89, 0xc05621, 0, 0},
+      {"雪纺长袖衬衫 职业女装", "青山数码", "上海", "衫", 99, 0x6b46c1, 1, 1},
+      {"牛仔裤直筒 高腰九分", "青山数码", "上海", "裤", 139, 0x2c5282, 1, 1},
+      {"休闲双肩包 学生书包", "绿野小铺", "杭州", "背", 79, 0x276749, 1, 0},
+      {"时尚针织开衫 春秋外套", "晨光家居", "宁波", "衣", 168, 0xb83280, 1, 1},
+      {"纯棉四件套 床上用品", "晨光家居", "南通", "床", 259, 0x2c7a7b, 1, 1},
+      {"加厚羽绒服 冬季保暖", "青山数码", "常熟", "绒", 499, 0x4a5568, 0, 1},
+  };
+  dmData->conData.Db().exec("BEGIN");
+  int n = 0;
+  for (const auto& i : items) {
+    const std::string id = std::to_string(38519270001LL + n * 7919);
+    test::AddTestItem(id, {{"title", i.title},
+                           {"ItemTag", i.tag},
+                           {"location_city", i.city},
+                           {"price", i.price},
+                           {"IsimgAOk", i.imgA},
+                           {"IsimgBOk", i.imgB},
+                           {"num", 20 + 13 * n}});
+    test::AddTestPicture(id, "sample" + std::to_string(n), QString::fromUtf8(i.label), i.colour);
+    ++n;
+  }
+  dmData->conData.Db().exec("COMMIT");
+}
+
+void ShootItemWindows(TfrmMain& main) {
+  AddSampleItems();
+  const QSize size = main.size();
+  main.resize(1180, 720);
+  main.actItemMeg->trigger();
+  auto* meg = qobject_cast<TfrmItemMeg*>(main.frmItemMeg.data());
+  if (!meg) return;
+  meg->btnQ->click();
+  for (int row : {0, 2, 4}) {
+    const QModelIndex index = meg->qryData->index(row, TItemGridModel::kTitleColumn);
+    meg->grdData->selectionModel()->select(index,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  // Let the thumbnails come in from the thread pool.
+  WaitUntil(
+      meg->qryData->Thumbnails(), &TThumbnailLoader::Loaded,
+      [&] { return meg->qryData->Thumbnails()->Pending() == 0; }, 3000);
+  Settle(200);
+  Save(&main, "items-browse");
+
+  meg->btnEClick();
+  meg->grdData->setCurrentIndex(meg->qryData->index(1, 9));
+  meg->grdData->edit(meg->qryData->index(1, 9));
+  Settle(200);
+  Save(&main, "items-edit");
+  meg->btnBClick();
+
+  for (int row = 0; row < meg->qryData->rowCount(); ++row)
+    meg->grdData->selectionModel()->select(meg->qryData->index(row, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  meg->btnExportClick();
+  auto* expent = qobject_cast<TfrmItemExpent*>(main.frmItemExpent.data());
+  if (!expent) return;
+  const QString folder = QDir::temp().filePath(QStringLiteral("vistrel-shots/导出"));
+  QDir().mkpath(folder);
+  QFile::remove(folder + QStringLiteral("/绿野小铺.csv"));
+  expent->edtFile->setText(folder + QStringLiteral("/绿野小铺.csv"));
+  bool shot = false;
+  // Drawn while the worker waits for this thread: the fifth job has just been taken.
+  QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
+    if (shot || expent->lvExpent->topLevelItem(4)->text(2) != QStringLiteral("正在导出...")) return;
+    shot = true;
+    Save(&main, "export-run");
+    expent->btnStopClick();
+  });
+  expent->btnStartClick();
+  WaitUntil(
+      expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
+  main.resize(size);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +405,7 @@ int main(int argc, char** argv) {
   }
 
   AddSampleKeys();
+  WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg; };
   TfrmMain main;
   main.show();
   MyComm->Wlog("获取淘宝接口密钥成功！[21345678]");
@@ -129,6 +428,8 @@ int main(int argc, char** argv) {
     add.reject();
   }
 
+  ShootItemWindows(main);
+
   WriteSampleRules();
   {
     TfrmSetSys setSys(&main);
@@ -142,5 +443,8 @@ int main(int argc, char** argv) {
     }
     setSys.reject();
   }
+
+  ShowEditorPages(main);
+  DrawDownloadWindows(main);
   return 0;
 }

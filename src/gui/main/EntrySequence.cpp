@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/CommonFuncs.h"
+#include "core/HomeFolders.h"
 #include "core/InstallConfig.h"
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
@@ -73,8 +73,9 @@ int RunVistrel() {
     return EXIT_FAILURE;
   }
 
-  // The database in the current folder; only once it is open does the start-up thread begin.
-  auto data = std::make_unique<TdmData>();
+  // The database (in the current folder unless an installed copy keeps it apart); only once it
+  // is open does the start-up thread begin.
+  auto data = std::make_unique<TdmData>(DefaultDataFolder(home));
   if (!data->DataModuleCreate()) {  // it has said "连接数据库失败！"
     delete frmSplash;
     return EXIT_FAILURE;

@@ -1,0 +1,37 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <vector>
+
+#include "download/DownloadSession.h"
+
+namespace vistrel {
+
+// The running workers of a download session, one row each: its name and what it is doing,
+// with a picture for item work (0) or picture work (1).
+class TDownloadWorkerModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  enum TColumn { kThrTag, kText, kColumns };
+
+  explicit TDownloadWorkerModel(QObject* parent = nullptr);
+
+  // What the session tells.
+  void WorkerChanged(const TDownloadWorker& worker);
+  void WorkerEnded(const TDownloadWorker& worker);
+
+  const std::vector<TDownloadWorker>& Workers() const { return FRows; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  int RowOf(const std::string& ThrTag) const;
+
+  std::vector<TDownloadWorker> FRows;
+  QIcon FIcons[2];
+};
+
+}  // namespace vistrel

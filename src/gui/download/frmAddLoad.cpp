@@ -1,0 +1,255 @@
+#include "gui/download/frmAddLoad.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "core/UserDialogs.h"
+#include "gui/download/frmItemLoad.h"
+#include "gui/widgets/DialogParts.h"
+
+namespace vistrel {
+
+namespace {
+enum { kItemID, kText };
+
+// Runs `fn` with the pick window on the main thread later, unless the window is gone by then.
+template <class F>
+void PostTo(const QPointer<TfrmAddLoad>& window, F fn) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [window, fn = std::move(fn)] {
+        if (window) fn(window.data());
+      },
+      Qt::QueuedConnection);
+}
+
+// The window the pick window stays above: the main window when the download window sits in
+// one of its tabs. Never the download window itself, which is disabled meanwhile.
+QWidget* Above(TfrmItemLoad* form) {
+  QWidget* top = form ? form->window() : nullptr;
+  return top == form ? nullptr : top;
+}
+}  // namespace
+
+TfrmAddLoad::TfrmAddLoad(TfrmItemLoad* form) : QDialog(Above(form)), FForm(form) {
+  SetUpDialog(this, QStringLiteral("添加下载宝贝"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowModality(Qt::ApplicationModal);
+  if (FForm) FForm->setEnabled(false);
+
+  FItems = new QStandardItemModel(0, 2, this);
+  FItems->setHorizontalHeaderLabels({QStringLiteral("宝贝ID"), QStringLiteral("宝贝名称")});
+  FSorted = new QSortFilterProxyModel(this);
+  FSorted->setSourceModel(FItems);
+  FSorted->setDynamicSortFilter(true);
+
+  lvLoadList = Named(new QTableView(this), "lvLoadList");
+  lvLoadList->setAccessibleName(QStringLiteral("找到的宝贝"));
+  lvLoadList->setModel(FSorted);
+  lvLoadList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvLoadList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvLoadList->setShowGrid(true);
+  lvLoadList->setWordWrap(false);
+  lvLoadList->setAlternatingRowColors(true);
+  lvLoadList->verticalHeader()->hide();
+  lvLoadList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  lvLoadList->verticalHeader()->setDefaultSectionSize(22);
+  lvLoadList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lvLoadList->horizontalHeader()->setStretchLastSection(true);
+  lvLoadList->setColumnWidth(kItemID, 120);
+  lvLoadList->setSortingEnabled(true);
+  lvLoadList->sortByColumn(kItemID, Qt::AscendingOrder);
+
+  btnStop = Named(new QPushButton(QStringLiteral("停止"), this), "btnStop");
+  btnSelAll = Named(new QPushButton(QStringLiteral("全选"), this), "btnSelAll");
+  btnCls = Named(new QPushButton(QStringLiteral("清除"), this), "btnCls");
+  btnPost = Named(new QPushButton(QStringLiteral("确定"), this), "btnPost");
+  btnExit = Named(new QPushButton(QStringLiteral("退出"), this), "btnExit");
+  btnPost->setDefault(true);
+  connect(btnStop, &QPushButton::clicked, this, &TfrmAddLoad::btnStopClick);
+  connect(btnSelAll, &QPushButton::clicked, this, [this] { SetAllChecked(true); });
+  connect(btnCls, &QPushButton::clicked, this, [this] { SetAllChecked(false); });
+  connect(btnPost, &QPushButton::clicked, this, &TfrmAddLoad::btnPostClick);
+  connect(btnExit, &QPushButton::clicked, this, &QWidget::close);
+
+  rzstspnSum = Named(new QLabel(this), "rzstspnSum");
+  rzstspnSt = Named(new QLabel(this), "rzstspnSt");
+  rzstspnSum->setAccessibleName(QStringLiteral("宝贝数"));
+  rzstspnSt->setAccessibleName(QStringLiteral("状态"));
+  rzstspnSum->setFrameShape(QFrame::StyledPanel);
+  rzstspnSt->setFrameShape(QFrame::StyledPanel);
+  RzProgressStatus = Named(new QProgressBar(this), "RzProgressStatus");
+  RzProgressStatus->setAccessibleName(QStringLiteral("读取进度"));
+  RzProgressStatus->setRange(0, 0);  // pages have no known end: a busy bar
+  RzProgressStatus->setFixedWidth(160);
+  RzProgressStatus->setMaximumHeight(16);
+  RzProgressStatus->setTextVisible(false);
+  RzProgressStatus->hide();
+  SetItemSum(0);
+
+  auto* status = new QHBoxLayout;
+  status->setSpacing(4);
+  status->addWidget(rzstspnSum);
+  status->addWidget(rzstspnSt, 1);
+  status->addWidget(RzProgressStatus);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnSelAll);
+  buttons->addWidget(btnCls);
+  buttons->addStretch(1);
+  buttons->addWidget(btnStop);
+  buttons->addWidget(btnPost);
+  buttons->addWidget(btnExit);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->addWidget(lvLoadList, 1);
+  layout->addLayout(buttons);
+  layout->addLayout(status);
+  setFixedSize(kWidth, kHeight);
+  CenterOnScreen();
+  connect(&FCall, &TBackgroundCall::Finished, this, &TfrmAddLoad::LoadEnded);
+}
+
+TfrmAddLoad::~TfrmAddLoad() {
+  // A page loop still going ends after its page, on its own.
+  if (FLoad) FLoad->Stop = true;
+  ReleaseForm();
+}
+
+void TfrmAddLoad::CenterOnScreen() {
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmAddLoad::ReleaseForm() {
+  if (FForm) FForm->setEnabled(true);
+  FForm = nullptr;
+}
+
+void TfrmAddLoad::GetOfNickWeb(const TShopPages& pages) {
+  if (FCall.Busy()) return;
+  auto load = std::make_shared<TShopLoad>();
+  FLoad = load;
+  const QPointer<TfrmAddLoad> self(this);
+  FCall.Start([self, load, pages] {
+    TShopPagesWatch watch;
+    watch.ShopFound = [self] { PostTo(self, [](TfrmAddLoad* w) { w->ShopFound(); }); };
+    int shown = 0;
+    watch.PageRead = [self, &shown](int page, int, const tItemUrlList& all) {
+      std::vector<tItemUrl> fresh(all.Items().begin() + shown, all.Items().end());
+      shown = all.Count();
+      PostTo(self, [page, fresh = std::move(fresh)](TfrmAddLoad* w) { w->PageShown(page, fresh); });
+      return true;
+    };
+    tItemUrlList items;
+    load->Ok = TDownloadSession::ItemsOfShop(pages, items, &load->Stop, &load->Error, watch);
+  });
+}
+
+void TfrmAddLoad::ShopFound() {
+  show();
+  ShowSt(true);
+  rzstspnSt->setText(QStringLiteral("正在读取第1页..."));
+}
+
+void TfrmAddLoad::PageShown(int page, const std::vector<tItemUrl>& items) {
+  AddRows(items);
+  if (!FStop) rzstspnSt->setText(QStringLiteral("正在读取第%1页...").arg(page + 1));
+}
+
+void TfrmAddLoad::LoadEnded() {
+  ShowSt(false);
+  if (!FLoad || !FLoad->Ok) {
+    ShowMeg(1, FLoad ? FLoad->Error : std::string("读取店铺信息失败！"));
+    close();
+  } else {
+    SetAllChecked(true);
+  }
+  Q_EMIT LoadingEnded();
+}
+
+void TfrmAddLoad::ShowItems(const tItemUrlList& items) {
+  show();
+  AddRows(items.Items());
+  ShowSt(false);
+  SetAllChecked(true);
+}
+
+void TfrmAddLoad::AddRows(const std::vector<tItemUrl>& items) {
+  for (const tItemUrl& item : items) {
+    auto* id = new QStandardItem(QString::fromStdString(item.ItemID));
+    id->setCheckable(true);
+    id->setEditable(false);
+    auto* text = new QStandardItem(QString::fromStdString(item.Text));
+    text->setEditable(false);
+    FItems->appendRow({id, text});
+  }
+  SetItemSum(FItems->rowCount());
+}
+
+void TfrmAddLoad::SetItemSum(int count) {
+  rzstspnSum->setText(QString::asprintf(" 共%d条 ", count));
+}
+
+void TfrmAddLoad::ShowSt(bool loading) {
+  for (QPushButton* b : {btnSelAll, btnCls, btnPost, btnExit}) b->setEnabled(!loading);
+  btnStop->setVisible(loading);
+  btnStop->setEnabled(loading);
+  RzProgressStatus->setVisible(loading);
+  FStop = !loading;
+  if (!loading) rzstspnSt->clear();
+}
+
+void TfrmAddLoad::SetAllChecked(bool checked) {
+  for (int row = 0; row < FItems->rowCount(); ++row)
+    FItems->item(row, kItemID)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+std::vector<std::pair<std::string, bool>> TfrmAddLoad::Rows() const {
+  std::vector<std::pair<std::string, bool>> rows;
+  for (int row = 0; row < FSorted->rowCount(); ++row) {
+    const QModelIndex id = FSorted->index(row, kItemID);
+    rows.emplace_back(id.data().toString().toStdString(),
+                      id.data(Qt::CheckStateRole).toInt() == Qt::Checked);
+  }
+  return rows;
+}
+
+void TfrmAddLoad::btnStopClick() {
+  FStop = true;
+  if (FLoad) FLoad->Stop = true;
+  btnStop->setEnabled(false);
+  rzstspnSt->setText(QStringLiteral("正在停止..."));
+}
+
+void TfrmAddLoad::btnPostClick() {
+  if (FCall.Busy()) return;
+  if (FForm) {
+    // In the order shown, with the download window's options as they are now.
+    for (int row = 0; row < FSorted->rowCount(); ++row) {
+      const QModelIndex id = FSorted->index(row, kItemID);
+      if (id.data(Qt::CheckStateRole).toInt() != Qt::Checked) continue;
+      FForm->AddItem(id.data().toString(), FSorted->index(row, kText).data().toString());
+    }
+  }
+  close();
+}
+
+void TfrmAddLoad::closeEvent(QCloseEvent* event) {
+  if (!FStop) {
+    ShowMeg(1, "请先停止下载！");
+    event->ignore();
+    return;
+  }
+  ReleaseForm();
+  event->accept();
+}
+
+void TfrmAddLoad::reject() { close(); }
+
+}  // namespace vistrel

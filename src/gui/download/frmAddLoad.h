@@ -1,0 +1,89 @@
+#pragma once
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "download/DownloadSession.h"
+#include "gui/widgets/BackgroundCall.h"
+
+namespace vistrel {
+
+class TfrmItemLoad;
+
+// "添加下载宝贝": the items found on a page or on a shop's search pages, to tick and add to the
+// download window's list. While it exists its download window is disabled and the rest of the
+// program waits for it; a shop's pages are read off the main thread, page by page, until the
+// last, a page without new items, or 停止.
+class TfrmAddLoad : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 620;
+  static constexpr int kHeight = 440;
+
+  explicit TfrmAddLoad(TfrmItemLoad* form);
+  ~TfrmAddLoad() override;
+
+  // Looks the shop up and reads its pages; the window shows itself once the shop is known, and
+  // closes with "读取店铺信息失败！" when it is not.
+  void GetOfNickWeb(const TShopPages& pages);
+  // Shows items already found (one page's), all ticked.
+  void ShowItems(const tItemUrlList& items);
+  // Loading: only 停止 works and the window cannot close.
+  void ShowSt(bool loading);
+  void SetItemSum(int count);
+  // The identifiers of the rows in the order shown, and whether each is ticked.
+  std::vector<std::pair<std::string, bool>> Rows() const;
+  void SetAllChecked(bool checked);
+
+  void btnStopClick();
+  void btnPostClick();
+
+  // True while not loading (also once 停止 was pressed).
+  bool FStop = false;
+
+  QTableView* lvLoadList;
+  QPushButton *btnStop, *btnSelAll, *btnCls, *btnPost, *btnExit;
+  QLabel* rzstspnSum;
+  QLabel* rzstspnSt;
+  QProgressBar* RzProgressStatus;
+
+ Q_SIGNALS:
+  // The shop's page loop has ended (or the shop was not found).
+  void LoadingEnded();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  // What the page loop shares with the window; it outlives a window closed under it.
+  struct TShopLoad {
+    std::atomic<bool> Stop{false};
+    bool Ok = false;
+    std::string Error;
+  };
+
+  void ShopFound();
+  void PageShown(int page, const std::vector<tItemUrl>& items);
+  void LoadEnded();
+  void AddRows(const std::vector<tItemUrl>& items);
+  void ReleaseForm();
+  void CenterOnScreen();
+
+  QPointer<TfrmItemLoad> FForm;
+  QStandardItemModel* FItems;
+  QSortFilterProxyModel* FSorted;
+  TBackgroundCall FCall;
+  std::shared_ptr<TShopLoad> FLoad;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,412 @@
+#include "gui/download/frmItemLoad.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "core/CommonFuncs.h"
+#include "core/MyComm.h"
+#include "core/UserDialogs.h"
+#include "download/TaskListFile.h"
+#include "gui/download/DownloadTaskFilter.h"
+#include "gui/download/DownloadTaskModel.h"
+#include "gui/download/DownloadWorkerModel.h"
+#include "gui/download/frmAddLoad.h"
+#include "gui/download/frmChgDownParam.h"
+#include "web/ItemWeb.h"
+
+namespace vistrel {
+
+namespace {
+constexpr int kProgressMs = 200;
+constexpr const char* kCaption = "宝贝下载";
+
+std::string Std(const QString& s) { return s.toStdString(); }
+
+QString DefaultChooseTaskFile(QWidget* parent, bool forSave) {
+  const QString filter = QStringLiteral("任务列表 (*.json);;所有文件 (*)");
+  if (!forSave)
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开任务列表"), {}, filter);
+  QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("保存任务列表"),
+                                              QStringLiteral("下载任务.json"), filter);
+  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".json");
+  return file;
+}
+
+// "mm:ss", or "h:mm:ss" from an hour on.
+QString Duration(int seconds) {
+  const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+  return h > 0 ? QStringLiteral("%1:%2:%3")
+                     .arg(h)
+                     .arg(m, 2, 10, QLatin1Char('0'))
+                     .arg(s, 2, 10, QLatin1Char('0'))
+               : QStringLiteral("%1:%2")
+                     .arg(m, 2, 10, QLatin1Char('0'))
+                     .arg(s, 2, 10, QLatin1Char('0'));
+}
+}  // namespace
+
+TfrmItemLoad::TfrmItemLoad(QWidget* parent)
+    : TWorkWindow(parent),
+      FTaskModel(new TDownloadTaskModel(this)),
+      FTaskFilter(new TDownloadTaskFilter(this)),
+      FWorkerModel(new TDownloadWorkerModel(this)),
+      FSession(this) {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setAttribute(Qt::WA_DeleteOnClose);
+  SetTag(9);
+  ChooseTaskFile = [this](bool forSave) { return DefaultChooseTaskFile(this, forSave); };
+  CreateControls();
+  connect(chkOnlyErr, &QCheckBox::toggled, FTaskFilter, &TDownloadTaskFilter::SetOnlyErrors);
+  connect(&FPageCall, &TBackgroundCall::Finished, this, &TfrmItemLoad::PageRead);
+
+  FProgressTimer.setSingleShot(true);
+  FProgressTimer.setInterval(kProgressMs);
+  connect(&FProgressTimer, &QTimer::timeout, this, &TfrmItemLoad::UpdateProgress);
+  // The time left moves on between the tasks' ends too.
+  FClock.setInterval(1000);
+  connect(&FClock, &QTimer::timeout, this, &TfrmItemLoad::UpdateProgress);
+
+  SyncNewTaskOptions();
+  ShowSt(true);
+  UpdateProgress();
+}
+
+TfrmItemLoad::~TfrmItemLoad() {
+  // The workers report to the window until they end, so it waits for them while whole.
+  delete FAddLoad;
+  StopAndWait();
+  FSession.SetObserver(nullptr);
+}
+
+// --- What other windows call ------------------------------------------------------------------
+
+tItemCls& TfrmItemLoad::AddItem(const QString& Num_iid, const QString& title) {
+  return FSession.AddItem(Std(Num_iid), Std(title));
+}
+
+tItemCls& TfrmItemLoad::AddNewItem(const QString& Num_iid, const QString& title) {
+  return FSession.AddNewItem(Std(Num_iid), Std(title));
+}
+
+tItemCls* TfrmItemLoad::GetItemOfNum_iid(const QString& Num_iid) const {
+  return FSession.GetItemOfNum_iid(Std(Num_iid));
+}
+
+void TfrmItemLoad::ShowSt(bool idle) {
+  FStop = idle;
+  FTaskModel->SetShowChecks(idle);
+  UpdateControls();
+}
+
+void TfrmItemLoad::UpdateControls() {
+  const bool free = FStop && !FPageCall.Busy();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{btnStart, BtnDelete, btnChg, btnReLoad, btnReLoadErr, btnNew,
+                                       btnSave, btnOpen, rzgrpbxInp})
+    w->setEnabled(free);
+  btnStop->setEnabled(!FStop);
+}
+
+bool TfrmItemLoad::MyCloseQuery() {
+  if ((MyComm && MyComm->bIsExit()) || FStop) return true;
+  ShowMeg(1, "请先停止任务...");
+  return false;
+}
+
+TfrmAddLoad* TfrmItemLoad::AddLoad() const { return FAddLoad; }
+
+int TfrmItemLoad::ThrCount() const {
+  return edtThrCount->cleanText().trimmed().isEmpty() ? 1 : edtThrCount->value();
+}
+
+void TfrmItemLoad::SyncNewTaskOptions() {
+  FSession.SetNewTaskOptions(
+      {Std(edtItemTag->text()), chkLoadImgA->isChecked(), chkLoadImgB->isChecked()});
+}
+
+// --- The run -----------------------------------------------------------------------------------
+
+void TfrmItemLoad::btnStartClick() {
+  if (!FStop) return;
+  if (FSession.Tasks().Count() == 0) {
+    ShowMeg(1, "请先添加任务！");
+    return;
+  }
+  FTaskModel->Flush();
+  ShowSt(false);
+  FRate.Start(FSession.Counts());
+  FRateShown = true;
+  FClock.start();
+  UpdateProgress();
+  if (!FSession.Start(ThrCount())) {
+    ShowSt(true);
+    ShowMeg(1, FSession.LastError());
+  }
+}
+
+void TfrmItemLoad::btnStopClick() {
+  if (FStop) return;
+  FSession.Stop();
+  btnStop->setEnabled(false);  // the run ends by itself once the workers have seen the flag
+}
+
+void TfrmItemLoad::StopAndWait() {
+  if (!FSession.Running()) return;
+  FSession.Stop();
+  QEventLoop loop;
+  connect(this, &TfrmItemLoad::RunFinished, &loop, &QEventLoop::quit);
+  if (FSession.Running()) loop.exec();
+}
+
+void TfrmItemLoad::closeEvent(QCloseEvent* event) {
+  StopAndWait();
+  TWorkWindow::closeEvent(event);
+}
+
+// --- Editing the list --------------------------------------------------------------------------
+
+void TfrmItemLoad::BtnDeleteClick() {
+  if (!FStop) return;
+  FTaskModel->Flush();
+  FSession.DeleteItems(FTaskModel->CheckedTasks());
+  FTaskModel->Flush();
+}
+
+void TfrmItemLoad::btnChgClick() {
+  if (!FStop) return;
+  FTaskModel->Flush();
+  const std::vector<tItemCls*> tasks = FTaskModel->CheckedTasks();
+  if (tasks.empty()) {
+    ShowMeg(1, "请选择需要改修的任务！");
+    return;
+  }
+  TfrmChgDownParam dialog(this);
+  dialog.edtItemTag->setText(edtItemTag->text());
+  dialog.chkLoadImgA->setChecked(chkLoadImgA->isChecked());
+  dialog.chkLoadImgB->setChecked(chkLoadImgB->isChecked());
+  if (dialog.exec() != QDialog::Accepted) return;
+  FSession.ChangeOptions(tasks, {Std(dialog.edtItemTag->text()), dialog.chkLoadImgA->isChecked(),
+                                 dialog.chkLoadImgB->isChecked()});
+  FTaskModel->Flush();
+}
+
+void TfrmItemLoad::btnReLoadClick() {
+  if (!FStop) return;
+  FTaskModel->Flush();
+  FSession.ReDownload(FTaskModel->CheckedTasks());
+  FTaskModel->Flush();
+}
+
+void TfrmItemLoad::btnReLoadErrClick() {
+  if (!FStop) return;
+  const std::vector<tItemCls*> failed = FSession.TasksOf(tItemCls::kFailed);
+  if (failed.empty()) {
+    ShowMeg(0, "没有下载错误的任务。");
+    return;
+  }
+  FSession.ReDownload(failed);
+  FTaskModel->Flush();
+}
+
+void TfrmItemLoad::TickShownRows(bool ticked) {
+  FTaskModel->Flush();
+  for (int row = 0; row < FTaskFilter->rowCount(); ++row)
+    FTaskModel->SetChecked(FTaskFilter->mapToSource(FTaskFilter->index(row, 0)).row(), ticked);
+}
+
+void TfrmItemLoad::btnNewClick() {
+  if (!FStop) return;
+  if (FSession.Tasks().Count() == 0 || !AskMeg("是否清空任务列表？")) return;
+  std::vector<tItemCls*> all;
+  for (int i = 0; i < FSession.Tasks().Count(); ++i) all.push_back(&FSession.Tasks()[i]);
+  FSession.DeleteItems(all);
+  FTaskModel->Flush();
+  FRateShown = false;
+  UpdateProgress();
+}
+
+void TfrmItemLoad::btnSaveClick() {
+  if (!FStop) return;
+  const QString file = ChooseTaskFile ? ChooseTaskFile(true) : QString();
+  if (file.isEmpty()) return;
+  std::string error;
+  if (!SaveTaskList(std::filesystem::path(file.toStdString()), FSession.Tasks(), &error)) {
+    ShowMeg(1, "保存任务列表失败：" + error);
+    return;
+  }
+  if (MyComm)
+    MyComm->Wlog("任务列表已保存：" + Std(file) + "（" + std::to_string(FSession.Tasks().Count()) +
+                 "个任务）");
+}
+
+void TfrmItemLoad::btnOpenClick() {
+  if (!FStop) return;
+  const QString file = ChooseTaskFile ? ChooseTaskFile(false) : QString();
+  if (file.isEmpty()) return;
+  std::vector<TSavedTask> saved;
+  std::string error;
+  if (!ReadTaskList(std::filesystem::path(file.toStdString()), saved, &error)) {
+    ShowMeg(1, "打开任务列表失败：" + error + "\n任务列表没有改变。");
+    return;
+  }
+  const int added = FSession.AddSavedTasks(saved);
+  FTaskModel->Flush();
+  if (MyComm)
+    MyComm->Wlog("打开任务列表：" + Std(file) + "，新增" + std::to_string(added) + "个任务，" +
+                 std::to_string(saved.size() - added) + "个已在列表中");
+}
+
+// --- Adding from pages -------------------------------------------------------------------------
+
+void TfrmItemLoad::btnUrlClick() {
+  if (!FStop || FPageCall.Busy() || FAddLoad) return;
+  const std::string typed = TrimStr(Std(edtUrl->text()));
+  const std::string address = LowerAscii(typed);
+  if (address.empty()) {
+    ShowMeg(1, "请输入搜索网址！");
+    edtUrl->setFocus();
+    return;
+  }
+  // https too: the transport reads both, and most pages are served that way now.
+  if (!TItemWeb::IsWebAddress(address)) {
+    ShowMeg(1, "请输入正确的搜索网址！");
+    edtUrl->setFocus();
+    return;
+  }
+  if (const std::string id = TItemWeb::GetItemIdOfUrl(address); !id.empty()) {
+    if (FSession.GetItemOfNum_iid(id)) {
+      ShowMeg(1, "宝贝ID已在列表中，请重新输入！");
+      edtUrl->setFocus();
+    } else {
+      FSession.AddNewItem(id, "未知");
+      FTaskModel->Flush();
+    }
+    edtUrl->clear();
+    return;
+  }
+  // The page is fetched as typed: the lower-cased address serves the checks above, but a
+  // page's query (pageNum=2) is read letter case and all.
+  auto items = std::make_shared<tItemUrlList>();
+  FPageItems = items;
+  FPageCall.Start([typed, items] { TDownloadSession::ItemsOfPage(typed, *items); });
+  UpdateControls();
+}
+
+void TfrmItemLoad::PageRead() {
+  edtUrl->clear();
+  UpdateControls();
+  const std::shared_ptr<tItemUrlList> items = std::move(FPageItems);
+  if (!items || items->Count() == 0) {
+    ShowMeg(1, "未搜索到宝贝连接！");
+    return;
+  }
+  FAddLoad = new TfrmAddLoad(this);
+  connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
+  FAddLoad->ShowItems(*items);
+}
+
+void TfrmItemLoad::btnNickClick() {
+  if (!FStop || FPageCall.Busy() || FAddLoad) return;
+  if (edtPend->value() < edtPbeg->value()) {
+    ShowMeg(1, "请设置正确的页码范围！");
+    edtPend->setFocus();
+    return;
+  }
+  const std::string nick = TrimStr(Std(edtNick->text()));
+  if (nick.empty()) {
+    ShowMeg(1, "请输入店铺帐号！");
+    edtNick->setFocus();
+    return;
+  }
+  FAddLoad = new TfrmAddLoad(this);
+  connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
+  FAddLoad->GetOfNickWeb(
+      {nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(), edtPend->value()});
+}
+
+void TfrmItemLoad::PickWindowGone() {
+  FTaskModel->Flush();
+  UpdateControls();
+}
+
+// --- What the session tells --------------------------------------------------------------------
+
+// The session shows its tasks to observers as const; the model hands them back to it (to
+// delete, change or reset) as the session's own.
+void TfrmItemLoad::TaskAdded(const tItemCls& task) {
+  FTaskModel->TaskAdded(const_cast<tItemCls&>(task));
+}
+
+void TfrmItemLoad::TaskChanged(const tItemCls& task) { FTaskModel->TaskChanged(task); }
+
+void TfrmItemLoad::TaskRemoved(const tItemCls& task) { FTaskModel->TaskRemoved(task); }
+
+void TfrmItemLoad::WorkerChanged(const TDownloadWorker& worker) {
+  FWorkerModel->WorkerChanged(worker);
+}
+
+void TfrmItemLoad::WorkerEnded(const TDownloadWorker& worker) { FWorkerModel->WorkerEnded(worker); }
+
+void TfrmItemLoad::ProgressChanged(const TDownloadCounts&) {
+  if (!FProgressTimer.isActive()) FProgressTimer.start();
+}
+
+void TfrmItemLoad::Finished() {
+  FClock.stop();
+  FRate.Update(FSession.Counts());
+  FTaskModel->Flush();
+  ShowSt(true);
+  UpdateProgress();
+  Q_EMIT RunFinished();
+}
+
+// --- Progress ----------------------------------------------------------------------------------
+
+void TfrmItemLoad::UpdateProgress() {
+  const TDownloadCounts& c = FSession.Counts();
+  const int ended = c.Loaded + c.Failed;
+  pbLoad->setRange(0, std::max(c.Tasks, 1));
+  pbLoad->setValue(std::min(ended, std::max(c.Tasks, 1)));
+  QString text =
+      QStringLiteral("完成 %1　错误 %2　等待 %3").arg(c.Loaded).arg(c.Failed).arg(c.Waiting);
+  if (c.Loading > 0) text += QStringLiteral("　下载中 %1").arg(c.Loading);
+  if (FRateShown) {
+    // After a run its pace stays as it ended.
+    if (!FStop) FRate.Update(c);
+    if (FRate.Ended() > 0)
+      text += QStringLiteral("　｜　每分钟 %1 个").arg(FRate.ItemsPerMinute(), 0, 'f', 1);
+    if (!FStop) {
+      const int left = FRate.SecondsLeft();
+      text += left < 0 ? QStringLiteral("　剩余时间计算中…")
+                       : QStringLiteral("　剩余约 %1").arg(Duration(left));
+    }
+  }
+  lblProgress->setText(text);
+  ShowTabCaption(
+      FStop
+          ? QString::fromUtf8(kCaption)
+          : QStringLiteral("%1 (%2/%3)").arg(QString::fromUtf8(kCaption)).arg(ended).arg(c.Tasks));
+}
+
+// The window keeps its caption (the main window finds tabs by it); only its tab's text shows
+// the count.
+void TfrmItemLoad::ShowTabCaption(const QString& caption) {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    auto* tabs = qobject_cast<QTabWidget*>(w);
+    if (!tabs) continue;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->widget(i)->isAncestorOf(this)) {
+        if (tabs->tabText(i) != caption) tabs->setTabText(i, caption);
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace vistrel

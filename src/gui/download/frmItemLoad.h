@@ -1,0 +1,158 @@
+#pragma once
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "download/DownloadRate.h"
+#include "download/DownloadSession.h"
+#include "gui/widgets/BackgroundCall.h"
+#include "gui/widgets/WorkWindow.h"
+
+namespace vistrel {
+
+class TDownloadTaskFilter;
+class TDownloadTaskModel;
+class TDownloadWorkerModel;
+class TSizePanel;
+class TfrmAddLoad;
+
+// "宝贝下载": the task list of a download session, the ways of adding tasks (a page address,
+// a shop's search pages, a saved list), the options of new tasks, and the workers' start, stop
+// and progress. Everything it does to the tasks goes through the session.
+class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
+  Q_OBJECT
+ public:
+  explicit TfrmItemLoad(QWidget* parent = nullptr);
+  // A run still going is stopped and waited for (see StopAndWait).
+  ~TfrmItemLoad() override;
+
+  // --- What other windows call (the browser) ------------------------------------------------
+
+  // The listed task of `Num_iid`, or a new one (AddNewItem).
+  tItemCls& AddItem(const QString& Num_iid, const QString& title);
+  // A new waiting task with the options shown in 下载选项.
+  tItemCls& AddNewItem(const QString& Num_iid, const QString& title);
+  // The first task whose identifier is exactly `Num_iid`, or none.
+  tItemCls* GetItemOfNum_iid(const QString& Num_iid) const;
+  // True while no worker runs.
+  bool FStop = true;
+  // Idle: no worker runs, so the list may change; running: only 停止 works.
+  void ShowSt(bool idle);
+  // The main window asks before it closes the tab: yes when idle or when the whole program is
+  // leaving; otherwise "请先停止任务..." and no.
+  bool MyCloseQuery() override;
+
+  // --- Buttons ---------------------------------------------------------------------------------
+  void btnStartClick();
+  void btnStopClick();
+  void BtnDeleteClick();
+  void btnChgClick();
+  void btnReLoadClick();
+  void btnReLoadErrClick();
+  void btnNewClick();
+  void btnSaveClick();
+  void btnOpenClick();
+  // 搜索网址: an item page becomes a task; any other page is read off the main thread and its
+  // items are offered in a pick window.
+  void btnUrlClick();
+  // 店铺帐号: the shop's search pages, read by a pick window.
+  void btnNickClick();
+
+  // Stops the workers and waits for the last one in an event loop, which keeps serving the
+  // steps they hand to this thread.
+  void StopAndWait();
+
+  TDownloadSession& Session() { return FSession; }
+  TDownloadTaskModel* TaskModel() const { return FTaskModel; }
+  TDownloadTaskFilter* TaskFilter() const { return FTaskFilter; }
+  TDownloadWorkerModel* WorkerModel() const { return FWorkerModel; }
+  // The pick window while it exists.
+  TfrmAddLoad* AddLoad() const;
+  // A page address being read.
+  bool Collecting() const { return FPageCall.Busy(); }
+  // Workers to start: the spin box, 1 when it is left blank.
+  int ThrCount() const;
+
+  // Where 保存 and 打开 ask for the file; empty for none. The tests answer in advance.
+  std::function<QString(bool forSave)> ChooseTaskFile;
+
+  // The controls, by the names the tests and the browser use.
+  QToolBar* ToolBar;
+  QToolButton *btnStart, *btnStop, *BtnDelete, *btnChg, *btnReLoad, *btnReLoadErr, *btnNew,
+      *btnSave, *btnOpen;
+  QCheckBox* chkOnlyErr;
+  QGroupBox* rzgrpbxInp;
+  QLineEdit* edtUrl;
+  QPushButton* btnUrl;
+  QLineEdit* edtNick;
+  QPushButton* btnNick;
+  QLineEdit* edtkeyword;
+  QSpinBox *edtPbeg, *edtPend;
+  QGroupBox* rzgrpbx2;
+  QLineEdit* edtItemTag;
+  QSpinBox* edtThrCount;
+  QCheckBox *chkLoadImgA, *chkLoadImgB;
+  QProgressBar* pbLoad;
+  QLabel* lblProgress;
+  TSizePanel* SPThr;
+  QTableView* lvLoadList;
+  QTableView* lvThrList;
+
+ Q_SIGNALS:
+  // The last worker of a run has ended.
+  void RunFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
+                         void (TfrmItemLoad::*handler)());
+  QWidget* CreateInputGroup();
+  QWidget* CreateOptionGroup();
+  void CreateLists();
+  void ShowListMenu(const QPoint& pos);
+  void TickShownRows(bool ticked);
+
+  void UpdateControls();
+  void SyncNewTaskOptions();
+  void UpdateProgress();
+  void ShowTabCaption(const QString& caption);
+  void PageRead();
+  void PickWindowGone();
+
+  // IDownloadObserver
+  void TaskAdded(const tItemCls& task) override;
+  void TaskChanged(const tItemCls& task) override;
+  void TaskRemoved(const tItemCls& task) override;
+  void WorkerChanged(const TDownloadWorker& worker) override;
+  void WorkerEnded(const TDownloadWorker& worker) override;
+  void ProgressChanged(const TDownloadCounts& counts) override;
+  void Finished() override;
+
+  TDownloadTaskModel* FTaskModel;
+  TDownloadTaskFilter* FTaskFilter;
+  TDownloadWorkerModel* FWorkerModel;
+  TDownloadRate FRate;
+  bool FRateShown = false;
+  QTimer FProgressTimer;
+  QTimer FClock;
+  QPointer<TfrmAddLoad> FAddLoad;
+  TBackgroundCall FPageCall;
+  std::shared_ptr<tItemUrlList> FPageItems;  // shared with the page fetch, which may outlive us
+  TDownloadSession FSession;  // last: its workers report to everything above until they end
+};
+
+}  // namespace vistrel

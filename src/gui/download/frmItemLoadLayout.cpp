@@ -1,0 +1,249 @@
+// The controls of TfrmItemLoad and their places.
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "gui/download/DownloadTaskFilter.h"
+#include "gui/download/DownloadTaskModel.h"
+#include "gui/download/DownloadWorkerModel.h"
+#include "gui/download/frmItemLoad.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/DialogParts.h"
+#include "gui/widgets/SizePanel.h"
+
+namespace vistrel {
+
+namespace {
+constexpr int kWorkerPanelHeight = 185;
+constexpr int kRowHeight = 22;
+
+// A caption whose control is named after it, for the screen readers and the tests.
+QLabel* Caption(const char* text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setBuddy(buddy);
+  buddy->setAccessibleName(label->text().remove(QStringLiteral("：")));
+  return label;
+}
+
+QTableView* ListView(const char* name, QWidget* parent) {
+  auto* view = Named(new QTableView(parent), name);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setShowGrid(true);
+  view->setWordWrap(false);
+  view->setAlternatingRowColors(true);
+  view->verticalHeader()->hide();
+  // Fixed row heights: the view never measures rows, so long lists scroll at once.
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  view->horizontalHeader()->setHighlightSections(false);
+  view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return view;
+}
+}  // namespace
+
+QToolButton* TfrmItemLoad::AddButton(const char* name, const char* caption, const char* icon,
+                                     void (TfrmItemLoad::*handler)()) {
+  auto* b = Named(new QToolButton(ToolBar), name);
+  b->setText(QString::fromUtf8(caption));
+  b->setIcon(ResourceIcon(icon));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(b, &QToolButton::clicked, this, handler);
+  ToolBar->addWidget(b);
+  return b;
+}
+
+void TfrmItemLoad::CreateControls() {
+  ToolBar = Named(new QToolBar(this), "ToolBar");
+  ToolBar->setIconSize(QSize(16, 16));
+  btnStart = AddButton("btnStart", "启动", "start", &TfrmItemLoad::btnStartClick);
+  btnStop = AddButton("btnStop", "停止", "stop", &TfrmItemLoad::btnStopClick);
+  ToolBar->addSeparator();
+  BtnDelete = AddButton("BtnDelete", "删除", "delete", &TfrmItemLoad::BtnDeleteClick);
+  btnChg = AddButton("btnChg", "修改", "edit", &TfrmItemLoad::btnChgClick);
+  btnReLoad = AddButton("btnReLoad", "重新下载", "reset", &TfrmItemLoad::btnReLoadClick);
+  btnReLoadErr =
+      AddButton("btnReLoadErr", "错误重新下载", "reset-errors", &TfrmItemLoad::btnReLoadErrClick);
+  btnReLoadErr->setToolTip(QStringLiteral("所有“下载错误”的任务重新等待执行"));
+  ToolBar->addSeparator();
+  btnNew = AddButton("btnNew", "新建", "new", &TfrmItemLoad::btnNewClick);
+  btnSave = AddButton("btnSave", "保存", "save", &TfrmItemLoad::btnSaveClick);
+  btnOpen = AddButton("btnOpen", "打开", "open", &TfrmItemLoad::btnOpenClick);
+  btnNew->setToolTip(QStringLiteral("清空任务列表"));
+  btnSave->setToolTip(QStringLiteral("把任务列表保存到文件"));
+  btnOpen->setToolTip(QStringLiteral("从文件打开任务列表，加入列表中没有的任务"));
+  auto* spacer = new QWidget(ToolBar);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  ToolBar->addWidget(spacer);
+  chkOnlyErr = Named(new QCheckBox(QStringLiteral("仅显示错误"), ToolBar), "chkOnlyErr");
+  ToolBar->addWidget(chkOnlyErr);
+
+  auto* groups = new QHBoxLayout;
+  groups->setSpacing(6);
+  groups->addWidget(CreateInputGroup(), 3);
+  groups->addWidget(CreateOptionGroup(), 2);
+
+  pbLoad = Named(new QProgressBar(this), "pbLoad");
+  pbLoad->setAccessibleName(QStringLiteral("下载进度"));
+  pbLoad->setRange(0, 1);
+  pbLoad->setValue(0);
+  pbLoad->setFormat(QStringLiteral("%v / %m"));
+  pbLoad->setFixedWidth(260);
+  lblProgress = Named(new QLabel(this), "lblProgress");
+  lblProgress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* progress = new QHBoxLayout;
+  progress->setContentsMargins(2, 0, 2, 0);
+  progress->addWidget(pbLoad);
+  progress->addWidget(lblProgress, 1);
+
+  CreateLists();
+
+  auto* top = new QVBoxLayout;
+  top->setContentsMargins(6, 4, 6, 4);
+  top->setSpacing(4);
+  top->addLayout(groups);
+  top->addLayout(progress);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(ToolBar);
+  layout->addLayout(top);
+  layout->addWidget(SPThr, 1);
+}
+
+QWidget* TfrmItemLoad::CreateInputGroup() {
+  rzgrpbxInp = Named(new QGroupBox(QStringLiteral("添加方式"), this), "rzgrpbxInp");
+  edtUrl = Named(new QLineEdit(rzgrpbxInp), "edtUrl");
+  edtUrl->setPlaceholderText(
+      QStringLiteral("宝贝页面或含有宝贝链接的页面地址，http:// 或 https://"));
+  btnUrl = Named(new QPushButton(QStringLiteral("添加"), rzgrpbxInp), "btnUrl");
+  btnUrl->setAccessibleName(QStringLiteral("按搜索网址添加"));
+  edtNick = Named(new QLineEdit(rzgrpbxInp), "edtNick");
+  edtkeyword = Named(new QLineEdit(rzgrpbxInp), "edtkeyword");
+  edtPbeg = Named(new QSpinBox(rzgrpbxInp), "edtPbeg");
+  edtPend = Named(new QSpinBox(rzgrpbxInp), "edtPend");
+  for (QSpinBox* page : {edtPbeg, edtPend}) {
+    page->setRange(1, 99999);
+    page->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    page->setFixedWidth(56);
+  }
+  edtPbeg->setValue(1);
+  edtPend->setValue(9999);
+  btnNick = Named(new QPushButton(QStringLiteral("添加"), rzgrpbxInp), "btnNick");
+  btnNick->setAccessibleName(QStringLiteral("按店铺帐号添加"));
+  connect(btnUrl, &QPushButton::clicked, this, &TfrmItemLoad::btnUrlClick);
+  connect(btnNick, &QPushButton::clicked, this, &TfrmItemLoad::btnNickClick);
+  connect(edtUrl, &QLineEdit::returnPressed, btnUrl, &QPushButton::click);
+  connect(edtNick, &QLineEdit::returnPressed, btnNick, &QPushButton::click);
+  connect(edtkeyword, &QLineEdit::returnPressed, btnNick, &QPushButton::click);
+
+  auto* urlRow = new QHBoxLayout;
+  urlRow->addWidget(Caption("搜索网址：", edtUrl, rzgrpbxInp));
+  urlRow->addWidget(edtUrl, 1);
+  urlRow->addWidget(btnUrl);
+  auto* shopRow = new QHBoxLayout;
+  shopRow->addWidget(Caption("店铺帐号：", edtNick, rzgrpbxInp));
+  shopRow->addWidget(edtNick, 2);
+  shopRow->addWidget(Caption("查找关键字：", edtkeyword, rzgrpbxInp));
+  shopRow->addWidget(edtkeyword, 2);
+  shopRow->addWidget(Caption("页码：从", edtPbeg, rzgrpbxInp));
+  shopRow->addWidget(edtPbeg);
+  shopRow->addWidget(Caption("至：", edtPend, rzgrpbxInp));
+  shopRow->addWidget(edtPend);
+  shopRow->addWidget(btnNick);
+  edtPbeg->setAccessibleName(QStringLiteral("起始页码"));
+  edtPend->setAccessibleName(QStringLiteral("结束页码"));
+  auto* layout = new QVBoxLayout(rzgrpbxInp);
+  layout->setContentsMargins(8, 4, 8, 6);
+  layout->setSpacing(4);
+  layout->addLayout(urlRow);
+  layout->addLayout(shopRow);
+  return rzgrpbxInp;
+}
+
+QWidget* TfrmItemLoad::CreateOptionGroup() {
+  rzgrpbx2 = Named(new QGroupBox(QStringLiteral("下载选项"), this), "rzgrpbx2");
+  edtItemTag = Named(new QLineEdit(QString::fromStdString(TDownloadSession::TodayTag()), rzgrpbx2),
+                     "edtItemTag");
+  edtThrCount = Named(new QSpinBox(rzgrpbx2), "edtThrCount");
+  edtThrCount->setRange(1, 5);
+  edtThrCount->setValue(2);
+  edtThrCount->setFixedWidth(56);
+  chkLoadImgA = Named(new QCheckBox(QStringLiteral("下载宝贝图片"), rzgrpbx2), "chkLoadImgA");
+  chkLoadImgB = Named(new QCheckBox(QStringLiteral("下载宝贝描述图片"), rzgrpbx2), "chkLoadImgB");
+  chkLoadImgA->setChecked(true);
+  chkLoadImgB->setChecked(true);
+  connect(edtItemTag, &QLineEdit::textChanged, this, &TfrmItemLoad::SyncNewTaskOptions);
+  connect(chkLoadImgA, &QCheckBox::toggled, this, &TfrmItemLoad::SyncNewTaskOptions);
+  connect(chkLoadImgB, &QCheckBox::toggled, this, &TfrmItemLoad::SyncNewTaskOptions);
+
+  auto* tagRow = new QHBoxLayout;
+  tagRow->addWidget(Caption("宝贝标识：", edtItemTag, rzgrpbx2));
+  tagRow->addWidget(edtItemTag, 1);
+  tagRow->addWidget(Caption("启动线程数：", edtThrCount, rzgrpbx2));
+  tagRow->addWidget(edtThrCount);
+  auto* checkRow = new QHBoxLayout;
+  checkRow->addWidget(chkLoadImgA);
+  checkRow->addWidget(chkLoadImgB);
+  checkRow->addStretch(1);
+  auto* layout = new QVBoxLayout(rzgrpbx2);
+  layout->setContentsMargins(8, 4, 8, 6);
+  layout->setSpacing(4);
+  layout->addLayout(tagRow);
+  layout->addLayout(checkRow);
+  return rzgrpbx2;
+}
+
+void TfrmItemLoad::CreateLists() {
+  SPThr = Named(new TSizePanel(this), "SPThr");
+
+  lvLoadList = ListView("lvLoadList", SPThr);
+  lvLoadList->setAccessibleName(QStringLiteral("下载任务"));
+  FTaskFilter->setSourceModel(FTaskModel);
+  lvLoadList->setModel(FTaskFilter);
+  lvLoadList->setSortingEnabled(true);
+  lvLoadList->sortByColumn(TDownloadTaskModel::kNum_iid, Qt::AscendingOrder);
+  QHeaderView* header = lvLoadList->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  // The identifier column is wider than the 100 pixels of old: eleven digits and a tick box.
+  const int widths[] = {130, 0, 100, 80, 120, 120, 0};
+  for (int c = 0; c < TDownloadTaskModel::kColumns; ++c) {
+    if (widths[c] > 0) {
+      lvLoadList->setColumnWidth(c, widths[c]);
+    } else {
+      header->setSectionResizeMode(c, QHeaderView::Stretch);
+    }
+  }
+  lvLoadList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lvLoadList, &QWidget::customContextMenuRequested, this, &TfrmItemLoad::ShowListMenu);
+
+  auto* panel = new QWidget(SPThr);
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  lvThrList = ListView("lvThrList", panel);
+  lvThrList->setAccessibleName(QStringLiteral("下载线程"));
+  lvThrList->setModel(FWorkerModel);
+  lvThrList->setColumnWidth(TDownloadWorkerModel::kThrTag, 80);
+  lvThrList->horizontalHeader()->setStretchLastSection(true);
+  lvThrList->setSelectionMode(QAbstractItemView::NoSelection);
+  panelLayout->addWidget(lvThrList);
+
+  SPThr->addWidget(lvLoadList);
+  SPThr->addWidget(panel);
+  SPThr->setCollapsible(0, false);
+  SPThr->setStretchFactor(0, 1);
+  SPThr->setStretchFactor(1, 0);
+  SPThr->setSizes({400, kWorkerPanelHeight});
+}
+
+void TfrmItemLoad::ShowListMenu(const QPoint& pos) {
+  if (!FStop) return;
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("全选"), this, [this] { TickShownRows(true); });
+  menu.addAction(QStringLiteral("清除"), this, [this] { TickShownRows(false); });
+  menu.exec(lvLoadList->viewport()->mapToGlobal(pos));
+}
+
+}  // namespace vistrel

@@ -1,0 +1,298 @@
+#include "gui/items/ItemGrid.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShortcut>
+#include <unordered_set>
+
+#include "core/UserDialogs.h"
+#include "gui/items/ItemGridModel.h"
+#include "gui/widgets/GroupHeaderView.h"
+
+namespace vistrel {
+
+namespace {
+constexpr int kRowHeight = TItemGridModel::kThumbSize + 4;
+constexpr int kCheckWidth = 18;
+}  // namespace
+
+TRowHeaderView::TRowHeaderView(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+  setSectionsClickable(true);
+  setHighlightSections(true);
+  setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TRowHeaderView::SetShowChecks(bool show) {
+  FShowChecks = show;
+  updateGeometries();
+  viewport()->update();
+}
+
+QSize TRowHeaderView::sizeHint() const {
+  QSize size = QHeaderView::sizeHint();
+  const int digits = fontMetrics().horizontalAdvance(QStringLiteral("000000"));
+  size.setWidth(digits + 12 + (FShowChecks ? kCheckWidth : 0));
+  return size;
+}
+
+void TRowHeaderView::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+  // The style may leave the painter clipped to the section's text.
+  painter->save();
+  QHeaderView::paintSection(painter, rect, logical);
+  painter->restore();
+  if (!FShowChecks) return;
+  auto* view = qobject_cast<QAbstractItemView*>(parentWidget());
+  const bool selected = view && view->selectionModel() &&
+                        view->selectionModel()->isRowSelected(logical, view->rootIndex());
+  // Drawn by hand: the theme's style sheet draws check boxes for check box widgets only.
+  const QRectF box(rect.left() + 4.5, rect.center().y() - 6.5, 13, 13);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(QPen(selected ? QColor(0x04, 0x78, 0x57) : QColor(0x64, 0x74, 0x8b), 1.2));
+  painter->setBrush(selected ? QColor(0x05, 0x96, 0x69) : QColor(Qt::white));
+  painter->drawRoundedRect(box, 2, 2);
+  if (selected) {
+    painter->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF mark[] = {box.topLeft() + QPointF(3, 6.8), box.topLeft() + QPointF(5.5, 9.3),
+                            box.topLeft() + QPointF(10, 3.8)};
+    painter->drawPolyline(mark, 3);
+  }
+  painter->restore();
+}
+
+void TRowHeaderView::mousePressEvent(QMouseEvent* event) {
+  auto* view = qobject_cast<QAbstractItemView*>(parentWidget());
+  const int row = logicalIndexAt(event->position().toPoint());
+  if (!FShowChecks || !view || row < 0 || event->button() != Qt::LeftButton) {
+    QHeaderView::mousePressEvent(event);
+    return;
+  }
+  // A click ticks or clears the row, keeping the other ticked rows.
+  const QModelIndex index = view->model()->index(row, 0);
+  view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  view->selectionModel()->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+  viewport()->update();
+}
+
+TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent) : QTableView(parent), FModel(model) {
+  setModel(model);
+  setHorizontalHeader(new TGroupHeaderView(this));
+  FRows = new TRowHeaderView(this);
+  setVerticalHeader(FRows);
+  verticalHeader()->setDefaultSectionSize(kRowHeight);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionsMovable(true);
+  horizontalHeader()->setSortIndicatorShown(true);
+  horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  setAlternatingRowColors(true);
+  // Every other row in a light "money green".
+  setStyleSheet(QStringLiteral("QTableView { alternate-background-color: #e6f2e6; }"));
+  setIconSize(QSize(TItemGridModel::kThumbSize, TItemGridModel::kThumbSize));
+  setHorizontalScrollMode(ScrollPerPixel);
+  setWordWrap(false);
+
+  FFrozen = new QTableView(this);
+  FFrozen->setObjectName(QStringLiteral("FrozenColumns"));
+  FFrozen->setModel(model);
+  FFrozen->setHorizontalHeader(new TGroupHeaderView(FFrozen));
+  FFrozen->setSelectionModel(selectionModel());
+  FFrozen->setFocusPolicy(Qt::NoFocus);
+  FFrozen->setAlternatingRowColors(true);
+  FFrozen->setStyleSheet(
+      QStringLiteral("QTableView { border: none; border-right: 1px solid #94a3b8;"
+                     " alternate-background-color: #e6f2e6; }"));
+  FFrozen->setIconSize(iconSize());
+  FFrozen->setWordWrap(false);
+  FFrozen->verticalHeader()->hide();
+  FFrozen->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  FFrozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FFrozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FFrozen->horizontalHeader()->setSortIndicatorShown(true);
+  FFrozen->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->stackUnder(FFrozen);
+
+  connect(FFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, FFrozen->verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int logical, int, int size) {
+            if (logical < kFrozenColumns) {
+              FFrozen->setColumnWidth(logical, size);
+              PlaceFrozen();
+            }
+          });
+  connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TItemGrid::KeepFrozenInPlace);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
+  connect(FFrozen->horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
+  connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
+  connect(FFrozen, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    FSelectionOrder.clear();
+    PlaceFrozen();
+  });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FSelectionOrder.clear(); });
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current, const QModelIndex& previous) {
+            // Leaving a row writes its changes.
+            if (previous.isValid() && previous.row() != current.row() &&
+                FModel->PendingRow() == previous.row())
+              FModel->SubmitRow();
+          });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            // Ranges, not cells: a whole store may be selected at once.
+            if (!deselected.isEmpty()) {
+              std::unordered_set<int> gone;
+              for (const QItemSelectionRange& r : deselected)
+                for (int row = r.top(); row <= r.bottom(); ++row) gone.insert(row);
+              std::erase_if(FSelectionOrder, [&](int row) {
+                return gone.count(row) && !selectionModel()->isRowSelected(row, {});
+              });
+            }
+            std::unordered_set<int> known(FSelectionOrder.begin(), FSelectionOrder.end());
+            for (const QItemSelectionRange& r : selected)
+              for (int row = r.top(); row <= r.bottom(); ++row)
+                if (known.insert(row).second) FSelectionOrder.push_back(row);
+            FRows->viewport()->update();
+          });
+
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, &TItemGrid::ShowFindDialog);
+  auto* findNext = new QShortcut(QKeySequence::FindNext, this);
+  connect(findNext, &QShortcut::activated, this, [this] {
+    if (FFindText.isEmpty())
+      ShowFindDialog();
+    else if (!FindNext(FFindText))
+      ShowMeg(0, "没有找到“" + FFindText.toStdString() + "”！");
+  });
+  SetUpColumns();
+  SetEditMode(false);
+}
+
+void TItemGrid::SetUpColumns() {
+  for (int c = 0; c < FModel->columnCount(); ++c) {
+    const int width = c == TItemGridModel::kPictureColumn ? TItemGridModel::kThumbSize + 8
+                      : c == TItemGridModel::kTitleColumn ? 240
+                                                          : 100;
+    setColumnWidth(c, width);
+    FFrozen->setColumnWidth(c, width);
+    FFrozen->setColumnHidden(c, c >= kFrozenColumns);
+  }
+  PlaceFrozen();
+}
+
+void TItemGrid::PlaceFrozen() {
+  int width = 0;
+  for (int c = 0; c < kFrozenColumns; ++c) width += columnWidth(c);
+  FFrozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
+                       viewport()->height() + horizontalHeader()->height());
+  FFrozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
+  FFrozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TItemGrid::KeepFrozenInPlace(int logical, int oldVisual, int newVisual) {
+  // The frozen columns stay first, and nothing moves in front of them.
+  if (oldVisual >= kFrozenColumns && newVisual >= kFrozenColumns) return;
+  QSignalBlocker block(horizontalHeader());
+  horizontalHeader()->moveSection(newVisual, oldVisual);
+  Q_UNUSED(logical);
+}
+
+void TItemGrid::SortBy(int column) {
+  if (!FModel->IsSortable(column)) return;
+  QHeaderView* h = horizontalHeader();
+  const Qt::SortOrder order =
+      h->sortIndicatorSection() == column && h->sortIndicatorOrder() == Qt::AscendingOrder
+          ? Qt::DescendingOrder
+          : Qt::AscendingOrder;
+  h->setSortIndicator(column, order);
+  FFrozen->horizontalHeader()->setSortIndicator(column < kFrozenColumns ? column : -1, order);
+  FModel->sort(column, order);
+}
+
+void TItemGrid::SetEditMode(bool edit) {
+  if (!edit) FModel->SubmitRow();
+  FModel->SetEditable(edit);
+  const EditTriggers triggers =
+      edit ? EditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked)
+           : EditTriggers(NoEditTriggers);
+  for (QTableView* v : {static_cast<QTableView*>(this), FFrozen}) {
+    v->setEditTriggers(triggers);
+    v->setSelectionBehavior(edit ? SelectItems : SelectRows);
+    v->setSelectionMode(edit ? SingleSelection : ExtendedSelection);
+    v->setShowGrid(true);
+  }
+  // Browse mode draws row lines; edit mode only column lines.
+  setStyleSheet(edit ? QStringLiteral("QTableView { alternate-background-color: #e6f2e6; "
+                                      "gridline-color: #cbd5e1; }")
+                     : QStringLiteral("QTableView { alternate-background-color: #e6f2e6; }"));
+  FRows->SetShowChecks(!edit);
+  clearSelection();
+  FSelectionOrder.clear();
+  PlaceFrozen();
+}
+
+std::vector<int> TItemGrid::SelectedRows() const { return FSelectionOrder; }
+
+int TItemGrid::CurrentRow() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TItemGrid::SelectRow(int row) {
+  const QModelIndex index = FModel->index(row, TItemGridModel::kTitleColumn);
+  if (!index.isValid()) return;
+  setCurrentIndex(index);
+  if (selectionBehavior() == SelectRows) selectRow(row);
+}
+
+bool TItemGrid::FindNext(const QString& text) {
+  const int row = FModel->FindRow(text, CurrentRow() + 1);
+  if (row < 0) return false;
+  clearSelection();
+  SelectRow(row);
+  return true;
+}
+
+void TItemGrid::ShowFindDialog() {
+  QInputDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("查找"));
+  dialog.setLabelText(QStringLiteral("查找内容："));
+  dialog.setTextValue(FFindText);
+  dialog.setOkButtonText(QStringLiteral("查找(&F)"));
+  dialog.setCancelButtonText(QStringLiteral("取消(&C)"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QString text = dialog.textValue();
+  if (text.isEmpty()) return;
+  FFindText = text;
+  if (!FindNext(text)) ShowMeg(0, "没有找到“" + text.toStdString() + "”！");
+}
+
+void TItemGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  PlaceFrozen();
+}
+
+void TItemGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  if (FFrozen) PlaceFrozen();
+}
+
+void TItemGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // Frozen columns are always in view; scroll only up and down for them.
+  if (index.column() >= kFrozenColumns) {
+    QTableView::scrollTo(index, hint);
+    return;
+  }
+  const int sideways = horizontalScrollBar()->value();
+  QTableView::scrollTo(index, hint);
+  horizontalScrollBar()->setValue(sideways);
+}
+
+}  // namespace vistrel

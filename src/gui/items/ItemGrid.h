@@ -1,0 +1,72 @@
+#pragma once
+#include <QHeaderView>
+#include <QTableView>
+
+namespace vistrel {
+
+class TItemGridModel;
+
+// The row header of the item grid: the row number and, while rows can be ticked, a check box
+// that shows and toggles the row's selection.
+class TRowHeaderView : public QHeaderView {
+  Q_OBJECT
+ public:
+  explicit TRowHeaderView(QWidget* parent = nullptr);
+  void SetShowChecks(bool show);
+  bool ShowChecks() const { return FShowChecks; }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  QSize sizeHint() const override;
+
+ private:
+  bool FShowChecks = true;
+};
+
+// The item manager's grid: two-level titles, the picture and title columns frozen while the
+// others scroll, tinted alternate rows, row numbers with check boxes, sorting by a click on a
+// sortable title (the model re-reads its rows in that order), Ctrl+F to find, movable and
+// resizable columns. In edit mode cells edit in place and a row's changes are written when the
+// current row moves on.
+class TItemGrid : public QTableView {
+  Q_OBJECT
+ public:
+  static constexpr int kFrozenColumns = 2;
+
+  explicit TItemGrid(TItemGridModel* model, QWidget* parent = nullptr);
+
+  TItemGridModel* Model() const { return FModel; }
+  void SetEditMode(bool edit);
+  // Model rows of the selected rows, in the order they were selected.
+  std::vector<int> SelectedRows() const;
+  int CurrentRow() const;
+  void SelectRow(int row);
+  // Finds the next row after the current one holding `text`; false when there is none.
+  bool FindNext(const QString& text);
+  void ShowFindDialog();
+  QTableView* Frozen() const { return FFrozen; }
+
+ Q_SIGNALS:
+  void RowDoubleClicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+ private:
+  void SetUpColumns();
+  void PlaceFrozen();
+  void SortBy(int column);
+  void KeepFrozenInPlace(int logical, int oldVisual, int newVisual);
+
+  TItemGridModel* FModel;
+  QTableView* FFrozen = nullptr;
+  TRowHeaderView* FRows = nullptr;
+  QString FFindText;
+  // Selected rows in the order they were selected.
+  std::vector<int> FSelectionOrder;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,112 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/ItemPager.h"
+#include "store/ItemSearch.h"
+
+namespace vistrel {
+
+class TdmData;
+class TThumbnailLoader;
+struct TItemColumn;
+
+// The item manager's rows of tItem as a table: the row numbers of the search are read as the
+// view scrolls (fetchMore), the values of a few pages of rows around the shown ones are kept,
+// and sorting re-reads the search in the new order. In edit mode changes of one row are held
+// until the row is left (SubmitRow) and then written together.
+class TItemGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  struct TColumn {
+    const char* Field;  // tItem column; empty for the picture
+    const char* Title;  // "Group|Name" for a two-level title
+    bool Sortable;
+  };
+  // The grid's columns in order: the picture, then the item's columns.
+  static const std::vector<TColumn>& Columns();
+  static constexpr int kPictureColumn = 0;
+  static constexpr int kTitleColumn = 1;
+  // Row numbers read by one fetchMore; rows per page of values.
+  static constexpr int kFetchRows = 500;
+  static constexpr int kPageRows = 100;
+  static constexpr int kCachedPages = 6;
+  // Pixels of a thumbnail.
+  static constexpr int kThumbSize = 36;
+
+  explicit TItemGridModel(TdmData& data, QObject* parent = nullptr);
+  ~TItemGridModel() override;
+
+  // Runs a search in the current order; false, with LastError, when the store cannot be read.
+  bool Search(const TItemSearch& search);
+  // True after a search (the grid holds a result, maybe empty).
+  bool IsOpen() const { return FOpen; }
+  bool IsSortable(int column) const;
+  void SetEditable(bool editable);
+  bool Editable() const { return FEditable; }
+
+  long long ItemIdAt(int row) const;
+  // The whole stored value of a row's column (a row keeps long texts shortened).
+  QString FullText(int row, const char* field) const;
+
+  // Writes the held changes of the row being edited; false, with a message shown, when the
+  // store refuses them (they are dropped then).
+  bool SubmitRow();
+  int PendingRow() const { return FPendingRow; }
+  void RevertRow();
+  // Deletes the rows from the store and the grid; false, with LastError, when the store refuses.
+  bool DeleteRows(std::vector<int> rows);
+
+  // The first row from `from` on (wrapping) with a shown value containing `text`; -1 if none
+  // among the rows read so far.
+  int FindRow(const QString& text, int from) const;
+
+  // Rows whose values are held now (for the benchmark: the model never holds them all).
+  int HeldRows() const;
+  TThumbnailLoader* Thumbnails() const { return FThumbnails; }
+  const std::string& LastError() const { return FLastError; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+  void sort(int column, Qt::SortOrder order) override;
+
+ private:
+  const TItemGridRow* Row(int row) const;
+  const TVariant* Value(int row, int column) const;
+  QString Text(int row, int column) const;
+  QString PictureFile(const TItemGridRow& row) const;
+  void Reopen();
+  void DropPages();
+  void OnThumbnail();
+
+  TdmData& FData;
+  std::unique_ptr<TItemPager> FPager;
+  TItemSearch FSearch;
+  TItemOrder FOrder;
+  bool FOpen = false;
+  bool FEditable = false;
+  std::vector<long long> FIds;
+  // Pages of row values by page number, the most recently used first.
+  mutable std::list<std::pair<int, std::vector<TItemGridRow>>> FPages;
+  // The row being edited and its changed columns.
+  int FPendingRow = -1;
+  std::map<int, TVariant> FPending;
+  std::vector<const TItemColumn*> FKinds;  // per column; none for the picture
+  TThumbnailLoader* FThumbnails;
+  QString FPicturePath;
+  std::string FLastError;
+};
+
+}  // namespace vistrel

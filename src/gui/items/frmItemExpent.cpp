@@ -1,0 +1,361 @@
+#include "gui/items/frmItemExpent.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "core/CommonFuncs.h"
+#include "core/UserDialogs.h"
+#include "export/ExportLayout.h"
+#include "export/PackageAddress.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/DialogParts.h"
+
+namespace vistrel {
+
+namespace {
+enum TColumn { kNum_iid, kTitle, kStatus, kRemark };
+constexpr int kJobRole = Qt::UserRole + 1;
+
+QIcon StatusIcon(int expSt) {
+  static const char* names[] = {"wait", "running", "done", "failed"};
+  return expSt >= 0 && expSt < 4 ? ResourceIcon(names[expSt]) : QIcon();
+}
+
+QString Duration(qint64 seconds) {
+  return seconds >= 3600 ? QStringLiteral("%1:%2:%3")
+                               .arg(seconds / 3600)
+                               .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                               .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                         : QStringLiteral("%1:%2")
+                               .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+                               .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+}  // namespace
+
+TfrmItemExpent::TfrmItemExpent(QWidget* parent)
+    : TWorkWindow(parent), FRun(std::make_unique<TExportRun>(this)) {
+  setWindowTitle(QStringLiteral("导入宝贝"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  SetTag(10);
+
+  rztlbr1 = Named(new QToolBar(this), "rztlbr1");
+  rztlbr1->setIconSize(QSize(16, 16));
+  btnDel = AddButton("btnDel", "删除任务", "delete", &TfrmItemExpent::btnDelClick);
+  btnStart = AddButton("btnStart", "开始导出", "start", &TfrmItemExpent::btnStartClick);
+  btnStop = AddButton("btnStop", "停止导出", "stop", &TfrmItemExpent::btnStopClick);
+  btnAgain = AddButton("btnAgain", "重新导出", "reset", &TfrmItemExpent::btnAgainClick);
+
+  grpFile = Named(new QGroupBox(QStringLiteral("导出文件名"), this), "grpFile");
+  edtFile = Named(new QLineEdit(grpFile), "edtFile");
+  edtFile->setAccessibleName(QStringLiteral("导出文件名"));
+  btnFile = Named(new QToolButton(grpFile), "btnFile");
+  btnFile->setText(QStringLiteral("..."));
+  btnFile->setToolTip(QStringLiteral("选择导出文件"));
+  btnFile->setAccessibleName(QStringLiteral("选择导出文件"));
+  connect(btnFile, &QToolButton::clicked, this, &TfrmItemExpent::btnFileClick);
+  auto* fileRow = new QHBoxLayout(grpFile);
+  fileRow->addWidget(edtFile, 1);
+  fileRow->addWidget(btnFile);
+
+  grpType = Named(new QGroupBox(QStringLiteral("导出格式"), this), "grpType");
+  rbTb5 = Named(new QRadioButton(QStringLiteral("淘宝助理5.X格式"), grpType), "rbTb5");
+  rbTb4 = Named(new QRadioButton(QStringLiteral("淘宝助理4.X格式"), grpType), "rbTb4");
+  rbPaipai = Named(new QRadioButton(QStringLiteral("拍拍助理格式"), grpType), "rbPaipai");
+  rbTb5->setChecked(true);
+  auto* typeRow = new QHBoxLayout(grpType);
+  for (QRadioButton* b : {rbTb5, rbTb4, rbPaipai}) typeRow->addWidget(b);
+
+  // The package's picture addresses name the folder the assistant's machine will open it from.
+  grpPackage = Named(new QGroupBox(QStringLiteral("数据包"), this), "grpPackage");
+  auto* targetLabel = new QLabel(QStringLiteral("图片地址："), grpPackage);
+  cboTarget = Named(new QComboBox(grpPackage), "cboTarget");
+  cboTarget->addItem(QStringLiteral("本机路径"));
+  cboTarget->addItem(QStringLiteral("Windows 文件夹"));
+  cboTarget->addItem(QStringLiteral("Wine（Z:\\）"));
+  targetLabel->setBuddy(cboTarget);
+  edtTargetFolder = Named(new QLineEdit(grpPackage), "edtTargetFolder");
+  edtTargetFolder->setAccessibleName(QStringLiteral("Windows 文件夹"));
+  edtTargetFolder->setPlaceholderText(QStringLiteral("D:\\上传\\"));
+  edtTargetFolder->setToolTip(QStringLiteral("数据包在运行助理的电脑上所在的文件夹"));
+  edtTargetFolder->setEnabled(false);
+  connect(cboTarget, &QComboBox::currentIndexChanged, this,
+          [this](int index) { edtTargetFolder->setEnabled(index == 1); });
+  chkZip = Named(new QCheckBox(QStringLiteral("同时生成压缩包"), grpPackage), "chkZip");
+  chkZip->setToolTip(QStringLiteral("把导出文件和两个图片文件夹另存为同名的 .zip 文件"));
+  auto* packageRow = new QHBoxLayout(grpPackage);
+  packageRow->addWidget(targetLabel);
+  packageRow->addWidget(cboTarget);
+  packageRow->addWidget(edtTargetFolder, 1);
+  packageRow->addWidget(chkZip);
+
+  auto* options = new QHBoxLayout;
+  options->addWidget(grpFile, 1);
+  options->addWidget(grpType);
+
+  lvExpent = Named(new QTreeWidget(this), "lvExpent");
+  lvExpent->setAccessibleName(QStringLiteral("导出任务"));
+  lvExpent->setRootIsDecorated(false);
+  lvExpent->setUniformRowHeights(true);
+  lvExpent->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvExpent->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvExpent->setAlternatingRowColors(true);
+  lvExpent->setHeaderLabels({QStringLiteral("数字ID"), QStringLiteral("宝贝名称"),
+                             QStringLiteral("导出状态"), QStringLiteral("备注")});
+  lvExpent->setColumnWidth(kNum_iid, 120);
+  lvExpent->setColumnWidth(kTitle, 320);
+  lvExpent->setColumnWidth(kStatus, 100);
+  lvExpent->headerItem()->setTextAlignment(kStatus, Qt::AlignCenter);
+  lvExpent->setStyleSheet(QStringLiteral(
+      "QTreeWidget::item { border-right: 1px solid #e2e8f0; border-bottom: 1px solid #e2e8f0; }"));
+  connect(lvExpent, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
+    if (column != kNum_iid || FStop == false) return;
+    auto* job = reinterpret_cast<TItemExpent*>(row->data(kNum_iid, kJobRole).value<quintptr>());
+    if (job) job->Checked = row->checkState(kNum_iid) == Qt::Checked;
+  });
+
+  pbExpent = Named(new QProgressBar(this), "pbExpent");
+  pbExpent->setAccessibleName(QStringLiteral("导出进度"));
+  pbExpent->setRange(0, 1);
+  pbExpent->setValue(0);
+  pbExpent->setFormat(QStringLiteral("%v/%m"));
+  lblProgress = Named(new QLabel(this), "lblProgress");
+  auto* progressRow = new QHBoxLayout;
+  progressRow->addWidget(pbExpent, 1);
+  progressRow->addWidget(lblProgress);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 4);
+  layout->setSpacing(4);
+  layout->addWidget(rztlbr1);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(6, 0, 6, 0);
+  body->addLayout(options);
+  body->addWidget(grpPackage);
+  body->addWidget(lvExpent, 1);
+  body->addLayout(progressRow);
+  layout->addLayout(body, 1);
+  ShowSt(true);
+}
+
+TfrmItemExpent::~TfrmItemExpent() {
+  StopAndWait();
+  FRun->SetObserver(nullptr);
+}
+
+QToolButton* TfrmItemExpent::AddButton(const char* name, const char* caption, const char* icon,
+                                       void (TfrmItemExpent::*handler)()) {
+  auto* b = Named(new QToolButton(rztlbr1), name);
+  b->setText(QString::fromUtf8(caption));
+  b->setIcon(ResourceIcon(icon));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(b, &QToolButton::clicked, this, handler);
+  rztlbr1->addWidget(b);
+  return b;
+}
+
+TItemExpent* TfrmItemExpent::AddItem(std::unique_ptr<TItemData> item) {
+  TItemExpent* job = FRun->AddItem(std::move(item));
+  if (job && !FRows.contains(job)) AddRow(job);
+  return job;
+}
+
+TItemExpent* TfrmItemExpent::GetItemOfNum_iid(const std::string& num_iid) const {
+  return FRun->Jobs().GetItemOfNum_iid(num_iid);
+}
+
+QTreeWidgetItem* TfrmItemExpent::AddRow(TItemExpent* job) {
+  auto* row = new QTreeWidgetItem(lvExpent);
+  row->setData(kNum_iid, kJobRole, QVariant::fromValue(reinterpret_cast<quintptr>(job)));
+  row->setTextAlignment(kStatus, Qt::AlignCenter);
+  FRows.insert(job, row);
+  ShowJob(row, *job);
+  return row;
+}
+
+void TfrmItemExpent::ShowJob(QTreeWidgetItem* row, const TItemExpent& job) {
+  const QSignalBlocker block(lvExpent);
+  // The picture first, so that a row never shows a new status beside the old picture.
+  if (FStop) {
+    row->setIcon(kStatus, QIcon());
+    row->setCheckState(kNum_iid, job.Checked ? Qt::Checked : Qt::Unchecked);
+  } else {
+    row->setIcon(kStatus, StatusIcon(job.ExpSt()));
+    row->setData(kNum_iid, Qt::CheckStateRole, QVariant());
+  }
+  row->setText(kNum_iid, QString::fromStdString(job.Num_iid()));
+  row->setText(kTitle, QString::fromStdString(job.Title()));
+  row->setText(kRemark, QString::fromStdString(job.Remark()));
+  row->setText(kStatus, QString::fromUtf8(ExpStText(job.ExpSt())));
+}
+
+void TfrmItemExpent::Rebuild() {
+  lvExpent->clear();
+  FRows.clear();
+  TItemExpentList& jobs = FRun->Jobs();
+  for (size_t i = 0; i < jobs.Count(); ++i)
+    if (auto job = jobs.Item(i)) AddRow(job.get());
+}
+
+void TfrmItemExpent::ShowSt(bool isStop) {
+  FStop = isStop;
+  btnStart->setEnabled(isStop);
+  btnStop->setEnabled(!isStop);
+  btnDel->setEnabled(isStop);
+  btnAgain->setEnabled(isStop);
+  grpFile->setEnabled(isStop);
+  grpType->setEnabled(isStop);
+  grpPackage->setEnabled(isStop);
+  for (auto it = FRows.cbegin(); it != FRows.cend(); ++it) ShowJob(it.value(), *it.key());
+}
+
+int TfrmItemExpent::ExpType() const {
+  return rbTb5->isChecked() ? kExpTb5 : rbTb4->isChecked() ? kExpTb4 : kExpPaipai;
+}
+
+void TfrmItemExpent::btnFileClick() {
+  QFileDialog dialog(this, QStringLiteral("导出文件"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(QStringLiteral("导出文件 (*.csv)"));
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  if (!edtFile->text().trimmed().isEmpty()) dialog.selectFile(edtFile->text().trimmed());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  edtFile->setText(dialog.selectedFiles().first());
+}
+
+bool TfrmItemExpent::PackageOptions(TPackageOptions& options, std::string* error) const {
+  options = {};
+  options.Zip = chkZip->isChecked();
+  switch (cboTarget->currentIndex()) {
+    case 1: {
+      std::string folder;
+      if (!TPackageAddress::WindowsFolder(edtTargetFolder->text().toStdString(), folder, error))
+        return false;
+      options.TargetForm = TTargetForm::Windows;
+      options.TargetFolder = folder;
+      break;
+    }
+    case 2:
+      options.TargetForm = TTargetForm::Wine;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void TfrmItemExpent::btnStartClick() {
+  if (!FStop || FRun->Running()) return;  // one run at a time
+  TPackageOptions package;
+  std::string why;
+  if (!PackageOptions(package, &why)) {
+    ShowMeg(1, why);
+    edtTargetFolder->setFocus();
+    return;
+  }
+  const std::string name = edtFile->text().toStdString();
+  if (!FRun->Start(name, ExpType(), package)) {
+    // The run has said why; the name is what the user can mend.
+    const QString trimmed = edtFile->text().trimmed();
+    if (FRun->Jobs().Count() > 0 && (trimmed.isEmpty() || QFileInfo::exists(trimmed)))
+      edtFile->setFocus();
+    return;
+  }
+  FClock.start();
+  pbExpent->setRange(0, qMax(1, FRun->Progress().Total));
+  pbExpent->setValue(0);
+  lblProgress->setText(QStringLiteral("已导出 0/%1").arg(FRun->Progress().Total));
+  ShowSt(false);
+}
+
+void TfrmItemExpent::btnStopClick() { FRun->Stop(); }
+
+void TfrmItemExpent::btnAgainClick() {
+  if (!FStop) return;
+  FRun->Jobs().ExportAgain();
+}
+
+void TfrmItemExpent::btnDelClick() {
+  if (!FStop || FRun->Running()) return;
+  if (FRun->Jobs().RemoveCheckedWaiting() > 0) Rebuild();
+}
+
+void TfrmItemExpent::JobChanged(const TItemExpent& job) {
+  if (QTreeWidgetItem* row = FRows.value(&job)) {
+    ShowJob(row, job);
+    if (job.ExpSt() == kExpStRunning) lvExpent->scrollToItem(row);
+  }
+}
+
+void TfrmItemExpent::ProgressChanged(const TExportProgress& p) {
+  pbExpent->setRange(0, qMax(1, p.Total));
+  pbExpent->setValue(p.Done);
+  QString text = QStringLiteral("已导出 %1/%2").arg(p.Done).arg(p.Total);
+  if (p.Done > 0 && p.Total > p.Done) {
+    const qint64 left = FClock.elapsed() * (p.Total - p.Done) / p.Done / 1000;
+    text += QStringLiteral("，预计剩余 %1").arg(Duration(left));
+  }
+  lblProgress->setText(text);
+}
+
+void TfrmItemExpent::Finished() {
+  const TExportResult& r = FRun->Result();
+  const TExportProgress& p = FRun->Progress();
+  QString text;
+  switch (r.End) {
+    case TExpentThrCls::TEnd::Done:
+      text = QStringLiteral("导出结束");
+      break;
+    case TExpentThrCls::TEnd::Stopped:
+      text = QStringLiteral("已停止");
+      break;
+    default:
+      text = QStringLiteral("导出出错：%1").arg(QString::fromStdString(r.Error));
+      break;
+  }
+  lblProgress->setText(QStringLiteral("%1，已导出 %2/%3，用时 %4")
+                           .arg(text)
+                           .arg(p.Done)
+                           .arg(p.Total)
+                           .arg(Duration(FClock.elapsed() / 1000)));
+  if (!r.Zip.empty())
+    lblProgress->setText(lblProgress->text() +
+                         QStringLiteral("，压缩包 %1").arg(QString::fromStdString(r.Zip)));
+  else if (r.ZipFailed)
+    lblProgress->setText(lblProgress->text() + QStringLiteral("，压缩包未能生成（见系统日志）"));
+  ShowSt(true);
+  Q_EMIT RunFinished();
+}
+
+void TfrmItemExpent::StopAndWait() {
+  if (!FRun->Running() || FWaiting) return;
+  FWaiting = true;
+  FRun->Stop();
+  // The worker's steps run on this thread: wait in an event loop until it has ended.
+  QEventLoop loop;
+  connect(this, &TfrmItemExpent::RunFinished, &loop, &QEventLoop::quit);
+  if (FRun->Running()) loop.exec();
+  FWaiting = false;
+}
+
+bool TfrmItemExpent::MyCloseQuery() {
+  if (FWaiting) return false;
+  StopAndWait();
+  return true;
+}
+
+void TfrmItemExpent::closeEvent(QCloseEvent* event) {
+  if (FWaiting) {
+    event->ignore();
+    return;
+  }
+  StopAndWait();
+  TWorkWindow::closeEvent(event);
+}
+
+}  // namespace vistrel

@@ -1,0 +1,93 @@
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "export/ExportRun.h"
+#include "gui/widgets/WorkWindow.h"
+
+namespace vistrel {
+
+// "导入宝贝": the items handed over for export, the export file and layout, and the run that
+// writes them, one job per row with its status and remark. The run is the engine's: this
+// window starts and stops it and shows what it reports.
+class TfrmItemExpent : public TWorkWindow, public IExportObserver {
+  Q_OBJECT
+ public:
+  explicit TfrmItemExpent(QWidget* parent = nullptr);
+  ~TfrmItemExpent() override;
+
+  // None for no record; the job of that item when it is listed already; otherwise a new one.
+  TItemExpent* AddItem(std::unique_ptr<TItemData> item);
+  TItemExpent* GetItemOfNum_iid(const std::string& num_iid) const;
+  // Idle (true) or running (false).
+  void ShowSt(bool isStop);
+  bool Running() const { return FRun->Running(); }
+  // A run going on is stopped and waited for (the events keep flowing); then true.
+  bool MyCloseQuery() override;
+  // The layout chosen: 0 Taobao Assistant 5.x, 1 4.x, 2 Paipai.
+  int ExpType() const;
+  TExportRun& Run() { return *FRun; }
+  // Where the package will be opened and whether it is zipped too, as the controls say. False,
+  // with the reason, for a Windows folder that cannot be one.
+  bool PackageOptions(TPackageOptions& options, std::string* error) const;
+  // The list row of a job.
+  QTreeWidgetItem* RowOf(const TItemExpent* job) const { return FRows.value(job); }
+
+  void btnDelClick();
+  void btnStartClick();
+  void btnStopClick();
+  void btnAgainClick();
+  void btnFileClick();
+
+  QToolBar* rztlbr1;
+  QToolButton *btnDel, *btnStart, *btnStop, *btnAgain;
+  QGroupBox *grpFile, *grpType;
+  QLineEdit* edtFile;
+  QToolButton* btnFile;
+  QRadioButton *rbTb5, *rbTb4, *rbPaipai;
+  QGroupBox* grpPackage;
+  QComboBox* cboTarget;  // 本机路径, Windows 文件夹, Wine
+  QLineEdit* edtTargetFolder;
+  QCheckBox* chkZip;
+  QTreeWidget* lvExpent;
+  QProgressBar* pbExpent;
+  QLabel* lblProgress;
+
+ Q_SIGNALS:
+  // The run has ended and the window is idle again.
+  void RunFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void JobChanged(const TItemExpent& job) override;
+  void ProgressChanged(const TExportProgress& progress) override;
+  void Finished() override;
+
+  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
+                         void (TfrmItemExpent::*handler)());
+  QTreeWidgetItem* AddRow(TItemExpent* job);
+  void ShowJob(QTreeWidgetItem* row, const TItemExpent& job);
+  void Rebuild();
+  void StopAndWait();
+
+  std::unique_ptr<TExportRun> FRun;
+  bool FStop = true;
+  bool FWaiting = false;
+  QHash<const TItemExpent*, QTreeWidgetItem*> FRows;
+  QElapsedTimer FClock;
+};
+
+}  // namespace vistrel

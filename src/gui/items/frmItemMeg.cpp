@@ -1,0 +1,273 @@
+#include "gui/items/frmItemMeg.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "core/CommonFuncs.h"
+#include "core/UserDialogs.h"
+#include "core/dmData.h"
+#include "export/ItemDataLoad.h"
+#include "gui/items/ItemGrid.h"
+#include "gui/items/ItemGridModel.h"
+#include "gui/items/frmItemExpent.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/main/frmMain.h"
+#include "gui/widgets/Appearance.h"
+#include "gui/widgets/DialogParts.h"
+#include "store/ItemRows.h"
+
+namespace vistrel {
+
+namespace {
+constexpr int kConditionsHeight = 78;
+constexpr const char* kNotYet = "尚未提供";
+}  // namespace
+
+TfrmItemMeg::TfrmItemMeg(QWidget* parent) : TWorkWindow(parent) {
+  setWindowTitle(QStringLiteral("宝贝管理"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  SetTag(3);
+  CreateToolBar();
+  CreateConditions();
+  qryData = new TItemGridModel(*dmData, this);
+  grdData = Named(new TItemGrid(qryData, this), "grdData");
+  grdData->setAccessibleName(QStringLiteral("宝贝列表"));
+  connect(grdData, &TItemGrid::RowDoubleClicked, this, [this] {
+    if (!FIsEdit && btnEditDesc->isEnabled()) btnEditDescClick();
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(rztlbrSyn);
+  layout->addWidget(rzgrpbx1);
+  layout->addWidget(grdData, 1);
+  ShowMode(false);
+}
+
+TfrmItemMeg::~TfrmItemMeg() = default;
+
+QToolButton* TfrmItemMeg::AddButton(const char* name, const char* caption, const char* icon,
+                                    void (TfrmItemMeg::*handler)()) {
+  auto* b = Named(new QToolButton(rztlbrSyn), name);
+  b->setText(QString::fromUtf8(caption));
+  b->setIcon(ResourceIcon(icon));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(b, &QToolButton::clicked, this, handler);
+  rztlbrSyn->addWidget(b);
+  return b;
+}
+
+void TfrmItemMeg::CreateToolBar() {
+  rztlbrSyn = Named(new QToolBar(this), "rztlbrSyn");
+  rztlbrSyn->setIconSize(QSize(16, 16));
+  rztlbrSyn->setFixedHeight(29);
+  btnQ = AddButton("btnQ", "查询", "search", &TfrmItemMeg::btnQClick);
+  btnD = AddButton("btnD", "删除", "delete", &TfrmItemMeg::btnDClick);
+  btnE = AddButton("btnE", "编辑模式", "edit", &TfrmItemMeg::btnEClick);
+  btnB = AddButton("btnB", "浏览模式", "browse", &TfrmItemMeg::btnBClick);
+  rztlbrSyn->addSeparator();
+  rztlbrSyn->addSeparator();
+  btnEditDesc = AddButton("btnEditDesc", "宝贝描述", "itemedit", &TfrmItemMeg::btnEditDescClick);
+  rztlbrSyn->addSeparator();
+  btnExport = AddButton("btnExport", "导出宝贝", "export", &TfrmItemMeg::btnExportClick);
+  // The editor comes with its own window; until the program has one the button waits.
+  if (!WorkWindowMakers().ItemEdit) {
+    btnEditDesc->setEnabled(false);
+    btnEditDesc->setToolTip(QString::fromUtf8(kNotYet));
+  }
+}
+
+void TfrmItemMeg::CreateConditions() {
+  rzgrpbx1 = Named(new QGroupBox(QStringLiteral("查询条件"), this), "rzgrpbx1");
+  rzgrpbx1->setFixedHeight(kConditionsHeight);
+  auto* grid = new QGridLayout(rzgrpbx1);
+  grid->setContentsMargins(8, 2, 8, 4);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(4);
+
+  auto check = [this](const char* name, const char* caption) {
+    return Named(new QCheckBox(QString::fromUtf8(caption), rzgrpbx1), name);
+  };
+  auto pair = [](QCheckBox* box, QWidget* input) {
+    input->setEnabled(false);
+    input->setAccessibleName(box->text().remove(QStringLiteral("：")));
+    QObject::connect(box, &QCheckBox::toggled, input, &QWidget::setEnabled);
+  };
+  chknum_iid = check("chknum_iid", "数字ID：");
+  edtnum_iid = Named(new QLineEdit(rzgrpbx1), "edtnum_iid");
+  edtnum_iid->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtnum_iid));
+  pair(chknum_iid, edtnum_iid);
+  chktitle = check("chktitle", "宝贝名称：");
+  edttitle = Named(new QLineEdit(rzgrpbx1), "edttitle");
+  edttitle->setMinimumWidth(200);
+  pair(chktitle, edttitle);
+  chkItemTag = check("chkItemTag", "用户标识：");
+  cbbItemTag = Named(new QComboBox(rzgrpbx1), "cbbItemTag");
+  cbbItemTag->setEditable(true);
+  cbbItemTag->setMinimumWidth(120);
+  cbbItemTag->setInsertPolicy(QComboBox::NoInsert);
+  pair(chkItemTag, cbbItemTag);
+  const QStringList states{QStringLiteral("已下载"), QStringLiteral("未下载")};
+  chkIsimgAOk = check("chkIsimgAOk", "商品图片下载情况：");
+  cbbIsimgAOk = Named(new QComboBox(rzgrpbx1), "cbbIsimgAOk");
+  cbbIsimgAOk->addItems(states);
+  pair(chkIsimgAOk, cbbIsimgAOk);
+  chkIsimgBOk = check("chkIsimgBOk", "属性图片下载情况：");
+  cbbIsimgBOk = Named(new QComboBox(rzgrpbx1), "cbbIsimgBOk");
+  cbbIsimgBOk->addItems(states);
+  pair(chkIsimgBOk, cbbIsimgBOk);
+  // Enter in a field searches.
+  for (QLineEdit* e : {edtnum_iid, edttitle})
+    connect(e, &QLineEdit::returnPressed, btnQ, &QToolButton::click);
+
+  grid->addWidget(chknum_iid, 0, 0);
+  grid->addWidget(edtnum_iid, 0, 1);
+  grid->addWidget(chktitle, 0, 2);
+  grid->addWidget(edttitle, 0, 3);
+  grid->addWidget(chkItemTag, 0, 4);
+  grid->addWidget(cbbItemTag, 0, 5);
+  grid->addWidget(chkIsimgAOk, 1, 0);
+  grid->addWidget(cbbIsimgAOk, 1, 1);
+  grid->addWidget(chkIsimgBOk, 1, 2);
+  grid->addWidget(cbbIsimgBOk, 1, 3, Qt::AlignLeft);
+  grid->setColumnStretch(3, 1);
+  grid->setColumnStretch(6, 1);
+}
+
+void TfrmItemMeg::showEvent(QShowEvent* event) {
+  TWorkWindow::showEvent(event);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  FillItemTagList();
+}
+
+void TfrmItemMeg::FillItemTagList() {
+  std::vector<std::string> tags;
+  TItemRows rows(*dmData);
+  if (!rows.ItemTagList(tags)) ShowMeg(2, "读取用户标识失败：" + rows.LastError());
+  const QString typed = cbbItemTag->currentText();
+  cbbItemTag->clear();
+  for (const std::string& tag : tags) cbbItemTag->addItem(QString::fromStdString(tag));
+  cbbItemTag->setEditText(typed);
+}
+
+TItemSearch TfrmItemMeg::Conditions() const {
+  TItemSearch s;
+  s.ByNum_iid = chknum_iid->isChecked();
+  s.Num_iid = edtnum_iid->text().toStdString();
+  s.ByTitle = chktitle->isChecked();
+  s.Title = edttitle->text().toStdString();
+  s.ByItemTag = chkItemTag->isChecked();
+  s.ItemTag = cbbItemTag->currentText().toStdString();
+  s.ByImgA = chkIsimgAOk->isChecked();
+  s.ImgAOk = cbbIsimgAOk->currentIndex() != 1;
+  s.ByImgB = chkIsimgBOk->isChecked();
+  s.ImgBOk = cbbIsimgBOk->currentIndex() != 1;
+  return s;
+}
+
+void TfrmItemMeg::ShowMode(bool isEdit) {
+  FIsEdit = isEdit;
+  grdData->SetEditMode(isEdit);
+  btnE->setEnabled(!isEdit);
+  btnB->setEnabled(isEdit);
+  btnExport->setEnabled(!isEdit);
+}
+
+bool TfrmItemMeg::HasRows() const { return qryData->IsOpen() && qryData->rowCount() > 0; }
+
+int TfrmItemMeg::CurrentRow() const {
+  if (!HasRows()) return -1;
+  const int row = grdData->CurrentRow();
+  return row >= 0 ? row : 0;
+}
+
+void TfrmItemMeg::btnQClick() {
+  if (FBusy) return;
+  FBusy = true;
+  qryData->SubmitRow();
+  if (!qryData->Search(Conditions())) ShowMeg(2, "查询失败：" + qryData->LastError());
+  FBusy = false;
+}
+
+void TfrmItemMeg::btnDClick() {
+  if (FBusy || !HasRows()) return;
+  if (!AskMeg("是否确定删除？")) return;
+  std::vector<int> rows = grdData->SelectedRows();
+  if (FIsEdit || rows.empty()) rows = {CurrentRow()};
+  FBusy = true;
+  if (!qryData->DeleteRows(rows)) ShowMeg(2, "删除失败：" + qryData->LastError());
+  FBusy = false;
+}
+
+std::unique_ptr<TItemData> TfrmItemMeg::GetItemData() {
+  const int row = CurrentRow();
+  if (row < 0) return nullptr;
+  return LoadItemData(qryData->FullText(row, "num_iid").toStdString());
+}
+
+void TfrmItemMeg::btnEditDescClick() {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  qryData->SubmitRow();
+  const std::string num_iid = TrimStr(qryData->FullText(row, "num_iid").toStdString());
+  if (num_iid.empty()) {
+    ShowMeg(1, "宝贝的数字ID不能为空！");
+    return;
+  }
+  const QString desc = qryData->FullText(row, "description");
+  if (!frmMain || frmMain->OpenItemEdit(QString::fromStdString(num_iid), desc) < 0)
+    ShowMeg(1, "打开宝贝描述窗体失败！");
+}
+
+TfrmItemExpent* TfrmItemMeg::ExportWindow() const {
+  QWidget* w = frmMain ? frmMain->frmItemExpent.data() : FOwnExpent.data();
+  return qobject_cast<TfrmItemExpent*>(w);
+}
+
+void TfrmItemMeg::btnExportClick() {
+  if (FBusy) return;
+  const std::vector<int> rows = grdData->SelectedRows();
+  if (!qryData->IsOpen() || rows.empty()) {
+    ShowMeg(1, "请先选择需要导出的宝贝！");
+    return;
+  }
+  FBusy = true;
+  TfrmItemExpent* expent = ExportWindow();
+  if (!expent) {
+    expent = new TfrmItemExpent(frmMain ? static_cast<QWidget*>(frmMain.data()) : nullptr);
+    if (frmMain)
+      frmMain->frmItemExpent = expent;
+    else
+      FOwnExpent = expent;
+  }
+  if (frmMain) {
+    if (!frmMain->ShowFormTab(expent)) {
+      delete expent;
+      FBusy = false;
+      return;
+    }
+  } else {
+    expent->show();
+  }
+  for (int row : rows)
+    expent->AddItem(LoadItemData(qryData->FullText(row, "num_iid").toStdString()));
+  FBusy = false;
+}
+
+bool TfrmItemMeg::MyCloseQuery() {
+  qryData->SubmitRow();
+  return true;
+}
+
+void TfrmItemMeg::closeEvent(QCloseEvent* event) {
+  qryData->SubmitRow();
+  TWorkWindow::closeEvent(event);
+}
+
+}  // namespace vistrel

@@ -1,0 +1,80 @@
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "gui/widgets/WorkWindow.h"
+#include "store/ItemSearch.h"
+
+namespace vistrel {
+
+class TItemData;
+class TItemGrid;
+class TItemGridModel;
+class TfrmItemExpent;
+
+// "宝贝管理": finds stored items, shows every stored field in a grid, edits them in place,
+// deletes them, opens an item's description in the editor and hands chosen items to the
+// export window. The grid reads its rows through the store a portion at a time.
+class TfrmItemMeg : public TWorkWindow {
+  Q_OBJECT
+ public:
+  explicit TfrmItemMeg(QWidget* parent = nullptr);
+  ~TfrmItemMeg() override;
+
+  // Switches between browse mode (false) and edit mode (true).
+  void ShowMode(bool isEdit);
+  bool IsEdit() const { return FIsEdit; }
+  // Fills the tag list with the stored tags.
+  void FillItemTagList();
+  // The export record of the grid's current row; none without one.
+  std::unique_ptr<TItemData> GetItemData();
+  // The conditions as the boxes and fields stand.
+  TItemSearch Conditions() const;
+  // Writes the row being edited first.
+  bool MyCloseQuery() override;
+  // The export window the items go to, while it exists.
+  TfrmItemExpent* ExportWindow() const;
+
+  void btnQClick();
+  void btnDClick();
+  void btnEClick() { ShowMode(true); }
+  void btnBClick() { ShowMode(false); }
+  void btnEditDescClick();
+  void btnExportClick();
+
+  QToolBar* rztlbrSyn;
+  QToolButton *btnQ, *btnD, *btnE, *btnB, *btnEditDesc, *btnExport;
+  QGroupBox* rzgrpbx1;
+  QCheckBox *chknum_iid, *chktitle, *chkItemTag, *chkIsimgAOk, *chkIsimgBOk;
+  QLineEdit *edtnum_iid, *edttitle;
+  QComboBox *cbbItemTag, *cbbIsimgAOk, *cbbIsimgBOk;
+  TItemGrid* grdData;
+  TItemGridModel* qryData;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateToolBar();
+  void CreateConditions();
+  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
+                         void (TfrmItemMeg::*handler)());
+  // The current row, or the first one when none is current; -1 for an empty grid.
+  int CurrentRow() const;
+  bool HasRows() const;
+
+  bool FIsEdit = false;
+  bool FShownOnce = false;
+  bool FBusy = false;
+  // The export window when the program has no main window to own it (tests).
+  QPointer<QWidget> FOwnExpent;
+};
+
+}  // namespace vistrel

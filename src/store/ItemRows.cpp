@@ -1,0 +1,92 @@
+#include "store/ItemRows.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include "core/CommonFuncs.h"
+#include "core/Query.h"
+#include "core/dmData.h"
+#include "store/ItemColumns.h"
+
+namespace vistrel {
+bool TItemRows::Fail(const std::string& reason) {
+  FLastError = reason;
+  return false;
+}
+
+bool TItemRows::UpdateItemRow(long long itemId,
+                              const std::vector<std::pair<std::string, TVariant>>& values) {
+  FLastError.clear();
+  if (values.empty()) return true;
+  std::string sets;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const TItemColumn* c = FindItemColumn(values[i].first);
+    if (!c) return Fail("tItem has no column " + values[i].first);
+    if (c->Kind == TItemColumnKind::AutoNumber) return Fail("ItemID cannot be changed");
+    sets += (i ? ", \"" : "\"") + values[i].first + "\"=:v" + std::to_string(i);
+  }
+  try {
+    TQuery q(FData.conData);
+    q.SetSql("UPDATE tItem SET " + sets + " WHERE ItemID=:id");
+    for (size_t i = 0; i < values.size(); ++i)
+      q.SetParam("v" + std::to_string(i), values[i].second);
+    q.SetParam("id", itemId);
+    if (q.ExecSql() != 1) return Fail("the item is no longer stored");
+    return true;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+bool TItemRows::DeleteItemRows(const std::vector<long long>& itemIds) {
+  FLastError.clear();
+  try {
+    SQLite::Transaction tx(FData.conData.Db());
+    TQuery q(FData.conData);
+    q.SetSql("DELETE FROM tItem WHERE ItemID=:id");
+    for (long long id : itemIds) {
+      q.SetParam("id", id);
+      q.ExecSql();
+    }
+    tx.commit();
+    return true;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+bool TItemRows::ItemTagList(std::vector<std::string>& tags) {
+  FLastError.clear();
+  tags.clear();
+  try {
+    TQuery q(FData.conData);
+    // Aliased: TQuery would take the plain text for an editable one-table select.
+    q.SetSql("select distinct t.ItemTag from tItem t");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      std::string tag = TrimStr(q.Value(0).AsString());
+      if (!tag.empty()) tags.push_back(std::move(tag));
+    }
+    return true;
+  } catch (const std::exception& e) {
+    tags.clear();
+    return Fail(e.what());
+  }
+}
+
+bool TItemRows::ReadItemValue(long long itemId, const std::string& column, TVariant& value) {
+  FLastError.clear();
+  if (!FindItemColumn(column)) return Fail("tItem has no column " + column);
+  try {
+    TQuery q(FData.conData);
+    q.SetSql("SELECT \"" + column + "\" FROM tItem WHERE ItemID=:id");
+    q.SetParam("id", itemId);
+    q.Open();
+    if (q.IsEmpty()) return Fail("the item is no longer stored");
+    value = q.Value(0);
+    return true;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
+}  // namespace vistrel

@@ -1,0 +1,677 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QtTest>
+#include <filesystem>
+
+#include "GuiTestSupport.h"
+#include "core/InstallConfig.h"
+#include "core/SecretCipher.h"
+#include "download/ItemCls.h"
+#include "gui/download/DownloadTaskFilter.h"
+#include "gui/download/DownloadTaskModel.h"
+#include "gui/download/DownloadWorkerModel.h"
+#include "gui/download/frmAddLoad.h"
+#include "gui/download/frmChgDownParam.h"
+#include "gui/download/frmItemLoad.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/frmMain.h"
+#include "support/MarketSim.h"
+
+using namespace vistrel;
+using namespace vistrel::test;
+
+namespace {
+
+constexpr int kRunMs = 90000;
+
+// The rows of the task list as shown (sorted, filtered): every column's text.
+QList<QStringList> ShownRows(const TfrmItemLoad& w) {
+  w.TaskModel()->Flush();
+  QList<QStringList> rows;
+  const TDownloadTaskFilter* f = w.TaskFilter();
+  for (int r = 0; r < f->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < f->columnCount(); ++c) cells << f->index(r, c).data().toString();
+    rows << cells;
+  }
+  return rows;
+}
+
+QStringList ShownIds(const TfrmItemLoad& w) {
+  QStringList ids;
+  for (const QStringList& row : ShownRows(w)) ids << row[0];
+  return ids;
+}
+
+// Ticks the shown rows whose identifier is listed.
+void Tick(TfrmItemLoad& w, const QStringList& ids) {
+  w.TaskModel()->Flush();
+  TDownloadTaskFilter* f = w.TaskFilter();
+  for (int r = 0; r < f->rowCount(); ++r) {
+    QModelIndex index = f->index(r, TDownloadTaskModel::kNum_iid);
+    if (ids.contains(index.data().toString())) f->setData(index, Qt::Checked, Qt::CheckStateRole);
+  }
+}
+
+// How long this thread has waited for a processor, in milliseconds (Linux schedstat).
+double RunQueueWaitMs() {
+  QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = stat.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() / 1e6 : 0;
+}
+
+struct TCatalogueItem {
+  QString Id, Title;
+};
+
+}  // namespace
+
+class DownloadWindowTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TGuiFixture> F;
+  std::unique_ptr<TMarketSim> Sim;
+  std::unique_ptr<TfrmItemLoad> W;
+  QString Nick, Sid;
+  QList<TCatalogueItem> Items;  // the first shop's, in page order
+
+  void StartSim(int items, int pictures = 0, int latencyMs = 0) {
+    TMarketSimOptions o;
+    o.ItemsPerShop = items;
+    o.PicturesPerItem = pictures;
+    o.DescKb = 1;
+    o.LatencyMs = latencyMs;
+    o.ExtraArgs = {"--large-every", "0"};
+    Sim = std::make_unique<TMarketSim>(o);
+    InstallConfig().Set("ApiUrl", Sim->RestUrl());
+    InstallConfig().Set("ShopSearchUrl", Sim->ShopSearchUrlPattern());
+    F->Data.Data->conData.Db().exec(
+        "insert into tAppKeyInfo(appkey,appsecret,IsOk,UseCount,ErrCount,Priority) values('" +
+        TMarketSim::DefaultAppKey() + "','" + EncryptStrHex(TMarketSim::DefaultAppSecret()) +
+        "',1,0,0,0)");
+    const QJsonObject shop =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Sim->Get("/_catalogue")))
+            .object()[QStringLiteral("shops")]
+            .toArray()[0]
+            .toObject();
+    Nick = shop[QStringLiteral("nick")].toString();
+    Sid = shop[QStringLiteral("sid")].toString();
+    Items.clear();
+    for (const QJsonValue& item : shop[QStringLiteral("items")].toArray())
+      Items.push_back(
+          {item[QStringLiteral("num_iid")].toString(), item[QStringLiteral("title")].toString()});
+  }
+  QString Base() const { return QString::fromStdString(Sim->BaseUrl()); }
+  QString ItemUrl(int i) const { return Base() + QStringLiteral("/item.htm?id=") + Items[i].Id; }
+  QStringList Ids(int from, int to) const {
+    QStringList ids;
+    for (int i = from; i < to; ++i) ids << Items[i].Id;
+    return ids;
+  }
+  QStringList Boxes() const {
+    QStringList texts;
+    for (const auto& t : BoxTexts(F->Dialogs)) texts << QString::fromStdString(t);
+    return texts;
+  }
+  // Adds items by their item page addresses, as a user types them.
+  void AddByAddress(const QStringList& ids) {
+    for (const QString& id : ids) {
+      W->edtUrl->setText(Base() + QStringLiteral("/item.htm?id=") + id);
+      W->btnUrl->click();
+    }
+  }
+  // Clicks 启动 and waits until the run has ended.
+  void Run(int workers) {
+    QSignalSpy finished(W.get(), &TfrmItemLoad::RunFinished);
+    W->edtThrCount->setValue(workers);
+    W->btnStart->click();
+    QVERIFY(!W->FStop);
+    QVERIFY(finished.wait(kRunMs));
+    QVERIFY(W->FStop);
+  }
+  // The pick window of a shop, once its page loop has ended.
+  TfrmAddLoad* ShopPicked(const QString& keyword, int from, int to) {
+    W->edtNick->setText(Nick);
+    W->edtkeyword->setText(keyword);
+    W->edtPbeg->setValue(from);
+    W->edtPend->setValue(to);
+    W->btnNick->click();
+    TfrmAddLoad* pick = W->AddLoad();
+    if (!pick) return nullptr;
+    QSignalSpy ended(pick, &TfrmAddLoad::LoadingEnded);
+    if (!ended.wait(kRunMs)) return nullptr;
+    return W->AddLoad();
+  }
+
+ private Q_SLOTS:
+  void init() {
+    F = std::make_unique<TGuiFixture>();
+    W = std::make_unique<TfrmItemLoad>();
+    W->resize(1000, 640);
+    W->show();
+  }
+  void cleanup() {
+    W.reset();
+    Sim.reset();
+    F.reset();
+  }
+
+  void itemAddressesBecomeTasksAndOtherInputIsRefused() {
+    StartSim(3);
+    struct Case {
+      QString Typed;
+      QString Says;   // the warning, or empty
+      QString Added;  // the identifier added, or empty
+    };
+    const QString upper = ItemUrl(0).toUpper();
+    const QString https = QStringLiteral("https://127.0.0.1:1/item.htm?id=") + Items[1].Id;
+    const QList<Case> cases = {
+        {QStringLiteral("  "), QStringLiteral("请输入搜索网址！"), {}},
+        {QStringLiteral("ftp://127.0.0.1/item.htm?id=1"),
+         QStringLiteral("请输入正确的搜索网址！"),
+         {}},
+        {QStringLiteral("item.htm?id=1"), QStringLiteral("请输入正确的搜索网址！"), {}},
+        {upper, {}, Items[0].Id},  // typed in capitals: read in lower case
+        {https, {}, Items[1].Id},  // https is a web address too
+        {ItemUrl(0), QStringLiteral("宝贝ID已在列表中，请重新输入！"), {}},
+    };
+    for (const Case& c : cases) {
+      F->Dialogs.Boxes.clear();
+      W->edtUrl->clear();
+      W->edtNick->setFocus();
+      const int before = W->Session().Tasks().Count();
+      W->edtUrl->setText(c.Typed);
+      W->btnUrl->click();
+      QCOMPARE(Boxes(), c.Says.isEmpty() ? QStringList() : QStringList{c.Says});
+      QCOMPARE(W->Session().Tasks().Count(), before + (c.Added.isEmpty() ? 0 : 1));
+      if (!c.Added.isEmpty()) QVERIFY(W->GetItemOfNum_iid(c.Added));
+      if (!c.Says.isEmpty()) QCOMPARE(W->focusWidget(), static_cast<QWidget*>(W->edtUrl));
+      // A refused address stays for mending; a listed item's address is emptied too.
+      const bool emptied = !c.Added.isEmpty() || c.Says.startsWith(QStringLiteral("宝贝ID"));
+      QCOMPARE(W->edtUrl->text(), emptied ? QString() : c.Typed);
+    }
+    QStringList ids = Ids(0, 2);
+    ids.sort();  // the list sorts by identifier
+    const QString tag = W->edtItemTag->text();
+    QCOMPARE(ShownRows(*W),
+             (QList<QStringList>{{ids[0], "未知", tag, "等待执行", "是", "是", ""},
+                                 {ids[1], "未知", tag, "等待执行", "是", "是", ""}}));
+  }
+
+  void aPageOffersItsItemsAndConfirmAddsOnlyTheNewTickedOnes() {
+    StartSim(25);
+    W->edtItemTag->setText(QStringLiteral("旧"));
+    AddByAddress({Items[3].Id});
+    W->edtItemTag->setText(QStringLiteral("新"));
+    W->chkLoadImgB->setChecked(false);
+    W->edtUrl->setText(Base() + "/shop/" + Sid + "/search.htm?pageNum=1");
+    W->btnUrl->click();
+    QVERIFY(W->Collecting());
+    QVERIFY(!W->rzgrpbxInp->isEnabled());
+    W->btnUrl->click();  // a second click while the page is read does nothing
+    QTRY_VERIFY(W->AddLoad() && W->AddLoad()->isVisible());
+    TfrmAddLoad* pick = W->AddLoad();
+    QCOMPARE(pick->windowTitle(), QStringLiteral("添加下载宝贝"));
+    QVERIFY(pick->isModal());
+    QVERIFY(!W->isEnabled());
+    QVERIFY(W->edtUrl->text().isEmpty());
+    QCOMPARE(pick->rzstspnSum->text(), QStringLiteral(" 共20条 "));
+    QVERIFY(pick->btnStop->isHidden());
+    QVERIFY(pick->btnPost->isEnabled());
+    auto rows = pick->Rows();
+    QCOMPARE(rows.size(), size_t(20));
+    for (size_t i = 1; i < rows.size(); ++i) QVERIFY(rows[i - 1].first < rows[i].first);
+    for (const auto& row : rows) QVERIFY(row.second);
+
+    pick->btnCls->click();
+    for (const auto& row : pick->Rows()) QVERIFY(!row.second);
+    pick->btnSelAll->click();
+    // Untick one; confirm.
+    QAbstractItemModel* m = pick->lvLoadList->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->index(r, 0).data().toString() == Items[5].Id)
+        m->setData(m->index(r, 0), Qt::Unchecked, Qt::CheckStateRole);
+    QPointer<TfrmAddLoad> gone = pick;
+    pick->btnPost->click();
+    QTRY_VERIFY(gone.isNull());
+    QVERIFY(W->isEnabled());
+
+    QStringList expected = Ids(0, 20);
+    expected.removeAll(Items[5].Id);
+    expected.sort();
+    QCOMPARE(ShownIds(*W), expected);
+    const tItemCls* listed = W->GetItemOfNum_iid(Items[3].Id);
+    QCOMPARE(listed->ItemTag(), std::string("旧"));
+    QVERIFY(listed->IsLoadImgB());
+    const tItemCls* added = W->GetItemOfNum_iid(Items[0].Id);
+    QCOMPARE(added->ItemTag(), std::string("新"));
+    QVERIFY(!added->IsLoadImgB());
+    QCOMPARE(QString::fromStdString(added->Title()), Items[0].Title);
+
+    // A page without item links offers nothing.
+    F->Dialogs.Boxes.clear();
+    W->edtUrl->setText(Base() + "/_catalogue");
+    W->btnUrl->click();
+    QTRY_VERIFY(!W->Collecting());
+    QCOMPARE(Boxes(), QStringList{"未搜索到宝贝连接！"});
+    QVERIFY(!W->AddLoad());
+  }
+
+  void pageRangeIsCheckedBeforeTheAccount() {
+    StartSim(1);
+    W->edtPbeg->setValue(3);
+    W->edtPend->setValue(2);
+    W->btnNick->click();
+    QCOMPARE(Boxes(), QStringList{"请设置正确的页码范围！"});
+    QCOMPARE(W->focusWidget(), static_cast<QWidget*>(W->edtPend));
+    W->edtPend->setValue(3);
+    W->btnNick->click();
+    QCOMPARE(Boxes(), (QStringList{"请设置正确的页码范围！", "请输入店铺帐号！"}));
+    QCOMPARE(W->focusWidget(), static_cast<QWidget*>(W->edtNick));
+    QVERIFY(!W->AddLoad());
+
+    W->edtNick->setText(QStringLiteral("没有这个卖家"));
+    W->btnNick->click();
+    QPointer<TfrmAddLoad> pick = W->AddLoad();
+    QVERIFY(pick);
+    QVERIFY(!W->isEnabled());
+    QTRY_VERIFY(pick.isNull());
+    QCOMPARE(Boxes().last(), QStringLiteral("读取店铺信息失败！"));
+    QVERIFY(W->isEnabled());
+  }
+
+  void aShopsPagesByRangeAndKeyword() {
+    StartSim(45);
+    // Page 2 alone: the shop's items 21 to 40, and its best seller that later pages repeat.
+    TfrmAddLoad* pick = ShopPicked({}, 2, 2);
+    QVERIFY(pick);
+    QCOMPARE(pick->rzstspnSum->text(), QStringLiteral(" 共21条 "));
+    QVERIFY(pick->rzstspnSt->text().isEmpty());
+    QVERIFY(pick->btnStop->isHidden());
+    QStringList found;
+    for (const auto& row : pick->Rows()) found << QString::fromStdString(row.first);
+    found.sort();
+    QStringList page2 = Ids(20, 40) << Items[0].Id;
+    page2.sort();
+    QCOMPARE(found, page2);
+    pick->btnExit->click();
+    QTRY_VERIFY(!W->AddLoad());
+    QCOMPARE(W->Session().Tasks().Count(), 0);
+
+    // Two words, Chinese, with a space: the items whose titles hold both.
+    const QStringList words = Items[7].Title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString keyword = words.first() + QStringLiteral(" ") + words.last();
+    QStringList expected;
+    for (const auto& item : Items)
+      if (item.Title.contains(words.first()) && item.Title.contains(words.last()))
+        expected << item.Id;
+    expected.sort();
+    pick = ShopPicked(keyword, 1, 9999);
+    QVERIFY(pick);
+    pick->btnPost->click();
+    QTRY_VERIFY(!W->AddLoad());
+    QCOMPARE(ShownIds(*W), expected);
+  }
+
+  void shopLoadingCanBeStoppedAndRefusesToClose() {
+    StartSim(200, 0, 150);
+    W->edtNick->setText(Nick);
+    W->btnNick->click();
+    QPointer<TfrmAddLoad> pick = W->AddLoad();
+    QVERIFY(pick);
+    QTRY_VERIFY(pick->isVisible() && pick->rzstspnSum->text() != QStringLiteral(" 共0条 "));
+    QVERIFY(pick->btnStop->isVisible());
+    QVERIFY(pick->RzProgressStatus->isVisible());
+    QVERIFY(!pick->btnPost->isEnabled() && !pick->btnExit->isEnabled());
+    QVERIFY(!pick->close());
+    QCOMPARE(Boxes(), QStringList{"请先停止下载！"});
+    W->btnNick->click();  // the download window is disabled; a click that gets there is ignored
+    QCOMPARE(W->AddLoad(), pick.data());
+
+    QSignalSpy ended(pick.data(), &TfrmAddLoad::LoadingEnded);
+    pick->btnStop->click();
+    QVERIFY(ended.wait(kRunMs));
+    QVERIFY(pick->btnStop->isHidden());
+    QVERIFY(pick->btnPost->isEnabled());
+    const int rows = static_cast<int>(pick->Rows().size());
+    QVERIFY2(rows >= 20 && rows < 200, qPrintable(QString::number(rows)));
+    QVERIFY(pick->close());
+    QTRY_VERIFY(pick.isNull());
+    QVERIFY(W->isEnabled());
+  }
+
+  void changeAndDownloadAgainActOnTickedRows() {
+    StartSim(4);
+    AddByAddress(Ids(0, 4));
+    W->btnChg->click();
+    QCOMPARE(Boxes(), QStringList{"请选择需要改修的任务！"});
+
+    Tick(*W, {Items[0].Id, Items[2].Id});
+    W->edtItemTag->setText(QStringLiteral("预设"));
+    bool shown =
+        WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
+                                    [](TfrmChgDownParam* d) {
+                                      QCOMPARE(d->windowTitle(), QStringLiteral("修改下载参数"));
+                                      QCOMPARE(d->edtItemTag->text(), QStringLiteral("预设"));
+                                      QVERIFY(d->chkLoadImgA->isChecked());
+                                      d->edtItemTag->setText(QStringLiteral(" 秋季 "));
+                                      d->chkLoadImgA->setChecked(false);
+                                      d->btnO->click();
+                                    });
+    QVERIFY(shown);
+    const auto rows = ShownRows(*W);
+    for (int i = 0; i < 4; ++i) {
+      const bool ticked = rows[i][0] == Items[0].Id || rows[i][0] == Items[2].Id;
+      QCOMPARE(rows[i][2], ticked ? QStringLiteral("秋季")
+                                  : QString::fromStdString(TDownloadSession::TodayTag()));
+      QCOMPARE(rows[i][4], ticked ? QStringLiteral("否") : QStringLiteral("是"));
+    }
+    shown = WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
+                                        [](TfrmChgDownParam* d) {
+                                          d->edtItemTag->setText(QStringLiteral("不要"));
+                                          d->btnC->click();
+                                        });
+    QVERIFY(shown);
+    QCOMPARE(W->GetItemOfNum_iid(Items[0].Id)->ItemTag(), std::string("秋季"));
+
+    // Item 1 fails; 重新下载 on ticked rows resets only those that are not waiting.
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","item":")" + Items[1].Id.toStdString() +
+                         R"(","error_code":15}})"));
+    Run(2);
+    QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->GetSt(), tItemCls::kFailed);
+    QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->Remark(), std::string("下載宝贝信息失败！[0]"));
+    QVERIFY(W->GetItemOfNum_iid(Items[0].Id)->Title() != "未知");
+    W->Session().AddNewItem("42", "未知");
+    QVERIFY(W->TaskModel()->CheckedTasks().empty());  // the ticks went with the run
+    Tick(*W, {Items[1].Id, Items[2].Id, "42"});
+    W->btnReLoad->click();
+    for (const QString& id : {Items[1].Id, Items[2].Id, QStringLiteral("42")}) {
+      QCOMPARE(W->GetItemOfNum_iid(id)->GetSt(), tItemCls::kWaiting);
+      QCOMPARE(W->GetItemOfNum_iid(id)->Remark(), std::string());
+    }
+    QCOMPARE(W->GetItemOfNum_iid(Items[0].Id)->GetSt(), tItemCls::kLoaded);
+
+    // 删除 removes the ticked rows with their tasks.
+    W->BtnDelete->click();
+    QStringList left{Items[0].Id, Items[3].Id};
+    left.sort();
+    QCOMPARE(ShownIds(*W), left);
+    QVERIFY(!W->GetItemOfNum_iid(QStringLiteral("42")));
+  }
+
+  void failedTasksAreFoundAndDownloadedAgainAtOnce() {
+    StartSim(5);
+    AddByAddress(Ids(0, 5));
+    for (int i : {1, 3})
+      QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","item":")" +
+                           Items[i].Id.toStdString() + R"(","error_code":15}})"));
+    Run(3);
+    W->chkOnlyErr->setChecked(true);
+    QStringList failed{Items[1].Id, Items[3].Id};
+    failed.sort();
+    QCOMPARE(ShownIds(*W), failed);
+    QVERIFY(W->lblProgress->text().contains(QStringLiteral("完成 3　错误 2　等待 0")));
+    QVERIFY(Sim->Control(R"({"clear_faults":true})"));
+    W->btnReLoadErr->click();
+    QVERIFY(ShownIds(*W).isEmpty());
+    W->chkOnlyErr->setChecked(false);
+    Run(2);
+    QCOMPARE(W->Session().Counts().Loaded, 5);
+    W->btnReLoadErr->click();
+    QCOMPARE(Boxes(), QStringList{"没有下载错误的任务。"});
+  }
+
+  void fiveWorkersForTwoTasks() {
+    StartSim(2, 0, 300);
+    AddByAddress(Ids(0, 2));
+    QSignalSpy added(W->WorkerModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(W->WorkerModel(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy finished(W.get(), &TfrmItemLoad::RunFinished);
+    W->edtThrCount->setValue(5);
+    W->btnStart->click();
+    QCOMPARE(added.count(), 5);
+    QCOMPARE(W->lvThrList->model()->rowCount(), 5);
+    QCOMPARE(W->lvThrList->model()->index(4, 0).data().toString(), QStringLiteral("线程4"));
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 3, kRunMs);
+    QVERIFY(!W->FStop);
+    QCOMPARE(W->lvThrList->model()->rowCount(), 2);
+    // While running: status pictures instead of tick boxes, and only 停止 works.
+    QVERIFY(!W->TaskModel()->ShowChecks());
+    for (QWidget* b :
+         std::initializer_list<QWidget*>{W->btnStart, W->BtnDelete, W->btnChg, W->btnReLoad,
+                                         W->btnNew, W->btnSave, W->btnOpen, W->rzgrpbxInp})
+      QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(W->btnStop->isEnabled());
+    QVERIFY(finished.wait(kRunMs));
+    QCOMPARE(W->lvThrList->model()->rowCount(), 0);
+    QVERIFY(W->TaskModel()->ShowChecks());
+    QVERIFY(W->btnStart->isEnabled() && !W->btnStop->isEnabled());
+    QCOMPARE(W->Session().Counts().Loaded, 2);
+  }
+
+  void stopLeavesUnfinishedTasksWaiting() {
+    StartSim(30, 0, 100);
+    TfrmAddLoad* pick = ShopPicked({}, 1, 9999);
+    QVERIFY(pick);
+    pick->btnPost->click();
+    QTRY_VERIFY(!W->AddLoad());
+    QSignalSpy finished(W.get(), &TfrmItemLoad::RunFinished);
+    W->edtThrCount->setValue(2);
+    W->btnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(W->Session().Counts().Loaded >= 2, kRunMs);
+    W->btnStop->click();
+    QVERIFY(!W->btnStop->isEnabled());
+    QVERIFY(finished.wait(kRunMs));
+    const TDownloadCounts c = W->Session().Counts();
+    QCOMPARE(c.Loading, 0);
+    QCOMPARE(c.Failed, 0);
+    QVERIFY(c.Waiting > 0);
+    QCOMPARE(c.Loaded + c.Waiting, 30);
+    for (int i = 0; i < W->Session().Tasks().Count(); ++i)
+      if (W->Session().Tasks()[i].GetSt() == tItemCls::kWaiting)
+        QCOMPARE(W->Session().Tasks()[i].Remark(), std::string());
+  }
+
+  void closingIsRefusedWhileRunningAndTheExitStopsAndWaits() {
+    StartSim(40, 1, 100);
+    W.reset();
+    auto main = std::make_unique<TfrmMain>();
+    main->show();
+    main->actItemLoad->trigger();
+    main->actItemLoad->trigger();
+    QCOMPARE(main->PCMain->count(), 1);
+    QPointer<TfrmItemLoad> w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
+    QVERIFY(w);
+    QCOMPARE(main->PCMain->tabText(0), QStringLiteral("宝贝下载"));
+    for (const QString& id : Ids(0, 40)) w->AddNewItem(id, QStringLiteral("未知"));
+    w->btnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->Session().Counts().Loaded >= 1, kRunMs);
+    QTRY_VERIFY(main->PCMain->tabText(0).startsWith(QStringLiteral("宝贝下载 (")));
+    QVERIFY(main->PCMain->tabText(0).endsWith(QStringLiteral("/40)")));
+
+    // The tab's close button and the program's close both meet the refusal.
+    main->PCMainClose();
+    F->Dialogs.Answer = true;
+    QVERIFY(!main->close());
+    QCOMPARE(Boxes(), (QStringList{"请先停止任务...", "是否确定退出系统？", "请先停止任务..."}));
+    QVERIFY(w);
+    QCOMPARE(main->PCMain->count(), 1);
+    QVERIFY(!w->FStop);
+
+    // When the program leaves all the same, the window stops its workers and waits for them
+    // while their steps keep being served.
+    MyComm->SetbIsExit(true);
+    QVERIFY(w->MyCloseQuery());
+    QVERIFY(main->close());
+    QVERIFY(w.isNull());
+    QCOMPARE(main->PCMain->count(), 0);
+    const int stored = F->Data.Data->conData.Db().execAndGet("select count(*) from tItem").getInt();
+    QVERIFY2(stored >= 1 && stored < 40, qPrintable(QString::number(stored)));
+  }
+
+  void leavingWithTheMainWindowGoneStillWaits() {
+    StartSim(40, 1, 100);
+    W.reset();
+    auto main = std::make_unique<TfrmMain>();
+    main->actItemLoad->trigger();
+    auto* w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
+    for (const QString& id : Ids(0, 40)) w->AddNewItem(id, QStringLiteral("未知"));
+    w->edtThrCount->setValue(5);
+    w->btnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->Session().Counts().Loaded >= 1, kRunMs);
+    main.reset();  // as when the event loop has ended under a running download
+    QVERIFY(MyComm->bStopGet);
+  }
+
+  void aSavedListOpensAsTheSameRowsAndABrokenOneChangesNothing() {
+    StartSim(4);
+    AddByAddress(Ids(0, 4));
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","item":")" + Items[2].Id.toStdString() +
+                         R"(","error_code":15}})"));
+    Tick(*W, {Items[3].Id});
+    WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
+                                [](TfrmChgDownParam* d) {
+                                  d->edtItemTag->setText(QStringLiteral("冬季"));
+                                  d->chkLoadImgB->setChecked(false);
+                                  d->btnO->click();
+                                });
+    Run(2);
+    const QList<QStringList> saved = ShownRows(*W);
+    const QString file = QString::fromStdString((F->Data.Dir / "任务.json").string());
+    W->ChooseTaskFile = [&](bool forSave) {
+      return forSave || QFileInfo::exists(file) ? file : QString();
+    };
+    W->btnSave->click();
+    QVERIFY(QFileInfo::exists(file));
+
+    // 新建 asks first; No keeps the list.
+    F->Dialogs.Answer = false;
+    W->btnNew->click();
+    QCOMPARE(ShownRows(*W), saved);
+    F->Dialogs.Answer = true;
+    W->btnNew->click();
+    QCOMPARE(Boxes(), (QStringList{"是否清空任务列表？", "是否清空任务列表？"}));
+    QVERIFY(ShownRows(*W).isEmpty());
+
+    W->btnOpen->click();
+    QCOMPARE(ShownRows(*W), saved);
+    W->btnOpen->click();  // merged by identifier: nothing twice
+    QCOMPARE(ShownRows(*W), saved);
+
+    const QString broken = QString::fromStdString(
+        (std::filesystem::path(VISTREL_TEST_DATA) / "download" / "BrokenTaskWithoutId.json")
+            .string());
+    W->ChooseTaskFile = [&](bool) { return broken; };
+    F->Dialogs.Boxes.clear();
+    W->btnOpen->click();
+    QCOMPARE(Boxes().size(), 1);
+    QVERIFY(Boxes()[0].startsWith(QStringLiteral("打开任务列表失败：第 2 个任务没有数字ID")));
+    QVERIFY(Boxes()[0].endsWith(QStringLiteral("任务列表没有改变。")));
+    QCOMPARE(ShownRows(*W), saved);
+  }
+
+  void tenThousandTasksArriveAsOneInsertion() {
+    QSignalSpy inserted(W->TaskModel(), &QAbstractItemModel::rowsInserted);
+    std::vector<TSavedTask> many(10000);
+    for (int i = 0; i < 10000; ++i) many[i].Num_iid = std::to_string(1000000 + (i * 7919) % 10000);
+    QCOMPARE(W->Session().AddSavedTasks(many), 10000);
+    W->TaskModel()->Flush();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(W->lvLoadList->model()->rowCount(), 10000);
+    QCOMPARE(W->lvLoadList->model()->index(0, 0).data().toString(), QStringLiteral("1000000"));
+    QCOMPARE(W->lvLoadList->model()->index(9999, 0).data().toString(), QStringLiteral("1009999"));
+    W->lvLoadList->scrollToBottom();
+    // Ticked rows go with their tasks.
+    for (int r : {5, 6, 7, 9000})
+      W->lvLoadList->model()->setData(W->lvLoadList->model()->index(r, 0), Qt::Checked,
+                                      Qt::CheckStateRole);
+    W->BtnDelete->click();
+    QCOMPARE(W->lvLoadList->model()->rowCount(), 9996);
+    QCOMPARE(W->lvLoadList->model()->index(5, 0).data().toString(), QStringLiteral("1000008"));
+  }
+
+  void theBrowsersWayIn() {
+    StartSim(25);
+    QVERIFY(W->FStop);
+    QVERIFY(!W->GetItemOfNum_iid(Items[0].Id));
+    tItemCls& task = W->AddNewItem(Items[0].Id, QStringLiteral("未知"));
+    QCOMPARE(W->GetItemOfNum_iid(Items[0].Id), &task);
+    QCOMPARE(task.ItemTag(), W->edtItemTag->text().toStdString());
+    W->edtUrl->setText(Base() + "/shop/" + Sid + "/search.htm?pageNum=2");
+    W->btnUrl->click();
+    QTRY_VERIFY(W->AddLoad() && W->AddLoad()->isVisible());
+    QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共6条 "));  // with the best seller
+    W->AddLoad()->btnPost->click();
+    QTRY_VERIFY(!W->AddLoad());
+    QCOMPARE(W->Session().Tasks().Count(), 6);
+  }
+
+  void everyControlHasAName() {
+    auto check = [](QWidget* window) {
+      for (QWidget* w : window->findChildren<QWidget*>()) {
+        // The window's own controls; Qt's parts of them (named "qt_...") speak for themselves.
+        if (w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_"))) continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QAbstractItemView*>(w) &&
+            !qobject_cast<QProgressBar*>(w))
+          continue;
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        bool named = !w->accessibleName().isEmpty() || (button && !button->text().isEmpty());
+        for (QLabel* label : window->findChildren<QLabel*>())
+          named = named || (label->buddy() == w && !label->text().isEmpty());
+        QVERIFY2(named, qPrintable(window->windowTitle() + ": " + w->objectName()));
+      }
+    };
+    check(W.get());
+    TfrmChgDownParam change(W.get());
+    check(&change);
+    TfrmAddLoad pick(W.get());
+    check(&pick);
+  }
+
+  // The event loop keeps turning while a 200-item shop is collected and downloaded. A timer
+  // measures each turn; the time the system gave the main thread no processor (on a busy
+  // machine: the workers, the stand-in, other programs) is not the window's and is taken off.
+  void aShopOfTwoHundredKeepsTheWindowResponsive() {
+    StartSim(200, 1);
+    QElapsedTimer clock;
+    qint64 last = 0, worstGap = 0;
+    double lastWait = RunQueueWaitMs(), worstBlocked = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      const double wait = RunQueueWaitMs();
+      worstGap = std::max(worstGap, now - last);
+      worstBlocked = std::max(worstBlocked, (now - last) - (wait - lastWait));
+      last = now;
+      lastWait = wait;
+    });
+    clock.start();
+    tick.start();
+    TfrmAddLoad* pick = ShopPicked({}, 1, 9999);
+    QVERIFY(pick);
+    QCOMPARE(pick->rzstspnSum->text(), QStringLiteral(" 共200条 "));
+    pick->btnPost->click();
+    QTRY_VERIFY(!W->AddLoad());
+    Run(5);
+    tick.stop();
+    QCOMPARE(W->Session().Counts().Loaded, 200);
+    qInfo(
+        "200 items collected and downloaded at 5 workers: worst gap between turns of the event "
+        "loop %lld ms; the longest the program itself held it %.0f ms (the rest of a gap was "
+        "waiting for a processor)",
+        static_cast<long long>(worstGap), worstBlocked);
+    QVERIFY2(worstBlocked < 100, qPrintable(QString::number(worstBlocked)));
+  }
+};
+
+QTEST_MAIN(DownloadWindowTest)
+#include "DownloadWindowTest.moc"

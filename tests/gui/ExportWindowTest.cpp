@@ -1,0 +1,204 @@
+#include <QSignalSpy>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "../export/ExportFixture.h"
+#include "GuiTestSupport.h"
+#include "ItemFixture.h"
+#include "export/ItemDataLoad.h"
+#include "gui/items/frmItemExpent.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/frmMain.h"
+
+using namespace vistrel;
+using namespace vistrel::test;
+namespace fs = std::filesystem;
+
+namespace {
+enum { kNum_iid, kTitle, kStatus, kRemark };
+}  // namespace
+
+class ExportWindowTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TGuiFixture> F;
+  QPointer<TfrmItemExpent> Frm;
+  std::unique_ptr<TTempDir> Out;
+
+  void Add(int first, int count) {
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = first; i < first + count; ++i) AddTestItem(std::to_string(i));
+    dmData->conData.Db().exec("COMMIT");
+    for (int i = first; i < first + count; ++i)
+      QVERIFY(Frm->AddItem(LoadItemData(std::to_string(i))));
+  }
+  QStringList Column(int column) {
+    QStringList texts;
+    for (int i = 0; i < Frm->lvExpent->topLevelItemCount(); ++i)
+      texts << Frm->lvExpent->topLevelItem(i)->text(column);
+    return texts;
+  }
+  // Starts into `name` and waits for the end of the run.
+  void RunTo(const fs::path& file) {
+    QSignalSpy finished(Frm.data(), &TfrmItemExpent::RunFinished);
+    Frm->edtFile->setText(QString::fromStdString(file.string()));
+    Frm->btnStart->click();
+    QVERIFY(Frm->Running());
+    QVERIFY(!Frm->btnStart->isEnabled() && Frm->btnStop->isEnabled());
+    QVERIFY(finished.wait(20000));
+    QVERIFY(Frm->btnStart->isEnabled() && !Frm->btnStop->isEnabled());
+  }
+  // The num_iids of the file's item lines, by their titles ("测试宝贝 ID").
+  QStringList Exported(const fs::path& file) {
+    QStringList ids;
+    const auto lines = ReadExportLines(file);
+    for (size_t i = 3; i < lines.size(); ++i) {
+      const QString title = QString::fromStdString(SplitTabs(lines[i])[0]);
+      ids << title.section(QLatin1Char(' '), 1).remove(QLatin1Char('"'));
+    }
+    return ids;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    F = std::make_unique<TGuiFixture>();
+    Out = std::make_unique<TTempDir>();
+    MyComm->bStopExp = false;
+    Frm = new TfrmItemExpent;
+    Frm->resize(900, 400);
+    Frm->show();
+  }
+  void cleanup() {
+    delete Frm;
+    Out.reset();
+    F.reset();
+  }
+
+  void startsIdleWithTheFirstFormatAndWarnsAsItShould() {
+    QVERIFY(Frm->rbTb5->isChecked());
+    QVERIFY(Frm->btnStart->isEnabled() && !Frm->btnStop->isEnabled());
+    Frm->btnStart->click();
+    Add(1, 1);
+    Frm->btnStart->click();
+    const fs::path existing = Out->Path() / "old.csv";
+    std::ofstream(existing) << "x";
+    Frm->edtFile->setText(QString::fromStdString(existing.string()));
+    Frm->btnStart->click();
+    QCOMPARE(BoxTexts(F->Dialogs),
+             (std::vector<std::string>{"请先添加需要导出的宝贝列表！", "请设置导出文件名！",
+                                       "导出文件已存在请重新设置！"}));
+    QVERIFY(!Frm->Running());
+    QVERIFY(!fs::exists(Out->Path() / "old"));  // no package folder made
+  }
+
+  void aRunOverThreeItemsExportsEachAndTheFileReadsBack() {
+    Add(1, 3);
+    QCOMPARE(Column(kStatus), (QStringList{"等待执行", "等待执行", "等待执行"}));
+    QVERIFY(Frm->lvExpent->topLevelItem(0)->data(kNum_iid, Qt::CheckStateRole).isValid());
+    const fs::path file = Out->Path() / "three.csv";
+    RunTo(file);
+    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "导出完成", "导出完成"}));
+    QCOMPARE(Column(kRemark), (QStringList{"写入完成！", "写入完成！", "写入完成！"}));
+    QCOMPARE(Exported(file), (QStringList{"1", "2", "3"}));
+    QCOMPARE(Frm->pbExpent->value(), 3);
+    QVERIFY(Frm->lblProgress->text().contains(QStringLiteral("3/3")));
+    QVERIFY(fs::is_directory(Out->Path() / "three"));
+  }
+
+  void packageControlsGiveTheRunItsOptions() {
+    struct TCase {
+      int Target;
+      QString Folder;
+      TTargetForm Form;
+      std::string Expected;
+    };
+    for (const TCase& c : {TCase{0, "D:\\x", TTargetForm::RealPath, ""},
+                           TCase{1, "d:/上传", TTargetForm::Windows, "d:\\上传\\"},
+                           TCase{2, "", TTargetForm::Wine, ""}}) {
+      Frm->cboTarget->setCurrentIndex(c.Target);
+      QCOMPARE(Frm->edtTargetFolder->isEnabled(), c.Target == 1);
+      Frm->edtTargetFolder->setText(c.Folder);
+      TPackageOptions options;
+      QVERIFY(Frm->PackageOptions(options, nullptr));
+      QVERIFY(options.TargetForm == c.Form);
+      QCOMPARE(options.TargetFolder, c.Expected);
+    }
+  }
+
+  void aFolderThatIsNoWindowsFolderIsRefusedBeforeTheRun() {
+    Add(1, 1);
+    Frm->cboTarget->setCurrentIndex(1);
+    Frm->edtTargetFolder->setText(QStringLiteral("上传"));
+    Frm->edtFile->setText(QString::fromStdString((Out->Path() / "x.csv").string()));
+    Frm->btnStart->click();
+    QVERIFY(!Frm->Running());
+    const std::vector<std::string> boxes = BoxTexts(F->Dialogs);
+    QCOMPARE(boxes.size(), size_t(1));
+    QVERIFY(QString::fromStdString(boxes[0]).contains(QStringLiteral("盘符")));
+    QVERIFY(!fs::exists(Out->Path() / "x.csv"));
+  }
+
+  void aZippedRunWritesTheZipBesideTheFile() {
+    Add(1, 2);
+    Frm->chkZip->setChecked(true);
+    RunTo(Out->Path() / "zipped.csv");
+    QVERIFY(fs::is_regular_file(Out->Path() / "zipped.zip"));
+    QVERIFY(Frm->lblProgress->text().contains(QStringLiteral("压缩包")));
+  }
+
+  void stopAfterTheFirstItemThenExportTheTickedRowAgain() {
+    Add(1, 3);
+    // Stop as soon as the first job is written: the worker waits for this thread meanwhile.
+    connect(Frm->lvExpent->model(), &QAbstractItemModel::dataChanged, Frm, [this] {
+      if (Frm->lvExpent->topLevelItem(0)->text(kStatus) == QStringLiteral("导出完成") &&
+          Frm->btnStop->isEnabled())
+        Frm->btnStop->click();
+    });
+    const fs::path file = Out->Path() / "stopped.csv";
+    RunTo(file);
+    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "正在导出...", "等待执行"}));
+    QCOMPARE(Exported(file), QStringList{"1"});
+    QVERIFY(Frm->lblProgress->text().contains(QStringLiteral("已停止")));
+
+    Frm->lvExpent->topLevelItem(1)->setCheckState(kNum_iid, Qt::Checked);
+    Frm->btnAgain->click();
+    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "等待执行", "等待执行"}));
+    Frm->lvExpent->model()->disconnect(Frm);
+    const fs::path rest = Out->Path() / "rest.csv";
+    RunTo(rest);
+    QCOMPARE(Exported(rest), (QStringList{"2", "3"}));
+  }
+
+  void deleteTaskDropsTickedWaitingJobsOnly() {
+    Add(1, 3);
+    Frm->lvExpent->topLevelItem(0)->setCheckState(kNum_iid, Qt::Checked);
+    Frm->lvExpent->topLevelItem(2)->setCheckState(kNum_iid, Qt::Checked);
+    Frm->btnDel->click();
+    QCOMPARE(Column(kNum_iid), QStringList{"2"});
+    QVERIFY(!Frm->GetItemOfNum_iid("1"));
+    QVERIFY(Frm->AddItem(LoadItemData("1")));  // it may be handed over again
+    QCOMPARE(Column(kNum_iid), (QStringList{"2", "1"}));
+  }
+
+  void closingDuringARunStopsItAndWaits() {
+    Add(1, 40);
+    TfrmMain main;
+    QVERIFY(main.ShowFormTab(Frm));
+    QSignalSpy finished(Frm.data(), &TfrmItemExpent::RunFinished);
+    const fs::path file = Out->Path() / "closed.csv";
+    Frm->edtFile->setText(QString::fromStdString(file.string()));
+    Frm->btnStart->click();
+    QVERIFY(Frm->Running());
+    QVERIFY(TfrmMain::FormCanClose(Frm));  // stops the run and waits for its end
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!Frm->Running());
+    QVERIFY(fs::exists(file));
+    QVERIFY(Exported(file).size() < 40);
+    main.PCMainClose();
+    QTRY_VERIFY(!Frm);
+  }
+};
+
+QTEST_MAIN(ExportWindowTest)
+#include "ExportWindowTest.moc"

@@ -1,0 +1,387 @@
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "GuiTestSupport.h"
+#include "ItemFixture.h"
+#include "core/Query.h"
+#include "gui/items/ItemGrid.h"
+#include "gui/items/ItemGridModel.h"
+#include "gui/items/ThumbnailLoader.h"
+#include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemMeg.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/main/frmMain.h"
+#include "gui/widgets/WorkWindow.h"
+
+using namespace vistrel;
+using namespace vistrel::test;
+
+namespace {
+
+constexpr int kNum_iidColumn = 2;
+constexpr int kPriceColumn = 9;
+constexpr int kListTimeColumn = 21;
+
+struct TKnown {
+  const char *num_iid, *title, *tag;
+  int imgA, imgB;
+};
+const TKnown kKnown[] = {
+    {"1001", "韩版修身连衣裙", "春季", 1, 1},  {"1002", "韩版宽松T恤", "春季", 0, 1},
+    {"1003", "纯棉连衣裙 夏季", "夏季", 1, 0}, {"1004", "O'Neil 夹克", "秋季", 0, 0},
+    {"1005", "100%纯棉衬衫", "秋季", 1, 1},
+};
+
+// An item editor that keeps the description it was given.
+class TFakeEditor : public TWorkWindow {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void LoadDesc(const QString& desc) { Desc = desc; }
+  QString Desc;
+};
+
+TVariant Stored(const std::string& num_iid, const std::string& column) {
+  TQuery q(dmData->conData);
+  q.SetSql("select " + column + " from tItem where num_iid=:id");
+  q.SetParam("id", num_iid);
+  q.Open();
+  return q.IsEmpty() ? TVariant("(none)") : q.Value(0);
+}
+
+int StoredCount() {
+  TQuery q(dmData->conData);
+  q.SetSql("select count(*) from tItem");
+  q.Open();
+  return q.Value(0).AsInt32();
+}
+
+}  // namespace
+
+class ItemManagerTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TGuiFixture> F;
+  std::unique_ptr<TfrmMain> Main;
+  TfrmItemMeg* Frm = nullptr;
+  TItemGrid* Grid = nullptr;
+  TItemGridModel* Model = nullptr;
+
+  void Open(bool withEditor = false) {
+    WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg; };
+    if (withEditor) WorkWindowMakers().ItemEdit = [](const QString&) { return new TFakeEditor; };
+    Main = std::make_unique<TfrmMain>();
+    Main->resize(1200, 700);
+    Main->show();
+    Main->actItemMeg->trigger();
+    Frm = qobject_cast<TfrmItemMeg*>(Main->frmItemMeg.data());
+    QVERIFY(Frm);
+    Grid = Frm->grdData;
+    Model = Frm->qryData;
+  }
+  // The num_iids the grid lists, every row read.
+  QStringList Listed() {
+    while (Model->canFetchMore({})) Model->fetchMore({});
+    QStringList ids;
+    for (int r = 0; r < Model->rowCount(); ++r)
+      ids << Model->index(r, kNum_iidColumn).data().toString();
+    return ids;
+  }
+  void ClickRowBox(int row) {
+    QHeaderView* h = Grid->verticalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(8, h->sectionViewportPosition(row) + h->sectionSize(row) / 2));
+  }
+  // Types `text` into the cell's editor and presses Enter.
+  void Type(int row, int column, const QString& text) {
+    const QModelIndex index = Model->index(row, column);
+    Grid->setCurrentIndex(index);
+    Grid->edit(index);
+    QLineEdit* editor = nullptr;  // an earlier editor may wait for its deletion, hidden
+    for (QLineEdit* e : Grid->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    QVERIFY(editor);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate hands the text over from the event loop.
+    QPointer<QLineEdit> open(editor);
+    QTRY_VERIFY(!open || !open->isVisible());
+  }
+
+ private Q_SLOTS:
+  void init() {
+    F = std::make_unique<TGuiFixture>();
+    for (const TKnown& k : kKnown)
+      AddTestItem(k.num_iid, {{"title", k.title},
+                              {"ItemTag", k.tag},
+                              {"IsimgAOk", k.imgA},
+                              {"IsimgBOk", k.imgB},
+                              {"description", std::string("<p>") + k.title + "</p>"}});
+  }
+  void cleanup() {
+    Main.reset();
+    WorkWindowMakers() = {};
+    F.reset();
+  }
+
+  void opensEmptyInBrowseModeWithTheTagList() {
+    Open();
+    QCOMPARE(Model->rowCount(), 0);
+    QCOMPARE(Frm->cbbItemTag->count(), 3);
+    QVERIFY(Frm->btnE->isEnabled() && !Frm->btnB->isEnabled() && Frm->btnExport->isEnabled());
+    QVERIFY(!Frm->edttitle->isEnabled());
+    Frm->chktitle->click();
+    QVERIFY(Frm->edttitle->isEnabled());
+    QCOMPARE(Model->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("商品所在地|省"));
+  }
+
+  void eachConditionAndTheirCombinations() {
+    Open();
+    struct {
+      const char* name;
+      bool num_iid, title, tag;
+      int imgA, imgB;  // -1 unticked, else the list's index
+      const char *num_iidText, *titleText, *tagText;
+      QStringList expected;
+    } cases[] = {
+        {"nothing ticked lists all",
+         false,
+         false,
+         false,
+         -1,
+         -1,
+         "9",
+         "无",
+         "无",
+         {"1001", "1002", "1003", "1004", "1005"}},
+        {"title", false, true, false, -1, -1, "", "连衣裙", "", {"1001", "1003"}},
+        {"tag without title box", false, false, true, -1, -1, "", "纯棉", "春季", {"1001", "1002"}},
+        {"title alone adds no tag",
+         false,
+         true,
+         false,
+         -1,
+         -1,
+         "",
+         "韩版",
+         "夏季",
+         {"1001", "1002"}},
+        {"main pictures downloaded",
+         false,
+         false,
+         false,
+         0,
+         -1,
+         "",
+         "",
+         "",
+         {"1001", "1003", "1005"}},
+        {"main pictures not downloaded", false, false, false, 1, -1, "", "", "", {"1002", "1004"}},
+        {"property pictures not downloaded",
+         false,
+         false,
+         false,
+         -1,
+         1,
+         "",
+         "",
+         "",
+         {"1003", "1004"}},
+        {"a quote in the title", false, true, false, -1, -1, "", "O'Neil", "", {"1004"}},
+        {"typed % keeps its meaning", false, true, false, -1, -1, "", "100%纯", "", {"1005"}},
+        {"typed _ keeps its meaning", false, true, false, -1, -1, "", "纯_连", "", {"1003"}},
+        {"blank text is no condition",
+         true,
+         true,
+         true,
+         -1,
+         -1,
+         " ",
+         "  ",
+         " ",
+         {"1001", "1002", "1003", "1004", "1005"}},
+        {"all together", true, true, false, 0, -1, "100", "纯棉", "", {"1003", "1005"}},
+    };
+    for (const auto& c : cases) {
+      Frm->chknum_iid->setChecked(c.num_iid);
+      Frm->chktitle->setChecked(c.title);
+      Frm->chkItemTag->setChecked(c.tag);
+      Frm->chkIsimgAOk->setChecked(c.imgA >= 0);
+      Frm->cbbIsimgAOk->setCurrentIndex(qMax(c.imgA, 0));
+      Frm->chkIsimgBOk->setChecked(c.imgB >= 0);
+      Frm->cbbIsimgBOk->setCurrentIndex(qMax(c.imgB, 0));
+      Frm->edtnum_iid->setText(QString::fromUtf8(c.num_iidText));
+      Frm->edttitle->setText(QString::fromUtf8(c.titleText));
+      Frm->cbbItemTag->setEditText(QString::fromUtf8(c.tagText));
+      Frm->btnQ->click();
+      QVERIFY2(Listed() == c.expected, c.name);
+    }
+    QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  void deletesThreeTickedRowsAfterOneQuestion() {
+    Open();
+    Frm->btnQ->click();
+    for (int row : {0, 2, 4}) ClickRowBox(row);
+    QCOMPARE(Grid->SelectedRows(), (std::vector<int>{0, 2, 4}));
+    F->Dialogs.Answer = true;
+    Frm->btnD->click();
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"是否确定删除？"});
+    QCOMPARE(Listed(), (QStringList{"1002", "1004"}));
+    QCOMPARE(StoredCount(), 2);
+
+    F->Dialogs.Answer = false;  // No keeps everything
+    ClickRowBox(0);
+    Frm->btnD->click();
+    QCOMPARE(StoredCount(), 2);
+  }
+
+  void editModeDeletesOnlyTheCurrentRow() {
+    Open();
+    Frm->btnQ->click();
+    Frm->btnE->click();
+    QVERIFY(!Frm->btnExport->isEnabled() && Frm->btnB->isEnabled());
+    Grid->setCurrentIndex(Model->index(1, kPriceColumn));
+    F->Dialogs.Answer = true;
+    Frm->btnD->click();
+    QCOMPARE(Listed(), (QStringList{"1001", "1003", "1004", "1005"}));
+  }
+
+  void anEditIsWrittenWhenTheRowIsLeft() {
+    Open();
+    Frm->btnQ->click();
+    Frm->btnE->click();
+    Type(0, kPriceColumn, QStringLiteral("99.5"));
+    QCOMPARE(Model->PendingRow(), 0);
+    QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("99.50"));
+    QCOMPARE(Stored("1001", "price").AsDouble(), 12.5);  // not yet: the row is still current
+    Type(0, kListTimeColumn, QStringLiteral("2024-05-20 08:30:00"));
+    Grid->setCurrentIndex(Model->index(1, kPriceColumn));
+    QCOMPARE(Stored("1001", "price").AsDouble(), 99.5);
+    QCOMPARE(Stored("1001", "list_time").AsString(), std::string("2024-05-20 08:30:00"));
+    QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  void aValueOfTheWrongTypeIsRefused() {
+    Open();
+    Frm->btnQ->click();
+    Frm->btnE->click();
+    Type(0, kPriceColumn, QStringLiteral("十二元"));
+    Type(0, kListTimeColumn, QStringLiteral("2024-13-45"));
+    Grid->setCurrentIndex(Model->index(1, kPriceColumn));
+    const auto texts = BoxTexts(F->Dialogs);
+    QCOMPARE(texts.size(), size_t(2));
+    QVERIFY(
+        QString::fromStdString(texts[0]).contains(QStringLiteral("“宝贝价格”的值“十二元”须为")));
+    QVERIFY(QString::fromStdString(texts[1]).contains(QStringLiteral("“开始时间”")));
+    QCOMPARE(Stored("1001", "price").AsDouble(), 12.5);
+    QCOMPARE(Stored("1001", "list_time").AsString(), std::string("2023-05-06 07:08:09"));
+    QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("12.50"));
+    // The number and the picture flags cannot be edited at all.
+    QVERIFY(!(Model->flags(Model->index(0, kNum_iidColumn)) & Qt::ItemIsEditable));
+  }
+
+  void exportWithNothingTickedWarns() {
+    Open();
+    Frm->btnExport->click();  // no search yet
+    Frm->btnQ->click();
+    Frm->btnExport->click();
+    QCOMPARE(BoxTexts(F->Dialogs),
+             (std::vector<std::string>{"请先选择需要导出的宝贝！", "请先选择需要导出的宝贝！"}));
+    QVERIFY(!Main->frmItemExpent);
+  }
+
+  void aSecondExportAddsToTheSameWindow() {
+    Open();
+    Frm->btnQ->click();
+    ClickRowBox(0);
+    Frm->btnExport->click();
+    auto* expent = qobject_cast<TfrmItemExpent*>(Main->frmItemExpent.data());
+    QVERIFY(expent);
+    QVERIFY(Main->FindTabByForm(expent));
+    QCOMPARE(expent->Run().Jobs().Count(), size_t(1));
+
+    Main->PCMain->setCurrentWidget(Main->FindTabByForm(Frm));
+    Grid->clearSelection();
+    for (int row : {2, 0, 1}) ClickRowBox(row);  // 1001 again: still one job
+    Frm->btnExport->click();
+    QCOMPARE(Main->frmItemExpent.data(), static_cast<QWidget*>(expent));
+    QCOMPARE(expent->Run().Jobs().Count(), size_t(3));
+    QCOMPARE(expent->lvExpent->topLevelItem(1)->text(0), QStringLiteral("1003"));
+    QCOMPARE(expent->lvExpent->topLevelItem(2)->text(0), QStringLiteral("1002"));
+    QCOMPARE(expent->lvExpent->topLevelItem(2)->text(2), QStringLiteral("等待执行"));
+  }
+
+  void descriptionButtonWaitsForTheEditor() {
+    Open();
+    QVERIFY(!Frm->btnEditDesc->isEnabled());
+    QCOMPARE(Frm->btnEditDesc->toolTip(), QStringLiteral("尚未提供"));
+  }
+
+  void descriptionOpensTheEditorOnDoubleClick() {
+    Open(true);
+    QVERIFY(Frm->btnEditDesc->isEnabled());
+    Frm->btnQ->click();
+    Grid->setCurrentIndex(Model->index(2, kPriceColumn));
+    Q_EMIT Grid->RowDoubleClicked();
+    TTabSheet* sheet = Main->FindTabByCaption(QStringLiteral("宝贝描述-1003"));
+    QVERIFY(sheet);
+    QCOMPARE(static_cast<TFakeEditor*>(sheet->Form())->Desc,
+             QStringLiteral("<p>纯棉连衣裙 夏季</p>"));
+  }
+
+  void sortingGoesThroughTheStoreBeyondTheRowsRead() {
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = 0; i < 1200; ++i)
+      AddTestItem(std::to_string(20000 + i), {{"price", 100.0 + (i * 7919) % 1200}});
+    dmData->conData.Db().exec("COMMIT");
+    Open();
+    Frm->btnQ->click();
+    QCOMPARE(Model->rowCount(), TItemGridModel::kFetchRows);
+    QVERIFY(Model->canFetchMore({}));
+    Q_EMIT Grid->horizontalHeader()->sectionClicked(kPriceColumn);  // ascending
+    Q_EMIT Grid->horizontalHeader()->sectionClicked(kPriceColumn);  // descending
+    QCOMPARE(Grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(Model->rowCount(), TItemGridModel::kFetchRows);
+    QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("1299.00"));
+    QCOMPARE(Model->index(1, kPriceColumn).data().toString(), QStringLiteral("1298.00"));
+    // A column the list does not sort by leaves the order alone.
+    Q_EMIT Grid->horizontalHeader()->sectionClicked(3);
+    QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("1299.00"));
+
+    Grid->scrollToBottom();
+    const QStringList all = Listed();
+    QCOMPARE(all.size(), 1205);
+    QCOMPARE(Model->index(1204, kPriceColumn).data().toString(), QStringLiteral("12.50"));
+    QVERIFY(Model->HeldRows() <= TItemGridModel::kCachedPages * TItemGridModel::kPageRows);
+  }
+
+  void thumbnailsComeFromThePictureFolder() {
+    AddTestPicture("1001", "pic1001", QStringLiteral("裙"), 0x2f855a);
+    Open();
+    Frm->btnQ->click();
+    const QModelIndex cell = Model->index(0, TItemGridModel::kPictureColumn);
+    QTRY_VERIFY(!cell.data(Qt::DecorationRole).value<QPixmap>().isNull());
+    const QPixmap p = cell.data(Qt::DecorationRole).value<QPixmap>();
+    QCOMPARE(qMax(p.width(), p.height()), TItemGridModel::kThumbSize);
+    // No picture row, no picture, and nothing waits.
+    QVERIFY(Model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    QCOMPARE(Model->Thumbnails()->Pending(), 0);
+  }
+
+  void findSelectsTheNextMatchingRow() {
+    Open();
+    Frm->btnQ->click();
+    QVERIFY(Grid->FindNext(QStringLiteral("连衣裙")));
+    QCOMPARE(Grid->CurrentRow(), 0);
+    QVERIFY(Grid->FindNext(QStringLiteral("连衣裙")));
+    QCOMPARE(Grid->CurrentRow(), 2);
+    QVERIFY(!Grid->FindNext(QStringLiteral("没有这个")));
+  }
+};
+
+QTEST_MAIN(ItemManagerTest)
+#include "ItemManagerTest.moc"
