@@ -46,12 +46,8 @@ QTableView* ListView(const char* name, QWidget* parent) {
 
 QToolButton* TfrmItemLoad::AddButton(const char* name, const char* caption, const char* icon,
                                      void (TfrmItemLoad::*handler)()) {
-  auto* b = Named(new QToolButton(ToolBar), name);
-  b->setText(QString::fromUtf8(caption));
-  b->setIcon(ResourceIcon(icon));
-  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QToolButton* b = AddToolButton(ToolBar, name, caption, icon);
   connect(b, &QToolButton::clicked, this, handler);
-  ToolBar->addWidget(b);
   return b;
 }
 

@@ -1,7 +1,6 @@
 #include "gui/items/ItemGrid.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,6 +9,7 @@
 
 #include "core/UserDialogs.h"
 #include "gui/items/ItemGridModel.h"
+#include "gui/widgets/DialogParts.h"
 #include "gui/widgets/GroupHeaderView.h"
 
 namespace vistrel {
@@ -261,17 +261,7 @@ bool TItemGrid::FindNext(const QString& text) {
 }
 
 void TItemGrid::ShowFindDialog() {
-  QInputDialog dialog(this);
-  dialog.setWindowTitle(QStringLiteral("查找"));
-  dialog.setLabelText(QStringLiteral("查找内容："));
-  dialog.setTextValue(FFindText);
-  dialog.setOkButtonText(QStringLiteral("查找(&F)"));
-  dialog.setCancelButtonText(QStringLiteral("取消(&C)"));
-  if (dialog.exec() != QDialog::Accepted) return;
-  const QString text = dialog.textValue();
-  if (text.isEmpty()) return;
-  FFindText = text;
-  if (!FindNext(text)) ShowMeg(0, "没有找到“" + text.toStdString() + "”！");
+  FindWithDialog(this, FFindText, [this](const QString& text) { return FindNext(text); });
 }
 
 void TItemGrid::resizeEvent(QResizeEvent* event) {

@@ -149,12 +149,8 @@ TfrmItemExpent::~TfrmItemExpent() {
 
 QToolButton* TfrmItemExpent::AddButton(const char* name, const char* caption, const char* icon,
                                        void (TfrmItemExpent::*handler)()) {
-  auto* b = Named(new QToolButton(rztlbr1), name);
-  b->setText(QString::fromUtf8(caption));
-  b->setIcon(ResourceIcon(icon));
-  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QToolButton* b = AddToolButton(rztlbr1, name, caption, icon);
   connect(b, &QToolButton::clicked, this, handler);
-  rztlbr1->addWidget(b);
   return b;
 }
 

@@ -52,12 +52,8 @@ TfrmItemMeg::~TfrmItemMeg() = default;
 
 QToolButton* TfrmItemMeg::AddButton(const char* name, const char* caption, const char* icon,
                                     void (TfrmItemMeg::*handler)()) {
-  auto* b = Named(new QToolButton(rztlbrSyn), name);
-  b->setText(QString::fromUtf8(caption));
-  b->setIcon(ResourceIcon(icon));
-  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QToolButton* b = AddToolButton(rztlbrSyn, name, caption, icon);
   connect(b, &QToolButton::clicked, this, handler);
-  rztlbrSyn->addWidget(b);
   return b;
 }
 

@@ -6,6 +6,7 @@
 #include "core/dmData.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/widgets/Appearance.h"
+#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 
@@ -47,13 +48,8 @@ TfrmSetAppKey::~TfrmSetAppKey() = default;
 
 QToolButton* TfrmSetAppKey::AddButton(const char* name, const char* caption, const char* icon,
                                       void (TfrmSetAppKey::*handler)()) {
-  auto* b = new QToolButton(rztlbr1);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(QString::fromUtf8(caption));
-  b->setIcon(ResourceIcon(icon));
-  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  QToolButton* b = AddToolButton(rztlbr1, name, caption, icon);
   connect(b, &QToolButton::clicked, this, handler);
-  rztlbr1->addWidget(b);
   return b;
 }
 

@@ -1,11 +1,11 @@
 #include "gui/widgets/DataGrid.h"
 
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QScrollBar>
 #include <QShortcut>
 
 #include "core/UserDialogs.h"
+#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 
@@ -158,17 +158,7 @@ bool TDataGrid::FindNext(const QString& text) {
 }
 
 void TDataGrid::ShowFindDialog() {
-  QInputDialog dialog(this);
-  dialog.setWindowTitle(QStringLiteral("查找"));
-  dialog.setLabelText(QStringLiteral("查找内容："));
-  dialog.setTextValue(FFindText);
-  dialog.setOkButtonText(QStringLiteral("查找(&F)"));
-  dialog.setCancelButtonText(QStringLiteral("取消(&C)"));
-  if (dialog.exec() != QDialog::Accepted) return;
-  QString text = dialog.textValue();
-  if (text.isEmpty()) return;
-  FFindText = text;
-  if (!FindNext(text)) ShowMeg(0, "没有找到“" + text.toStdString() + "”！");
+  FindWithDialog(this, FFindText, [this](const QString& text) { return FindNext(text); });
 }
 
 }  // namespace vistrel
