@@ -106,6 +106,7 @@ TEST_F(CrashTest, AKilledExportLeavesNoFileOrACompleteOne) {
   }
   EXPECT_GE(absent, 1) << "a kill before the end leaves no file";
   RecordProperty("export_kills", absent + complete);
+  RecordProperty("export_kills_leaving_no_file", absent);
 
   // A new run after the kills writes its package whole.
   const fs::path file = cli.Home() / "again.csv";

@@ -39,7 +39,8 @@ TEST(Secrets, NeverStoredOrShownInClear) {
   test::TTempDir temp;  // the programs' temporary folder
 
   std::vector<std::string> args = {"download", "--threads", "2"};
-  for (const auto& id : sim.Catalogue().at(0).ItemIds) args.push_back(id);
+  const std::vector<std::string> ids = sim.Catalogue().at(0).ItemIds;
+  args.insert(args.end(), ids.begin(), ids.end());
   test::TChildProcess run(test::CliArgv(cli.Home(), cli.Data(), args), temp / "console.out",
                           {.Env = {"TMPDIR=" + temp.Str()}});
   ASSERT_EQ(run.Wait(), 0) << run.Output();  // the key was read back and used
