@@ -20,6 +20,12 @@ TChildProcess::TChildProcess(std::vector<std::string> argv, std::filesystem::pat
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
+  // The environment is made before the fork: the child may only exec. The first of two
+  // equal names is the one read.
+  std::vector<char*> env;
+  for (auto& e : options.Env) env.push_back(e.data());
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(nullptr);
   FPid = fork();
   if (FPid != 0) return;
   // The child: only async-signal-safe calls until exec.
@@ -37,8 +43,7 @@ TChildProcess::TChildProcess(std::vector<std::string> argv, std::filesystem::pat
                  static_cast<rlim_t>(options.FileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  for (auto& e : options.Env) putenv(e.data());
-  execv(args[0], args.data());
+  execve(args[0], args.data(), env.data());
   _exit(127);
 }
 
