@@ -242,11 +242,15 @@ bool TItemExpentTools::CheckFreeSpace(const TItemExpentList& expentList,
     const std::uintmax_t size = fs::file_size(file, ec);
     if (!ec && counted.insert(file).second) bytes += size;
   };
-  int waiting = 0;
+  // The first jobs stand for the rest: a long list is not read whole at the start.
+  constexpr int kMeasured = 200;
+  int waiting = 0, measured = 0;
   for (size_t i = 0; i < expentList.Count(); ++i) {
     const std::shared_ptr<TItemExpent> job = expentList.Item(i);
     if (!job || job->ExpSt() != kExpStWaiting) continue;
     ++waiting;
+    if (measured == kMeasured) continue;
+    ++measured;
     const TItemData& item = job->ItemData();
     for (const auto& img : item.item_imgs)
       if (flags.Contains(foLoadItemImg) && IsPlainFileName(img->FileName))
@@ -260,9 +264,8 @@ bool TItemExpentTools::CheckFreeSpace(const TItemExpentList& expentList,
       for (const TDescImgRow& row : rows)
         if (IsPlainFileName(row.FileName)) add(option.CommImageDescPath() + row.FileName);
   }
-  if (waiting == 0) return true;
-  // A long choice is read in portions: the first one stands for the rest.
-  const std::uintmax_t needed = totalJobs > waiting ? bytes / waiting * totalJobs : bytes;
+  if (measured == 0) return true;
+  const std::uintmax_t needed = bytes / measured * std::max(totalJobs, waiting);
   std::error_code ec;
   const std::uintmax_t avail = std::min(fs::space(option.ImageItemPath(), ec).available,
                                         fs::space(option.ImageDescPath(), ec).available);

@@ -107,9 +107,10 @@ class TItemExpentTools {
   const TCounts& Counts() const { return FCounts; }
   void CountFailedJob() { ++FCounts.FailedJobs; }
 
-  // Refuses a run whose pictures plainly cannot fit: the bytes of the pictures that the jobs
-  // waiting now would copy, scaled to `totalJobs` (none or fewer: the waiting jobs), against
-  // the free space of the package folders. False, with the message, when they do not fit.
+  // Refuses a run whose pictures plainly cannot fit: the bytes of the pictures that the first
+  // 200 jobs waiting now would copy, scaled to `totalJobs` (or to the waiting jobs, when more),
+  // against the free space of the package folders. False, with the message, when they do not
+  // fit.
   // Main thread (it reads the description-picture rows).
   static bool CheckFreeSpace(const TItemExpentList& expentList, const TItemExpentOption& option,
                              int totalJobs, std::string* message);

@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CipherTest,
 
 TEST(Cipher, KnownVectorAndBadInput) {
   // DES-ECB of "abcdefgh" under 0123456789ABCDEF, computed with
-  // printf abcdefgh | openssl enc -des-ecb -K 0123456789ABCDEF -nopad -provider legacy -provider
-  // default
+  //   printf abcdefgh | openssl enc -des-ecb -K 0123456789ABCDEF -nopad \
+  //     -provider legacy -provider default
   EXPECT_EQ(EncryptStrHex("abcdefgh", kKey), "8FB1F64BBB168810");
   EXPECT_EQ(DecryptHexStr("8FB1F64BBB16881Z", kKey), "");
   EXPECT_EQ(DecryptHexStr("8FB1F64BBB168810F", kKey), "abcdefgh");  // odd digit ignored
