@@ -4,6 +4,7 @@
 #include "core/CommonFuncs.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
+#include "core/TextCodec.h"
 #include "core/dmData.h"
 
 namespace vistrel {
@@ -62,7 +63,9 @@ bool AddAppKey(TdmData& data, TAppKeyRow& row, const std::string& appsecret, std
     return Fail(error, warning);
   // The secret is kept as typed: blanks may belong to it.
   std::string stored = EncryptStrHex(appsecret);
-  if (stored.empty()) return Fail(error, "the installation's DesKey is not usable");
+  if (stored.empty())
+    return Fail(error, "the secret cannot be enciphered: the DesKey or CodePage (" +
+                           AnsiCodePage() + ") of vistrel.conf is not usable for it");
   TQuery q(data.conData);
   try {
     q.SetSql("select * from tAppKeyInfo where apiId=0");

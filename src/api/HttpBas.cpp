@@ -38,6 +38,7 @@ int THttpBas::PostData(const TParamList& sParams, std::string& replyStream) {
     THttpRequest request;
     request.Url = ApiUrl();
     request.Post = true;
+    request.MaxBodyBytes = TReplyLimits::kApi;
     request.Body = FormBody(sParams);
     request.Headers.push_back("Content-Type: application/x-www-form-urlencoded");
     THttpResponse response;
@@ -54,6 +55,7 @@ int THttpBas::GetFile(const std::string& url, std::string& targetStream) {
   try {
     THttpRequest request;
     request.Url = url;
+    request.MaxBodyBytes = TReplyLimits::kPicture;
     THttpResponse response;
     if (!Perform(request, response)) return -1;
     if (response.Body.empty()) {

@@ -36,6 +36,9 @@ class THttpBas {
   // A-Z a-z 0-9 * - . _ stay, a space becomes "+", any other byte "%XX" (upper case).
   static std::string FormEncode(const std::string& text);
 
+ protected:
+  void SetLastError(std::string why) { FLastError = std::move(why); }
+
  private:
   bool Perform(THttpRequest& request, THttpResponse& response);
 

@@ -26,6 +26,10 @@ class TConsoleExport : public IExportObserver {
   TConsoleExport(const TExportRun& run, bool quiet) : FRun(run), FQuiet(quiet) {}
 
   void JobChanged(const TItemExpent& expent) override {
+    if (expent.ExpSt() == kExpStError) {
+      std::cerr << "导出错误 " << expent.Num_iid() << "  " << expent.Remark() << std::endl;
+      return;
+    }
     if (expent.ExpSt() != kExpStDone) return;
     const TExportProgress& p = FRun.Progress();
     const int step = p.Total <= 100 ? 1 : p.Total / 50;
@@ -63,7 +67,9 @@ const char* FormatName(int expType) {
 void PrintSummary(const TExportResult& r, int expType, int total) {
   const char* ends[] = {"running", "finished", "stopped", "failed"};
   std::cout << "Export " << ends[static_cast<int>(r.End)] << ": " << r.Counts.Lines << " of "
-            << total << " items, " << FormatName(expType) << "\n";
+            << total << " items";
+  if (r.Counts.FailedJobs > 0) std::cout << " (" << r.Counts.FailedJobs << " 导出错误)";
+  std::cout << ", " << FormatName(expType) << "\n";
   if (r.FileWritten)
     std::cout << "  file:                 " << r.File << "\n";
   else
@@ -73,6 +79,10 @@ void PrintSummary(const TExportResult& r, int expType, int total) {
             << "  description pictures: " << r.Counts.DescPictures << " copied into "
             << r.ImageDescPath << " (" << r.Counts.DescCompressed << " re-encoded), "
             << r.Counts.DescUrls << " addresses rewritten\n";
+  if (r.Counts.FailedJobs > 0)
+    std::cout << "  导出错误:             " << r.Counts.FailedJobs
+              << " items written without all their pictures (" << r.Counts.FailedPictures
+              << " copies failed, see the log above)\n";
   if (!r.Zip.empty()) std::cout << "  zip:                  " << r.Zip << "\n";
   if (r.End == TExpentThrCls::TEnd::Failed)
     std::cout << "  stopped by:           " << r.Error << "\n";

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -21,12 +22,18 @@ struct TTransferState {
   std::string ContentType;
   Clock::time_point LastActivity = Clock::now();
   long ReadTimeoutMs = 5000;
+  size_t MaxBodyBytes = 0;
   bool TimedOut = false;
+  bool TooLarge = false;
   bool OnMainThread = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* st = static_cast<TTransferState*>(user);
+  if (size * count > st->MaxBodyBytes - std::min(st->Raw.size(), st->MaxBodyBytes)) {
+    st->TooLarge = true;
+    return 0;  // ends the transfer
+  }
   st->Raw.append(data, size * count);
   st->LastActivity = Clock::now();
   return size * count;
@@ -54,12 +61,17 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* st = static_cast<TTransferState*>(user);
   if (st->OnMainThread) MainThread().Idle();
-  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - st->LastActivity);
+  auto idle =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - st->LastActivity);
   if (idle.count() > st->ReadTimeoutMs) {
     st->TimedOut = true;
     return 1;  // abort the transfer
   }
   return 0;
+}
+
+std::string TooLargeText(size_t limit) {
+  return "reply larger than " + std::to_string(limit / TReplyLimits::kMiB) + " MiB";
 }
 
 void GlobalInit() {
@@ -101,6 +113,7 @@ bool THttpTransfer::Perform(const THttpRequest& request, THttpResponse& response
     curl_easy_reset(curl);
     TTransferState st;
     st.ReadTimeoutMs = request.ReadTimeoutMs;
+    st.MaxBodyBytes = request.MaxBodyBytes;
     st.OnMainThread = MainThread().IsMainThread();
 
     curl_slist* headers = nullptr;
@@ -125,7 +138,8 @@ bool THttpTransfer::Perform(const THttpRequest& request, THttpResponse& response
     if (request.Post) {
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.Body.c_str());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.Body.size()));
     } else {
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
@@ -136,17 +150,26 @@ bool THttpTransfer::Perform(const THttpRequest& request, THttpResponse& response
     response.ContentEncoding = st.ContentEncoding;
     response.ContentType = st.ContentType;
     if (rc != CURLE_OK) {
-      response.Error = st.TimedOut ? "read time-out" : curl_easy_strerror(rc);
+      response.Error = st.TimedOut   ? std::string("read time-out")
+                       : st.TooLarge ? TooLargeText(request.MaxBodyBytes)
+                                     : std::string(curl_easy_strerror(rc));
       return false;
     }
     if (response.Status >= 400) {
       response.Error = "HTTP status " + std::to_string(response.Status);
       return false;
     }
-    if (!DecodeContent(st.ContentEncoding, st.Raw, response.Body)) {
-      response.Body.clear();
-      response.Error = "broken " + st.ContentEncoding + " body";
-      return false;
+    switch (DecodeContent(st.ContentEncoding, st.Raw, response.Body, request.MaxBodyBytes)) {
+      case TDecodeResult::Ok:
+        break;
+      case TDecodeResult::Broken:
+        response.Body.clear();
+        response.Error = "broken " + st.ContentEncoding + " body";
+        return false;
+      case TDecodeResult::TooLarge:
+        response.Body.clear();
+        response.Error = "inflated " + TooLargeText(request.MaxBodyBytes);
+        return false;
     }
     return true;
   } catch (const std::exception& e) {

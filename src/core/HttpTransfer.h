@@ -1,8 +1,19 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vistrel {
+
+// The largest reply body of each kind of request, counted as it arrives and again as it
+// inflates, so that a reply that never ends, or a small compressed body that inflates to
+// gigabytes, fails its own request instead of filling the memory. Pictures get the most room.
+struct TReplyLimits {
+  static constexpr size_t kMiB = 1024 * 1024;
+  static constexpr size_t kApi = 32 * kMiB;      // one API reply (an item with its description)
+  static constexpr size_t kPage = 16 * kMiB;     // one web page
+  static constexpr size_t kPicture = 64 * kMiB;  // one picture
+};
 
 struct THttpRequest {
   std::string Url;
@@ -10,6 +21,7 @@ struct THttpRequest {
   std::string Body;                  // POST body, sent as it is
   std::vector<std::string> Headers;  // "Name: value" lines
   long ReadTimeoutMs = 5000;         // longest wait for the next bytes (connecting included)
+  size_t MaxBodyBytes = TReplyLimits::kPage;  // raw and inflated
 };
 
 struct THttpResponse {
@@ -37,7 +49,8 @@ class THttpTransfer {
   THttpTransfer& operator=(const THttpTransfer&) = delete;
 
   // False on any failure: no connection, time-out, HTTP status 400 or above, a broken
-  // compressed body. Never throws.
+  // compressed body, a body (raw or inflated) over the request's bound. An empty body is no
+  // failure, whatever its Content-Encoding says. Never throws.
   bool Perform(const THttpRequest& request, THttpResponse& response);
 
  private:

@@ -80,6 +80,14 @@ bool TInstallConfig::Load(const std::filesystem::path& homeFolder, std::string* 
     FValues["DesKey"] = NewDesKeyHex();
     changed = true;
   }
+  // Texts converted through an unknown code page would come out empty, and a stored secret
+  // with them.
+  if (!IsKnownCodePage(Get("CodePage"))) {
+    if (error)
+      *error = "unknown code page in " + FFile.string() + ": CodePage=" + Get("CodePage") +
+               " (use one iconv knows, such as GBK)";
+    return false;
+  }
   SetAnsiCodePage(Get("CodePage"));
   if (changed) return Save(error);
   return true;

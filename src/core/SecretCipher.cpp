@@ -38,7 +38,10 @@ bool KeySchedule(const std::string& keyHex, DES_key_schedule& schedule) {
 std::string EncryptStrHex(const std::string& plain, const std::string& keyHex) {
   DES_key_schedule schedule;
   if (!KeySchedule(keyHex, schedule)) return {};
-  std::string bytes = Utf8ToAnsi(plain);
+  std::string bytes;
+  // A text the code page cannot hold whole is refused: its remains would be stored as if they
+  // were the secret.
+  if (!TryUtf8ToAnsi(plain, bytes)) return {};
   size_t blocks = bytes.empty() ? 1 : (bytes.size() + 7) / 8;
   bytes.resize(blocks * 8, '\0');
   std::string hex;
@@ -76,7 +79,9 @@ std::string DecryptHexStr(const std::string& cipherHex, const std::string& keyHe
   while (start < plain.size()) {
     size_t zero = plain.find('\0', start);
     size_t end = zero == std::string::npos ? plain.size() : zero;
-    result += AnsiToUtf8(plain.substr(start, end - start));
+    std::string utf8;
+    if (!TryAnsiToUtf8(plain.substr(start, end - start), utf8)) return {};
+    result += utf8;
     if (zero == std::string::npos) break;
     result += '\0';
     start = zero + 1;

@@ -9,7 +9,8 @@ namespace vistrel {
 std::string EncryptStrHex(const std::string& plain);
 std::string DecryptHexStr(const std::string& cipherHex);
 
-// The same with an explicit key of 16 hexadecimal digits; empty result for a bad key.
+// The same with an explicit key of 16 hexadecimal digits. Empty result for a bad key, or for a
+// text that the code page cannot convert without loss.
 std::string EncryptStrHex(const std::string& plain, const std::string& keyHex);
 std::string DecryptHexStr(const std::string& cipherHex, const std::string& keyHex);
 

@@ -17,31 +17,33 @@ void PutUtf16Unit(std::string& out, uint32_t unit) {
   out += static_cast<char>((unit >> 8) & 0xFF);
 }
 
-}  // namespace
-
-std::string ConvertCodePage(const std::string& text, const std::string& from,
-                            const std::string& to) {
-  if (text.empty()) return {};
+// Characters that cannot be converted are dropped, or end a strict conversion with false.
+bool Convert(const std::string& text, const std::string& from, const std::string& to, bool strict,
+             std::string& result) {
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::string out;
   out.reserve(text.size() * 2);
   char* in = const_cast<char*>(text.data());
   size_t inLeft = text.size();
   char buf[4096];
-  while (inLeft > 0) {
+  bool lost = false;
+  while (inLeft > 0 && !(strict && lost)) {
     char* o = buf;
     size_t oLeft = sizeof buf;
     size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
     out.append(buf, o - buf);
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
+      lost = true;
       // An invalid or unmappable sequence: skip one byte and go on.
       if (inLeft > 0) {
         ++in;
         --inLeft;
       }
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else if (r > 0) {
+      lost = true;  // glibc counts characters it replaced instead of converting
     }
   }
   char* o = buf;
@@ -49,7 +51,33 @@ std::string ConvertCodePage(const std::string& text, const std::string& from,
   iconv(cd, nullptr, nullptr, &o, &oLeft);
   out.append(buf, o - buf);
   iconv_close(cd);
+  if (strict && lost) return false;
+  result = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+std::string ConvertCodePage(const std::string& text, const std::string& from,
+                            const std::string& to) {
+  std::string out;
+  if (!text.empty()) Convert(text, from, to, false, out);
   return out;
+}
+
+bool TryConvertCodePage(const std::string& text, const std::string& from, const std::string& to,
+                        std::string& out) {
+  return Convert(text, from, to, true, out);
+}
+
+bool IsKnownCodePage(const std::string& codePage) {
+  for (const auto& [from, to] :
+       {std::pair{std::string("UTF-8"), codePage}, std::pair{codePage, std::string("UTF-8")}}) {
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+  }
+  return true;
 }
 
 std::string AnsiCodePage() {
@@ -68,6 +96,14 @@ std::string Utf8ToAnsi(const std::string& utf8) {
 
 std::string AnsiToUtf8(const std::string& ansi) {
   return ConvertCodePage(ansi, AnsiCodePage(), "UTF-8");
+}
+
+bool TryUtf8ToAnsi(const std::string& utf8, std::string& ansi) {
+  return TryConvertCodePage(utf8, "UTF-8", AnsiCodePage(), ansi);
+}
+
+bool TryAnsiToUtf8(const std::string& ansi, std::string& utf8) {
+  return TryConvertCodePage(ansi, AnsiCodePage(), "UTF-8", utf8);
 }
 
 size_t Utf8SequenceLength(std::string_view text, size_t& broken) {

@@ -9,9 +9,10 @@ namespace vistrel {
 // redirects, inflation, 5 s read time-out). One object per thread.
 class TGetImageCls : public THttpBas {
  public:
-  // Downloads `url` into the file `fileName`, which is created (or emptied) first and stays,
-  // empty, when the transfer fails. Answers the bytes written, or -1 on failure (the file
-  // cannot be made, a transfer error, an empty body).
+  // Downloads `url` into the file `fileName`, which is created (or emptied) first and removed
+  // again when anything fails. Answers the bytes written, or -1 on failure (the file cannot be
+  // made or written, a transfer error, an empty body or one past the picture bound), with the
+  // reason in LastError.
   int GetImage(const std::string& url, const std::string& fileName);
 };
 

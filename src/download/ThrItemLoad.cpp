@@ -93,13 +93,21 @@ void tThrItemLoad::LoadCurrentItem() {
   std::unique_ptr<TJsonDocument> reply = FTaobaoClient->Execute(*Fitem_get_Send);
   int n = Fitem_get_respons->GetData(reply.get());
   if (n < 1) {
-    ChgGetSt(tItemCls::kFailed, "下載宝贝信息失败！[" + std::to_string(n) + "]");
+    // A reply that never came (time-out, HTTP error, broken or oversized body) says why.
+    const std::string& why = FTaobaoClient->LastError();
+    ChgGetSt(tItemCls::kFailed, "下載宝贝信息失败！[" + std::to_string(n) + "]" +
+                                    (why.empty() ? std::string() : "（" + why + "）"));
     return;
   }
   TItem& item = *Fitem_get_respons->Item;
   if (FIsLoadImgA) {
     WThrSt("正在下载宝贝图片...", 1);
-    FItemAdd.IsimgAOk = GetItemImage(item) && GetPropImage(item);
+    FItemAdd.ImgAPassed = GetItemImage(item) && GetPropImage(item);
+    // A picture that failed keeps the item among those to download again.
+    bool all = FItemAdd.ImgAPassed;
+    for (const auto& img : item.item_imgs) all = all && img->IsLoadOk;
+    for (const auto& img : item.prop_imgs) all = all && img->IsLoadOk;
+    FItemAdd.IsimgAOk = all;
   }
   if (FIsLoadImgB) {
     WThrSt("正在下载宝贝说明图片...", 1);

@@ -27,6 +27,8 @@ bool tThrItemLoad::GetImagePass(TObjectList<TImg>& images, const char* eachText,
     WThrSt(eachText + img->url, 1);
     img->FileName = NewGuidName();
     img->IsLoadOk = FGetImageCls->GetImage(img->url, GetItemImageFileName(img->FileName)) > 0;
+    if (!img->IsLoadOk && MyComm)
+      MyComm->WlogThr("下载宝贝图片失败：" + img->url + "（" + FGetImageCls->LastError() + "）");
     // A stopped pass leaves the later pictures without a name and a success mark.
     if (Stopped()) return false;
   }
@@ -62,7 +64,7 @@ bool tThrItemLoad::GetDescImage(const std::string& desc) {
       if (FGetImageCls->GetImage(url, file) > 0) {
         if (FDecsImage->Save()) ++good;
       } else if (MyComm) {
-        MyComm->WlogThr("下载宝贝说明图片失败：" + url);
+        MyComm->WlogThr("下载宝贝说明图片失败：" + url + "（" + FGetImageCls->LastError() + "）");
       }
     }
     if (Stopped()) break;

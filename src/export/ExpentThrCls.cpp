@@ -17,13 +17,26 @@ bool TExpentThrCls::ExportOne(TItemExpent& expent) {
   TItemExpentTools& tools = *FItemExpentTools;
   TItemData& item = expent.ItemData();
   expent.SetRemark("正在复制宝贝图片......");
-  tools.CopyAllItemImg(item);
+  const int itemFailed = tools.CopyAllItemImg(item);
   if (!tools.DoFiler(item, &FError)) return false;
   expent.SetRemark("正在复制宝贝描述图片......");
-  if (!tools.CopyDescImgAndChgUrl(item, &FError)) return false;
+  int descFailed = 0;
+  if (!tools.CopyDescImgAndChgUrl(item, &FError, &descFailed)) return false;
   if (!tools.WriteLnData(item, &FError)) return false;
   // The working copy is made again by every run; a long job list need not keep it.
   std::string().swap(item.desc);
+  if (itemFailed + descFailed > 0) {
+    // The line is written, but the package lacks pictures it names: the job must be done again.
+    tools.CountFailedJob();
+    std::string remark = "写入完成，图片复制失败：";
+    if (itemFailed > 0) remark += "宝贝图片" + std::to_string(itemFailed) + "张";
+    if (itemFailed > 0 && descFailed > 0) remark += "，";
+    if (descFailed > 0) remark += "描述图片" + std::to_string(descFailed) + "张";
+    remark += "（见日志）";
+    expent.SetRemark(remark);
+    expent.SetExpSt(kExpStError);
+    return true;
+  }
   expent.SetRemark("写入完成！");
   expent.SetExpSt(kExpStDone);
   return true;

@@ -51,7 +51,8 @@ bool TExportRun::Start(const std::string& expFileName, int expType,
     return false;
   }
   FWorker.reset();  // the previous run's thread has ended
-  auto tools = TItemExpentTools::Prepare(FJobs, expFileName, expType, package);
+  auto tools =
+      TItemExpentTools::Prepare(FJobs, expFileName, expType, package, FChoice ? FChoiceTotal : 0);
   if (!tools) {
     FLastError = "the export was refused (see the warning)";
     if (FChoice) FResult.Missing = FChoice->Missing();
@@ -79,8 +80,9 @@ void TExportRun::Stop() {
 }
 
 void TExportRun::JobShown(const TItemExpent& expent) {
-  const bool written = FRunning && expent.ExpSt() == kExpStDone;
+  const bool written = FRunning && (expent.ExpSt() == kExpStDone || expent.ExpSt() == kExpStError);
   if (written) ++FProgress.Done;
+  if (written && expent.ExpSt() == kExpStError) ++FProgress.Failed;
   if (FObserver) FObserver->JobChanged(expent);
   if (!written) return;
   TopUp();

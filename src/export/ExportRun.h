@@ -13,10 +13,12 @@
 namespace vistrel {
 
 // Jobs finished of the jobs a run takes. Total: the stored items of the choice, or the jobs
-// waiting at the start and those handed over since.
+// waiting at the start and those handed over since. Done counts the jobs that ended
+// "导出错误" too; Failed those alone.
 struct TExportProgress {
   int Done = 0;
   int Total = 0;
+  int Failed = 0;
 };
 
 // What a run left behind, read after Finished.
@@ -31,10 +33,11 @@ struct TExportResult {
   std::string ReadError;             // why the rest of the choice could not be read
   std::string Zip;                   // the package's zip file, when asked for and written
   bool ZipFailed = false;            // a zip file was asked for and not written (logged)
-  // Every chosen item is in the file (and in the zip file, when one was asked for).
+  // Every chosen item is in the file with all its pictures (and in the zip file, when one
+  // was asked for).
   bool Ok() const {
     return End == TExpentThrCls::TEnd::Done && FileWritten && Missing.empty() &&
-           ReadError.empty() && !ZipFailed;
+           ReadError.empty() && !ZipFailed && Counts.FailedJobs == 0;
   }
 };
 

@@ -11,7 +11,7 @@ namespace vistrel {
 constexpr int kExpStWaiting = 0;  // "等待执行"
 constexpr int kExpStRunning = 1;  // "正在导出..."
 constexpr int kExpStDone = 2;     // "导出完成"
-constexpr int kExpStError = 3;    // "导出错误", kept for the list's icons; no step sets it
+constexpr int kExpStError = 3;  // "导出错误": written, but its pictures could not all be copied
 
 // The text of a job status as the list shows it; empty for an unknown one.
 const char* ExpStText(int expSt);

@@ -76,7 +76,7 @@ int TItemExpentList::RemoveDone() {
   std::lock_guard lock(FLock);
   size_t before = FItems.size();
   std::erase_if(FItems, [&](const std::shared_ptr<TItemExpent>& e) {
-    if (e->ExpSt() != kExpStDone) return false;
+    if (e->ExpSt() != kExpStDone && e->ExpSt() != kExpStError) return false;
     auto it = FByNum_iid.find(e->Num_iid());
     if (it != FByNum_iid.end() && it->second == e.get()) FByNum_iid.erase(it);
     return true;

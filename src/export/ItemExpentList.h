@@ -37,7 +37,7 @@ class TItemExpentList {
   // "重新导出": every ticked entry that is not waiting waits again with an empty remark.
   // Answers how many.
   int ExportAgain();
-  // Drops finished entries (status 2) with their records; answers how many.
+  // Drops finished entries (status 2 or 3) with their records; answers how many.
   int RemoveDone();
   // "删除任务": drops the ticked entries that still wait; answers how many. Not during a run.
   int RemoveCheckedWaiting();

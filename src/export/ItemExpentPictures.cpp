@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -101,15 +102,20 @@ bool CopyPlain(const std::string& source, const std::string& target) {
 
 }  // namespace
 
-void TItemExpentTools::CopyAllItemImg(const TItemData& itemData) {
+int TItemExpentTools::CopyAllItemImg(const TItemData& itemData) {
   const tFilerOptions flags = FItemExpentOption->FilerDescCls().FilerOption();
+  int failed = 0;
+  auto copy = [&](const std::string& name) {
+    const int copied = CopyItemImg(name);
+    if (copied == 1) ++FCounts.ItemPictures;
+    if (copied < 0) ++failed;
+  };
   if (flags.Contains(foLoadItemImg))
-    for (const auto& img : itemData.item_imgs)
-      if (CopyItemImg(img->FileName) == 1) ++FCounts.ItemPictures;
+    for (const auto& img : itemData.item_imgs) copy(img->FileName);
   // Paipai takes main pictures only.
   if (flags.Contains(foLoadPropImg) && FItemExpentOption->ExpType() != kExpPaipai)
-    for (const auto& img : itemData.prop_imgs)
-      if (CopyItemImg(img->FileName) == 1) ++FCounts.ItemPictures;
+    for (const auto& img : itemData.prop_imgs) copy(img->FileName);
+  return failed;
 }
 
 int TItemExpentTools::CopyItemImg(const std::string& imgFils) {
@@ -119,7 +125,10 @@ int TItemExpentTools::CopyItemImg(const std::string& imgFils) {
                              (FItemExpentOption->ExpType() == kExpPaipai ? ".jpg" : ".tbi");
   std::error_code ec;
   if (!fs::exists(source, ec) || fs::exists(target, ec)) return 0;
-  return CopyPlain(source, target) ? 1 : -1;
+  if (CopyPlain(source, target)) return 1;
+  ++FCounts.FailedPictures;
+  MyComm->WlogThr(source + "复制失败！");
+  return -1;
 }
 
 bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error) {
@@ -135,7 +144,7 @@ bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error) {
                        });
 }
 
-bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* error) {
+bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* error, int* failed) {
   const tFilerOptions flags = FItemExpentOption->FilerDescCls().FilerOption();
   if (!flags.Contains(foLoadDecsImag)) return true;
   std::vector<TDescImgRow> rows;
@@ -165,7 +174,7 @@ bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* er
       continue;
     }
     if (flags.Contains(foOnlyExpTbPic) && !PicIsTbDb(address)) continue;
-    CopyDescImg(name);
+    if (CopyDescImg(name) < 0 && failed) ++*failed;
     const std::string local = TPackageAddress::InHtml(FItemExpentOption->ImageDescPathUrl() + name);
     FCounts.DescUrls += PlaceDescPicture(itemData.desc, address, local);
   }
@@ -199,6 +208,7 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
   }
   if (!ok) ok = CopyPlain(source, target);
   if (!ok) {
+    ++FCounts.FailedPictures;
     MyComm->WlogThr(source + "复制失败！");
     return -1;
   }
@@ -218,6 +228,53 @@ bool TItemExpentTools::GetDescImgRows(const std::string& num_iid, std::vector<TD
     if (error) *error = reader.LastError();
     return false;
   });
+}
+
+bool TItemExpentTools::CheckFreeSpace(const TItemExpentList& expentList,
+                                      const TItemExpentOption& option, int totalJobs,
+                                      std::string* message) {
+  const tFilerOptions flags = option.FilerDescCls().FilerOption();
+  const bool props = flags.Contains(foLoadPropImg) && option.ExpType() != kExpPaipai;
+  std::set<std::string> counted;  // a picture shared by several items is copied once
+  std::uintmax_t bytes = 0;
+  auto add = [&](const std::string& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && counted.insert(file).second) bytes += size;
+  };
+  // The first jobs stand for the rest: a long list is not read whole at the start.
+  constexpr int kMeasured = 200;
+  int waiting = 0, measured = 0;
+  for (size_t i = 0; i < expentList.Count(); ++i) {
+    const std::shared_ptr<TItemExpent> job = expentList.Item(i);
+    if (!job || job->ExpSt() != kExpStWaiting) continue;
+    ++waiting;
+    if (measured == kMeasured) continue;
+    ++measured;
+    const TItemData& item = job->ItemData();
+    for (const auto& img : item.item_imgs)
+      if (flags.Contains(foLoadItemImg) && IsPlainFileName(img->FileName))
+        add(option.CommImageItemPath() + img->FileName + ".tbi");
+    for (const auto& img : item.prop_imgs)
+      if (props && IsPlainFileName(img->FileName))
+        add(option.CommImageItemPath() + img->FileName + ".tbi");
+    std::vector<TDescImgRow> rows;
+    if (flags.Contains(foLoadDecsImag) && dmData &&
+        TItemReader(*dmData).ReadDescImgs(item.num_iid, rows))
+      for (const TDescImgRow& row : rows)
+        if (IsPlainFileName(row.FileName)) add(option.CommImageDescPath() + row.FileName);
+  }
+  if (measured == 0) return true;
+  const std::uintmax_t needed = bytes / measured * std::max(totalJobs, waiting);
+  std::error_code ec;
+  const std::uintmax_t avail = std::min(fs::space(option.ImageItemPath(), ec).available,
+                                        fs::space(option.ImageDescPath(), ec).available);
+  if (ec || avail >= needed) return true;
+  auto mib = [](std::uintmax_t n) { return std::to_string((n + (1 << 20) - 1) >> 20) + " MB"; };
+  if (message)
+    *message = "导出位置的空间不足：图片约需 " + mib(needed) + "，只有 " + mib(avail) +
+               " 可用，请清理磁盘或换一个位置！";
+  return false;
 }
 
 bool TItemExpentTools::PicIsTbDb(const std::string& picFile) const {

@@ -20,7 +20,7 @@ constexpr std::chrono::hours kStaleTempAge{24};
 
 std::unique_ptr<TItemExpentTools> TItemExpentTools::Prepare(
     std::shared_ptr<TItemExpentList> expentList, const std::string& expFileName, int expType,
-    const TPackageOptions& package) {
+    const TPackageOptions& package, int totalJobs) {
   if (!expentList || expentList->Count() == 0) {
     ShowMeg(1, "请先添加需要导出的宝贝列表！");
     return nullptr;
@@ -38,8 +38,12 @@ std::unique_ptr<TItemExpentTools> TItemExpentTools::Prepare(
   }
   std::string error;
   std::unique_ptr<TItemExpentTools> tools;
-  if (auto option = TItemExpentOption::Create(name, expType, package, &error))
-    tools = Create(std::move(expentList), std::move(option), &error);
+  auto option = TItemExpentOption::Create(name, expType, package, &error);
+  if (option && !CheckFreeSpace(*expentList, *option, totalJobs, &error)) {
+    ShowMeg(1, error);
+    return nullptr;
+  }
+  if (option) tools = Create(std::move(expentList), std::move(option), &error);
   if (!tools) ShowMeg(1, "无法创建导出文件：" + error);
   return tools;
 }
@@ -92,8 +96,7 @@ void TItemExpentTools::WriteHard() {
 
 void TItemExpentTools::FixItemData(TItemData& itemData) const {
   if (FItemExpentOption->ExpType() != kExpPaipai) return;
-  std::string* pictures[] = {&itemData.P1, &itemData.P2, &itemData.P3, &itemData.P4,
-                             &itemData.P5};
+  std::string* pictures[] = {&itemData.P1, &itemData.P2, &itemData.P3, &itemData.P4, &itemData.P5};
   for (size_t i = 0; i < std::size(pictures); ++i)
     *pictures[i] = i < itemData.item_imgs.size() ? itemData.item_imgs[i]->FileName + ".jpg" : "";
   itemData.descFile = NewGuidName() + ".htm";

@@ -20,10 +20,12 @@ class TItemExpentTools {
   // empty job list, "请设置导出文件名！" for an empty name (blanks around it are dropped) and
   // "导出文件已存在请重新设置！" for an existing file (or zip file, when one is asked for); nothing
   // is created then. None also when the package folders, their addresses or the export file
-  // cannot be made (warning with the reason).
+  // cannot be made (warning with the reason), and when the pictures plainly cannot fit
+  // (CheckFreeSpace over `totalJobs`).
   static std::unique_ptr<TItemExpentTools> Prepare(std::shared_ptr<TItemExpentList> expentList,
                                                    const std::string& expFileName, int expType,
-                                                   const TPackageOptions& package = {});
+                                                   const TPackageOptions& package = {},
+                                                   int totalJobs = 0);
 
   // Opens the export file's stream with its mark; none, with the reason, when it cannot. First
   // it removes what killed runs left in the folder: their temporary files older than a day
@@ -59,15 +61,18 @@ class TItemExpentTools {
   // --- Pictures and the description ------------------------------------------------------
 
   // Copies the main pictures and, except for Paipai, the property pictures, as the flags say.
-  void CopyAllItemImg(const TItemData& itemData);
+  // Answers how many copies failed (each logged).
+  int CopyAllItemImg(const TItemData& itemData);
   // 1 copied, 0 nothing to do (no source, or the copy is there already), -1 the copy failed.
   int CopyItemImg(const std::string& imgFils);
   // `desc` := the filter chain over the stored description. False, with the reason, when a
   // rule cannot run.
   bool DoFiler(TItemData& itemData, std::string* error = nullptr);
-  // Copies the description's pictures and points `desc` at the copies. False, with the reason,
-  // when the item's description-picture rows cannot be read.
-  bool CopyDescImgAndChgUrl(TItemData& itemData, std::string* error = nullptr);
+  // Copies the description's pictures and points `desc` at the copies; `failed` counts the
+  // copies that failed (each logged). False, with the reason, when the item's
+  // description-picture rows cannot be read.
+  bool CopyDescImgAndChgUrl(TItemData& itemData, std::string* error = nullptr,
+                            int* failed = nullptr);
   // 1 copied, 0 nothing copied, -1 the copy failed.
   int CopyDescImg(const std::string& imgFils);
   // The item's description-picture rows, read on the main thread. False, with the reason,
@@ -95,9 +100,20 @@ class TItemExpentTools {
     int ItemPictures = 0;  // main and property pictures copied
     int DescPictures = 0;  // description pictures copied or re-encoded
     int DescCompressed = 0;
-    int DescUrls = 0;  // description addresses pointed at the package
+    int DescUrls = 0;        // description addresses pointed at the package
+    int FailedJobs = 0;      // jobs written whose pictures could not all be copied
+    int FailedPictures = 0;  // copies that failed (a full disk, a folder not writable)
   };
   const TCounts& Counts() const { return FCounts; }
+  void CountFailedJob() { ++FCounts.FailedJobs; }
+
+  // Refuses a run whose pictures plainly cannot fit: the bytes of the pictures that the first
+  // 200 jobs waiting now would copy, scaled to `totalJobs` (or to the waiting jobs, when more),
+  // against the free space of the package folders. False, with the message, when they do not
+  // fit.
+  // Main thread (it reads the description-picture rows).
+  static bool CheckFreeSpace(const TItemExpentList& expentList, const TItemExpentOption& option,
+                             int totalJobs, std::string* message);
 
  private:
   TItemExpentTools(std::shared_ptr<TItemExpentList> expentList,

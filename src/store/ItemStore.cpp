@@ -109,7 +109,7 @@ int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
     const int itemId = q.FieldByName("ItemID").AsInt32();
 
     // Picture rows are replaced only when the pictures were fetched again.
-    if (ItemAdd.IsimgAOk) {
+    if (ItemAdd.IsimgAOk || ItemAdd.ImgAPassed) {
       DeleteImgRows(key, kItemImgType);
       AppendImgRows(itemId, Item, kItemImgType);
       DeleteImgRows(key, kPropImgType);

@@ -46,9 +46,10 @@ class TItemStore {
 
   explicit TItemStore(TdmData& data) : FData(data) {}
 
-  // Inserts or updates the row of `Item.num_iid` and, when `ItemAdd.IsimgAOk`, replaces the
-  // item's picture rows of both types. Everything is written in one transaction: on any
-  // failure every row stays as it was and the answer is -1; otherwise the row's ItemID.
+  // Inserts or updates the row of `Item.num_iid` and, when `ItemAdd.IsimgAOk` or
+  // `ItemAdd.ImgAPassed`, replaces the item's picture rows of both types. Everything is written in
+  // one transaction: on any failure every row stays as it was and the answer is -1; otherwise the
+  // row's ItemID.
   int SaveItem(TItem& Item, const tItemAdd& ItemAdd);
 
   // Appends the item's main pictures (type 0) / property pictures (type 1) to tImgInfo and

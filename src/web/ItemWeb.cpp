@@ -26,6 +26,7 @@ std::int64_t TItemWeb::MyGet(const std::string& url, std::string& stream) {
   request.Url = url;
   request.Headers = MarketplaceRequestHeaders();
   request.ReadTimeoutMs = FReadTimeoutMs;
+  request.MaxBodyBytes = TReplyLimits::kPage;
   THttpResponse response;
   if (!FHttp.Perform(request, response)) {
     FLastError = response.Error;

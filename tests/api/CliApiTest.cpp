@@ -76,6 +76,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKeyCase{"keys add --appkey K", "   \n", "请输入淘宝密钥！"},
                       BadKeyCase{"keys add --appkey K --priority 101", "abc\n", "101"}));
 
+TEST(CliKeys, UnknownCodePageStopsEveryCommandBeforeAnySecretIsStored) {
+  test::TCliRunner cli;
+  ASSERT_EQ(cli.Run("keys list"), 0) << cli.Out;  // the first start writes vistrel.conf
+  std::string conf = test::ReadFile(cli.Home() / "vistrel.conf");
+  conf.replace(conf.find("CodePage=GBK"), 12, "CodePage=NOPE");
+  test::WriteFile(cli.Home() / "vistrel.conf", conf);
+  EXPECT_EQ(cli.Run("keys add --appkey K1", "TopSecret-9731\n"), 1);
+  EXPECT_TRUE(cli.Has("CodePage=NOPE")) << cli.Out;
+  EXPECT_EQ(cli.Run("keys list"), 1);
+
+  conf.replace(conf.find("CodePage=NOPE"), 13, "CodePage=GBK");
+  test::WriteFile(cli.Home() / "vistrel.conf", conf);
+  ASSERT_EQ(cli.RunApart("keys list --json"), 0);
+  EXPECT_EQ(ParseJson(cli.Out).Size(), 0u);
+}
+
+TEST(CliKeys, ASecretTheCodePageCannotHoldIsRefused) {
+  test::TCliRunner cli;
+  EXPECT_EQ(cli.Run("keys add --appkey K1", "key\xF0\x9F\x98\x80\n"), 1);
+  EXPECT_TRUE(cli.Has("GBK")) << cli.Out;
+  ASSERT_EQ(cli.RunApart("keys list --json"), 0);
+  EXPECT_EQ(ParseJson(cli.Out).Size(), 0u);
+}
+
 class CliCallsTest : public ::testing::Test {
  protected:
   void SetUp() override {

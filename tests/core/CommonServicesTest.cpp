@@ -28,7 +28,9 @@ TEST(Md5, KnownDigestsInBothCodePages) {
 struct CipherCase {
   std::string plain;
   size_t hexDigits;
-  friend std::ostream& operator<<(std::ostream& o, const CipherCase& c) { return o << '"' << c.plain << '"'; }
+  friend std::ostream& operator<<(std::ostream& o, const CipherCase& c) {
+    return o << '"' << c.plain << '"';
+  }
 };
 
 class CipherTest : public ::testing::TestWithParam<CipherCase> {};
@@ -55,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CipherTest,
 
 TEST(Cipher, KnownVectorAndBadInput) {
   // DES-ECB of "abcdefgh" under 0123456789ABCDEF, computed with
-  // printf abcdefgh | openssl enc -des-ecb -K 0123456789ABCDEF -nopad -provider legacy -provider default
+  //   printf abcdefgh | openssl enc -des-ecb -K 0123456789ABCDEF -nopad \
+  //     -provider legacy -provider default
   EXPECT_EQ(EncryptStrHex("abcdefgh", kKey), "8FB1F64BBB168810");
   EXPECT_EQ(DecryptHexStr("8FB1F64BBB16881Z", kKey), "");
   EXPECT_EQ(DecryptHexStr("8FB1F64BBB168810F", kKey), "abcdefgh");  // odd digit ignored
@@ -113,4 +116,27 @@ TEST(InstallConfig, MissingDesKeyIsMadeAndAdded) {
   EXPECT_EQ(config.DesKey().size(), 16u);
   EXPECT_NE(test::ReadFile(home / "vistrel.conf").find("DesKey=" + config.DesKey()),
             std::string::npos);
+}
+
+TEST(InstallConfig, UnknownCodePageStopsTheStartNamingTheValue) {
+  test::TTempDir home;
+  const std::string text = "CodePage=NOPE\nDesKey=0123456789ABCDEF\n";
+  test::WriteFile(home / "vistrel.conf", text);
+  TInstallConfig config;
+  std::string error;
+  EXPECT_FALSE(config.Load(home.Path(), &error));
+  EXPECT_NE(error.find("CodePage=NOPE"), std::string::npos) << error;
+  EXPECT_EQ(test::ReadFile(home / "vistrel.conf"), text);
+  EXPECT_EQ(AnsiCodePage(), "GBK") << "the code page in force is kept";
+}
+
+TEST(Cipher, TextTheCodePageCannotHoldIsNeverEnciphered) {
+  EXPECT_EQ(EncryptStrHex("key\xF0\x9F\x98\x80", kKey), "") << "GBK has no emoji";
+  SetAnsiCodePage("NOPE");
+  const std::string unknown = EncryptStrHex("abcdefgh", kKey);
+  const std::string back = DecryptHexStr("8FB1F64BBB168810", kKey);
+  SetAnsiCodePage("GBK");
+  EXPECT_EQ(unknown, "");
+  EXPECT_EQ(back, "");
+  EXPECT_EQ(EncryptStrHex("abcdefgh", kKey), "8FB1F64BBB168810");
 }

@@ -35,9 +35,13 @@ TEST(DataModule, UniqueItemNumbers) {
   EXPECT_THROW(db.exec("insert into tItem(num_iid) values('1')"), SQLite::Exception);
 }
 
-TEST(DataModule, BrokenFileIsRefusedAndLeftAsItWas) {
+// Files that are not databases, whatever their size, down to one byte (which SQLite itself
+// would take for an empty database and overwrite).
+class BrokenDataFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BrokenDataFile, IsRefusedAndLeftAsItWas) {
   test::TTempDir dir;
-  const std::string garbage(4096, 'x');
+  const std::string garbage = GetParam();
   test::WriteFile(dir / "Data.db", garbage);
   test::TRecordingDialogs dialogs;
   TdmData data(dir.Path());
@@ -46,6 +50,19 @@ TEST(DataModule, BrokenFileIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(dialogs.Boxes[0].text, "连接数据库失败！");
   EXPECT_EQ(dialogs.Boxes[0].caption, "系统提示");
   EXPECT_EQ(test::ReadFile(dir / "Data.db"), garbage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BrokenDataFile,
+                         ::testing::Values(std::string(1, 'x'), std::string(1, '\0'),
+                                           std::string("SQLite format"), std::string(99, 'x'),
+                                           std::string(4096, 'x')));
+
+TEST(DataModule, EmptyFileBecomesADatabase) {
+  test::TTempDir dir;
+  test::WriteFile(dir / "Data.db", "");
+  TdmData data(dir.Path());
+  ASSERT_TRUE(data.DataModuleCreate());
+  EXPECT_TRUE(data.conData.Db().tableExists("tItem"));
 }
 
 TEST(DataModule, CompactionFailureLeavesTheFileAsItWas) {
@@ -126,7 +143,8 @@ TEST(Query, FailedStatementsHoldNothingOpen) {
   // The second row stops the query part-way.
   q.SetSql("insert into tSetSys(cKey,cValue) values('l','not json')");
   q.ExecSql();
-  q.SetSql("select json(case cKey when 'k' then '{}' else cValue end) AS j from tSetSys order by cKey");
+  q.SetSql(
+      "select json(case cKey when 'k' then '{}' else cValue end) AS j from tSetSys order by cKey");
   EXPECT_THROW(q.Open(), SQLite::Exception);
   // Compaction refuses to run while any statement is part-way through.
   EXPECT_TRUE(store.Data->MyCompactDatabase());

@@ -43,7 +43,7 @@ TEST_P(DecodeContentTest, InflatesByEncoding) {
   const auto& c = GetParam();
   std::string body = c.windowBits ? Compress(kText, c.windowBits) : kText;
   std::string out;
-  ASSERT_EQ(DecodeContent(c.encoding, body, out), c.ok);
+  ASSERT_EQ(DecodeContent(c.encoding, body, out) == TDecodeResult::Ok, c.ok);
   if (c.ok) {
     EXPECT_EQ(out, kText);
   }
@@ -61,8 +61,31 @@ TEST(DecodeContent, TruncatedGzipFails) {
   std::string body = Compress(kText, 16 + 15);
   body.resize(body.size() / 2);
   std::string out = "untouched";
-  EXPECT_FALSE(DecodeContent("gzip", body, out));
+  EXPECT_EQ(DecodeContent("gzip", body, out), TDecodeResult::Broken);
   EXPECT_EQ(out, "untouched");
+}
+
+TEST(DecodeContent, AnEmptyBodyIsAnEmptyReplyWhateverTheEncoding) {
+  for (const char* encoding : {"gzip", "GZIP", "x-gzip", "deflate", "", "br"}) {
+    std::string out = "untouched";
+    EXPECT_EQ(DecodeContent(encoding, "", out), TDecodeResult::Ok) << encoding;
+    EXPECT_EQ(out, "") << encoding;
+  }
+}
+
+TEST(DecodeContent, InflationStopsAtTheBound) {
+  // 64 MiB of zeros in about 64 KiB: the bound is met long before the end.
+  const std::string bomb = Compress(std::string(64 << 20, '\0'), 16 + 15);
+  ASSERT_LT(bomb.size(), 100000u);
+  std::string out = "untouched";
+  EXPECT_EQ(DecodeContent("gzip", bomb, out, 1 << 20), TDecodeResult::TooLarge);
+  EXPECT_EQ(DecodeContent("deflate", Compress(std::string(4 << 20, 'a'), 15), out, 1 << 20),
+            TDecodeResult::TooLarge);
+  EXPECT_EQ(DecodeContent("", std::string((1 << 20) + 1, 'a'), out, 1 << 20),
+            TDecodeResult::TooLarge);
+  EXPECT_EQ(out, "untouched");
+  EXPECT_EQ(DecodeContent("gzip", Compress(kText, 16 + 15), out, kText.size()), TDecodeResult::Ok);
+  EXPECT_EQ(out, kText);
 }
 
 class HttpTransferTest : public ::testing::Test {
@@ -81,6 +104,17 @@ class HttpTransferTest : public ::testing::Test {
     server.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
       res.status = 500;
       res.set_content("error", "text/plain");
+    });
+    server.Get("/empty-gzip", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content("", "text/html");
+    });
+    server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(3 << 20, 'b'), "application/octet-stream");
+    });
+    server.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_content(Compress(std::string(8 << 20, '\0'), 16 + 15), "image/jpeg");
     });
     server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("Accept-Language"), "text/plain");
@@ -130,4 +164,31 @@ TEST_F(HttpTransferTest, FailuresAnswerFalse) {
   EXPECT_FALSE(http.Perform(Get("file:///etc/passwd"), res));
   // The client is usable again after failures.
   EXPECT_TRUE(http.Perform(Get(Url("/gzip")), res));
+}
+
+TEST_F(HttpTransferTest, AnEmptyGzipReplyIsEmpty) {
+  THttpTransfer http;
+  THttpResponse res;
+  ASSERT_TRUE(http.Perform(Get(Url("/empty-gzip")), res)) << res.Error;
+  EXPECT_EQ(res.Body, "");
+}
+
+TEST_F(HttpTransferTest, BodiesPastTheBoundFailTheirRequestOnly) {
+  THttpTransfer http;
+  THttpResponse res;
+  THttpRequest big = Get(Url("/big"));
+  big.MaxBodyBytes = 1 << 20;
+  EXPECT_FALSE(http.Perform(big, res));
+  EXPECT_EQ(res.Error, "reply larger than 1 MiB");
+  EXPECT_EQ(res.Body, "");
+  THttpRequest bomb = Get(Url("/bomb"));
+  bomb.MaxBodyBytes = 1 << 20;
+  EXPECT_FALSE(http.Perform(bomb, res));
+  EXPECT_EQ(res.Error, "inflated reply larger than 1 MiB");
+  // Within the bound both come whole.
+  big.MaxBodyBytes = bomb.MaxBodyBytes = 8 << 20;
+  ASSERT_TRUE(http.Perform(big, res)) << res.Error;
+  EXPECT_EQ(res.Body.size(), 3u << 20);
+  ASSERT_TRUE(http.Perform(bomb, res)) << res.Error;
+  EXPECT_EQ(res.Body.size(), 8u << 20);
 }

@@ -34,14 +34,40 @@ TEST_F(GetImageTest, InflatesACompressedPicture) {
   EXPECT_EQ(test::ReadFile(file).substr(0, 3), "GIF");
 }
 
-TEST_F(GetImageTest, FailedTransferLeavesAnEmptyFile) {
-  ASSERT_TRUE(sim.Control(R"({"fault":{"path":"/img/","status":404}})"));
+// A failed picture leaves no file behind, so nothing passes for it later.
+struct FailedPictureCase {
+  const char* Name;
+  const char* Fault;
+  const char* Why;
+};
+
+class GetImageFailure : public GetImageTest,
+                        public ::testing::WithParamInterface<FailedPictureCase> {};
+
+TEST_P(GetImageFailure, LeavesNoFile) {
+  ASSERT_TRUE(sim.Control(GetParam().Fault));
   const std::string file = (dir / "b.tbi").string();
   test::WriteFile(file, "old contents");
   EXPECT_LT(client.GetImage(PictureUrl(), file), 0);
-  EXPECT_TRUE(std::filesystem::exists(file));
-  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(client.LastError(), GetParam().Why);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, GetImageFailure,
+    ::testing::Values(
+        FailedPictureCase{"Http404", R"({"fault":{"path":"/img/","status":404}})",
+                          "HTTP status 404"},
+        FailedPictureCase{"Empty", R"({"fault":{"path":"/img/","empty_body":true}})", "empty body"},
+        FailedPictureCase{"EmptyGzip",
+                          R"({"fault":{"path":"/img/","empty_body":true,"encoding":"gzip"}})",
+                          "empty body"},
+        FailedPictureCase{"BrokenGzip",
+                          R"({"fault":{"path":"/img/","broken_body":true,"encoding":"gzip"}})",
+                          "broken gzip body"},
+        FailedPictureCase{"InflatesToGigabytes", R"({"fault":{"path":"/img/","inflate_mb":2048}})",
+                          "inflated reply larger than 64 MiB"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(GetImageTest, FileThatCannotBeMadeIsAFailure) {
   EXPECT_LT(client.GetImage(PictureUrl(), (dir / "no/such/folder/c.tbi").string()), 0);

@@ -31,14 +31,21 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 
 const char* const kItemFailed = "下載宝贝信息失败！[0]";
 const char* const kDescFailed = "宝贝信息下载成功！详情图片图片下载失败！";
+const char* const kPicturesFailed = "宝贝信息下载成功！宝贝图片下载失败！";
+const char* const kBothFailed = "宝贝信息下载成功！宝贝图片下载失败！详情图片图片下载失败！";
 
 const FaultCase kFaults[] = {
     {"ApiTimeout", R"({"fault":{"path":"/router/rest","stall_ms":7000}})", true, true,
-     tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
+     tItemCls::kFailed, "下載宝贝信息失败！[0]（read time-out）", false, 0, 0, 0},
     {"ApiHttp500", R"({"fault":{"path":"/router/rest","status":500}})", true, true,
-     tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
+     tItemCls::kFailed, "下載宝贝信息失败！[0]（HTTP status 500）", false, 0, 0, 0},
     {"ApiBrokenGzip", R"({"fault":{"path":"/router/rest","encoding":"gzip","broken_body":true}})",
+     true, true, tItemCls::kFailed, "下載宝贝信息失败！[0]（broken gzip body）", false, 0, 0, 0},
+    {"ApiEmptyGzip", R"({"fault":{"path":"/router/rest","encoding":"gzip","empty_body":true}})",
      true, true, tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
+    {"ApiGzipBomb", R"({"fault":{"path":"/router/rest","inflate_mb":100}})", true, true,
+     tItemCls::kFailed, "下載宝贝信息失败！[0]（inflated reply larger than 32 MiB）", false, 0, 0,
+     0},
     {"ApiNotJson", R"({"fault":{"path":"/router/rest","non_json":true}})", true, true,
      tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
     {"CallLimitOnEveryKey", R"({"call_limit":0})", true, true, tItemCls::kFailed, kItemFailed,
@@ -46,13 +53,16 @@ const FaultCase kFaults[] = {
     {"NoSuchItem",
      R"({"fault":{"path":"/router/rest","error_code":15,"error_msg":"Remote service error"}})",
      false, false, tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
-    // A main picture that fails marks only itself.
+    // A main picture that fails is marked on its row and keeps the item among those to
+    // download again.
     {"PictureTimeout", R"({"fault":{"path":"/img/","stall_ms":7000,"times":1}})", true, false,
-     tItemCls::kLoaded, "下载成功！", true, 1, 0, 1},
+     tItemCls::kFailed, kPicturesFailed, true, 0, 0, 1},
     {"PicturesEmpty", R"({"fault":{"path":"/img/","empty_body":true}})", true, false,
-     tItemCls::kLoaded, "下载成功！", true, 1, 0, 3},
+     tItemCls::kFailed, kPicturesFailed, true, 0, 0, 3},
+    {"PicturesGzipBomb", R"({"fault":{"path":"/img/","inflate_mb":100,"times":1}})", true, false,
+     tItemCls::kFailed, kPicturesFailed, true, 0, 0, 1},
     {"PicturesBrokenGzip", R"({"fault":{"path":"/img/","encoding":"gzip","broken_body":true}})",
-     true, true, tItemCls::kFailed, kDescFailed, true, 1, 0, 3},
+     true, true, tItemCls::kFailed, kBothFailed, true, 0, 0, 3},
     {"DescPictureHttp404",
      R"({"fault":{"path":"/img/service.tbplugin.cn/counter.gif","status":404}})", false, true,
      tItemCls::kFailed, kDescFailed, true, 0, 0, 0},
@@ -86,7 +96,15 @@ TEST_P(WorkerFaultTest, EndsInThePartsStatusWithNothingLost) {
     EXPECT_EQ(Count("select count(*) from tImgInfo"), 3);
     EXPECT_EQ(Count("select count(*) from tImgInfo where IsLoadOk=0"), c.NotLoaded);
   }
-  if (std::string(c.Remark) == kDescFailed) {
+  if (c.ImgA && c.Stored) {
+    // No empty or partial file stands for a failed picture.
+    for (const auto& entry : std::filesystem::directory_iterator(ItemFolder()))
+      EXPECT_GT(std::filesystem::file_size(entry.path()), 0u) << entry.path();
+    EXPECT_EQ(Count("select count(*) from tImgInfo where IsLoadOk<>0"),
+              static_cast<int>(std::distance(std::filesystem::directory_iterator(ItemFolder()),
+                                             std::filesystem::directory_iterator())));
+  }
+  if (std::string(c.Remark).find("详情图片") != std::string::npos) {
     EXPECT_TRUE(data.Log.Contains("下载宝贝说明图片失败：")) << "the failed address is logged";
   }
   EXPECT_EQ(workerView.Count(), 0);

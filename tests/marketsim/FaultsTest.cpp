@@ -148,6 +148,43 @@ TEST(MarketSimFaults, ReplacedRepliesAreNotServed) {
   EXPECT_EQ(stats["faults_applied"].GetInt64(), 2);
 }
 
+TEST(MarketSimFaults, EmptyBodyUnderANamedEncodingSaysSo) {
+  TMarketSim sim(FixtureOptions());
+  ASSERT_TRUE(sim.Control(R"({"fault":{"path":"/img/","empty_body":true,"encoding":"gzip"}})"));
+  auto picture = RawGet(sim.Port(), "/img/img01.taobaocdn.com/bao/uploaded/i1/1/T1one.jpg");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_TRUE(picture->body.empty());
+}
+
+TEST(MarketSimFaults, InflateMbSendsASmallBodyThatInflatesToThatSize) {
+  TMarketSim sim(FixtureOptions());
+  ASSERT_TRUE(sim.Control(R"({"fault":{"path":"/img/","inflate_mb":8}})"));
+  auto picture = RawGet(sim.Port(), "/img/img01.taobaocdn.com/bao/uploaded/i1/1/T1one.jpg");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_LT(picture->body.size(), 64u * 1024);
+  auto inflated = Inflate(picture->body, 31);
+  ASSERT_TRUE(inflated.has_value());
+  EXPECT_EQ(*inflated, std::string(8 << 20, '\0'));
+}
+
+TEST(MarketSimFaults, RateAppliesToAShareOfTheRequests) {
+  TMarketSim sim(FixtureOptions());
+  ASSERT_TRUE(sim.Control(R"({"fault":{"path":"/img/","status":500,"rate":0.25}})"));
+  int failed = 0;
+  for (int i = 0; i < 200; ++i) {
+    auto picture = RawGet(sim.Port(), "/img/img01.taobaocdn.com/bao/uploaded/i1/1/T1one.jpg");
+    ASSERT_TRUE(picture);
+    failed += picture->status == 500;
+  }
+  EXPECT_GT(failed, 20);
+  EXPECT_LT(failed, 80);
+  EXPECT_FALSE(sim.Control(R"({"fault":{"status":500,"rate":0}})"));
+  EXPECT_FALSE(sim.Control(R"({"fault":{"status":500,"rate":1.5}})"));
+  EXPECT_FALSE(sim.Control(R"({"fault":{"inflate_mb":0}})"));
+}
+
 class MarketSimStatus : public testing::TestWithParam<int> {};
 
 TEST_P(MarketSimStatus, ArrivesOnlyOnItsPath) {

@@ -21,5 +21,8 @@ std::string EncodeBody(std::string_view body, TBodyEncoding encoding);
 // Makes the first deflate block of a compressed body invalid (reserved block type), so that
 // every inflater fails on it with a data error rather than a short read.
 void BreakCompressedBody(std::string& body, TBodyEncoding encoding);
+// A gzip stream that inflates to `bytes` zero bytes (rounded up to whole mebibytes), about a
+// thousandth of that in size.
+std::string GzipOfZeros(size_t bytes);
 
 }  // namespace vistrel::marketsim

@@ -65,6 +65,13 @@ std::optional<TFaultRule> TFaultSet::ParseRule(const rapidjson::Value& json, std
     } else if (name == "times") {
       ok = ReadInt(v, "times", 0, 1000000000, &number, error);
       if (ok) rule.Times = *number;
+    } else if (name == "rate") {
+      if (!v.IsNumber() || v.GetDouble() <= 0 || v.GetDouble() > 1)
+        ok = Fail(error, "\"rate\" must be a number above 0 and at most 1");
+      else
+        rule.Rate = v.GetDouble();
+    } else if (name == "inflate_mb") {
+      ok = ReadInt(v, "inflate_mb", 1, 4096, &p.InflateMb, error);
     } else if (name == "latency_ms") {
       ok = ReadInt(v, "latency_ms", 0, 600000, &p.LatencyMs, error);
     } else if (name == "latency_max_ms") {
@@ -151,6 +158,8 @@ TFaultPlan TFaultSet::Take(const TRequestFacts& facts) {
                    (r.Item.empty() || r.Item == facts.Item) &&
                    (r.Method.empty() || r.Method == facts.Method) &&
                    (r.Nick.empty() || r.Nick == facts.Nick);
+    if (applies && r.Rate < 1)
+      applies = std::uniform_real_distribution<double>(0, 1)(FRandom) < r.Rate;
     if (!applies) {
       ++it;
       continue;
@@ -164,6 +173,7 @@ TFaultPlan TFaultSet::Take(const TRequestFacts& facts) {
     if (p.Status) plan.Status = p.Status;
     if (p.StallMs) plan.StallMs = p.StallMs;
     if (p.Error) plan.Error = p.Error;
+    if (p.InflateMb) plan.InflateMb = p.InflateMb;
     plan.EmptyBody |= p.EmptyBody;
     plan.BrokenBody |= p.BrokenBody;
     plan.NonJson |= p.NonJson;

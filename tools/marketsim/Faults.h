@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct TFaultPlan {
   std::optional<int> Status;
   std::optional<int> StallMs;
   bool NonJson = false;
+  std::optional<int> InflateMb;  // the body becomes gzip that inflates to this many MiB of zeros
   std::optional<TApiError> Error;
 
   // Faults that stand in for the whole reply: the request is not served at all.
@@ -38,6 +40,7 @@ struct TFaultRule {
   std::string Method;  // API method
   std::string Nick;    // nick of taobao.shop.get
   int Times = 0;       // applies to this many requests, then goes; 0: for ever
+  double Rate = 1;     // the share of matching requests it applies to, drawn at random
   TFaultPlan Plan;
 };
 
@@ -62,6 +65,7 @@ class TFaultSet {
  private:
   mutable std::mutex FLock;
   std::vector<TFaultRule> FRules;
+  std::mt19937 FRandom{20261216};  // the draws of rules with a rate; fixed, so runs repeat
 };
 
 }  // namespace vistrel::marketsim

@@ -162,7 +162,7 @@ void TSimServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
 
   TFaultPlan plan = FFaults.Take(facts);
   bool faulted = plan.LatencyMs || plan.Encoding || plan.EmptyBody || plan.BrokenBody ||
-                 plan.Status || plan.StallMs || plan.NonJson || plan.Error;
+                 plan.Status || plan.StallMs || plan.NonJson || plan.Error || plan.InflateMb;
   if (faulted) FStats.CountFault();
   if (plan.LatencyMs) {
     int ms =
@@ -254,11 +254,25 @@ TSimServer::TReply TSimServer::Picture(const std::string& path) {
   return reply;
 }
 
+std::shared_ptr<const std::string> TSimServer::Bomb(int mib) {
+  std::lock_guard lock(FBombLock);
+  auto& bomb = FBombs[mib];
+  if (!bomb) bomb = std::make_shared<const std::string>(GzipOfZeros(size_t(mib) << 20));
+  return bomb;
+}
+
 void TSimServer::Deliver(const httplib::Request& req, httplib::Response& res, const TReply& reply,
                          const TFaultPlan& plan) {
   res.status = reply.Status;
   if (!reply.Location.empty()) res.set_header("Location", reply.Location);
   if (!reply.Body || reply.Body->empty()) {
+    // An empty body under a named encoding still says so, as some servers do.
+    if (plan.Encoding) {
+      const TBodyEncoding encoding =
+          ResolveEncoding(*plan.Encoding, req.get_header_value("Accept-Encoding"));
+      if (encoding != TBodyEncoding::None)
+        res.set_header("Content-Encoding", std::string(ContentEncodingHeader(encoding)));
+    }
     res.set_content("", reply.ContentType);
     return;
   }
@@ -272,7 +286,10 @@ void TSimServer::Deliver(const httplib::Request& req, httplib::Response& res, co
   TBodyEncoding encoding = ResolveEncoding(chosen, req.get_header_value("Accept-Encoding"));
   if (plan.BrokenBody && encoding == TBodyEncoding::None) encoding = TBodyEncoding::Gzip;
   std::shared_ptr<const std::string> body = reply.Body;
-  if (encoding != TBodyEncoding::None) {
+  if (plan.InflateMb) {
+    body = Bomb(*plan.InflateMb);
+    res.set_header("Content-Encoding", "gzip");
+  } else if (encoding != TBodyEncoding::None) {
     auto packed = std::make_shared<std::string>(EncodeBody(*body, encoding));
     if (plan.BrokenBody) BreakCompressedBody(*packed, encoding);
     res.set_header("Content-Encoding", std::string(ContentEncodingHeader(encoding)));

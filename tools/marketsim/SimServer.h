@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,8 @@ class TSimServer {
   TReply Page(const TPageReply& page) const;
   TReply Picture(const std::string& path);
   TReply Json(const std::string& json, int status = 200) const;
+  // The cached gzip body of an "inflate_mb" fault.
+  std::shared_ptr<const std::string> Bomb(int mib);
   void Deliver(const httplib::Request& req, httplib::Response& res, const TReply& reply,
                const TFaultPlan& plan);
   void ServeControl(const httplib::Request& req, httplib::Response& res);
@@ -86,6 +89,8 @@ class TSimServer {
   std::atomic<bool> FStopIssued{false};
   uint64_t FRandomState;
   std::mutex FEncodingLock;
+  std::mutex FBombLock;
+  std::map<int, std::shared_ptr<const std::string>> FBombs;
   TBodyEncoding FEncoding;
 };
 

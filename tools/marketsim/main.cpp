@@ -40,12 +40,14 @@ Addresses (BASE is the first line printed, http://127.0.0.1:PORT):
 A fault RULE (for --fault and /_control) is a JSON object. Where it applies (all given must
 hold): "path" (prefix of the request path), "item" (num_iid of taobao.item.get or id of an
 item page), "method" (API method), "nick" (nick of taobao.shop.get), "times" (that many
-requests, then the rule goes; default for ever). What it does: "latency_ms" (with
+requests, then the rule goes; default for ever), "rate" (0 to 1: that share of the matching
+requests, drawn at random from a fixed seed). What it does: "latency_ms" (with
 "latency_max_ms": random in between), "encoding" (auto|none|gzip|GZIP|deflate|deflate-raw),
 "empty_body":true, "broken_body":true (compressed, with an invalid first block), "status"
 (404, 500, ...), "stall_ms" (hold the request, at most --max-stall-ms), "non_json":true (an
 HTML error page instead of the reply), "error_code" with "error_msg", "sub_code", "sub_msg"
-(an error_response once the call has passed every check). Example:
+(an error_response once the call has passed every check), "inflate_mb" (the body becomes a
+gzip stream that inflates to that many MiB of zero bytes). Example:
   --fault '{"path":"/router/rest","item":"12345","error_code":15,"times":1}'
 Requests answered with a status, empty or non-JSON body are not served and not counted as
 API calls. Under "auto" text is compressed as the client's Accept-Encoding allows; pictures

@@ -314,6 +314,7 @@ void TfrmItemExpent::Finished() {
       text = QStringLiteral("导出出错：%1").arg(QString::fromStdString(r.Error));
       break;
   }
+  if (p.Failed > 0) text += QStringLiteral("，%1 项导出错误（图片未能全部复制）").arg(p.Failed);
   lblProgress->setText(QStringLiteral("%1，已导出 %2/%3，用时 %4")
                            .arg(text)
                            .arg(p.Done)
