@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 #include "core/CommonFuncs.h"
@@ -15,14 +17,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Connections kept open per client: room for every transfer at once and a few hosts.
+constexpr long kKeptConnections = 32;
+
 struct TTransferState {
   std::string Raw;
   std::string ContentEncoding;
   std::string ContentType;
   Clock::time_point LastActivity = Clock::now();
-  long ReadTimeoutMs = 5000;
-  bool TimedOut = false;
-  bool OnMainThread = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -51,23 +53,26 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* st = static_cast<TTransferState*>(user);
-  if (st->OnMainThread) MainThread().Idle();
-  auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - st->LastActivity);
-  if (idle.count() > st->ReadTimeoutMs) {
-    st->TimedOut = true;
-    return 1;  // abort the transfer
-  }
-  return 0;
-}
-
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
+
+struct THttpTransfer::TSlot {
+  CURL* Curl = nullptr;
+  curl_slist* Headers = nullptr;
+  TTransferState State;
+  long ReadTimeoutMs = 5000;
+  size_t Index = 0;
+  bool Busy = false;
+
+  ~TSlot() {
+    curl_slist_free_all(Headers);
+    if (Curl) curl_easy_cleanup(Curl);
+  }
+};
 
 const std::vector<std::string>& MarketplaceRequestHeaders() {
   static const std::vector<std::string> headers = {
@@ -83,29 +88,87 @@ const std::vector<std::string>& MarketplaceRequestHeaders() {
 
 THttpTransfer::THttpTransfer() {
   GlobalInit();
-  FCurl = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+  if (multi) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kKeptConnections);
+  FMulti = multi;
 }
 
 THttpTransfer::~THttpTransfer() {
-  if (FCurl) curl_easy_cleanup(static_cast<CURL*>(FCurl));
+  CURLM* multi = static_cast<CURLM*>(FMulti);
+  for (TSlot* slot : FSlots) {
+    if (slot->Busy && multi) curl_multi_remove_handle(multi, slot->Curl);
+    delete slot;
+  }
+  if (multi) curl_multi_cleanup(multi);
 }
 
 bool THttpTransfer::Perform(const THttpRequest& request, THttpResponse& response) {
-  response = THttpResponse{};
-  CURL* curl = static_cast<CURL*>(FCurl);
-  if (!curl) {
-    response.Error = "no HTTP client";
+  std::vector<THttpResponse> responses;
+  bool ok = false;
+  try {
+    THooks hooks;
+    hooks.Done = [&ok](size_t, bool done) { ok = done; };
+    PerformAll({request}, responses, 1, hooks);
+    response = std::move(responses.at(0));
+  } catch (const std::exception& e) {
+    response = THttpResponse{};
+    response.Error = e.what();
     return false;
   }
-  try {
+  return ok;
+}
+
+bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
+                               std::vector<THttpResponse>& responses, int atOnce,
+                               const THooks& hooks) {
+  responses.assign(requests.size(), THttpResponse{});
+  CURLM* multi = static_cast<CURLM*>(FMulti);
+  const bool onMain = MainThread().IsMainThread();
+  atOnce = std::max(atOnce, 1);
+  size_t next = 0;
+  int active = 0;
+
+  auto fail = [&](size_t i, const std::string& error) {
+    responses[i].Error = error;
+    if (hooks.Done) hooks.Done(i, false);
+  };
+  auto release = [&](TSlot& slot) {
+    curl_multi_remove_handle(multi, slot.Curl);
+    curl_slist_free_all(slot.Headers);
+    slot.Headers = nullptr;
+    slot.State.Raw.clear();
+    slot.State.Raw.shrink_to_fit();
+    slot.Busy = false;
+    --active;
+  };
+  auto abandonAll = [&] {
+    for (TSlot* slot : FSlots) {
+      if (!slot->Busy) continue;
+      responses[slot->Index].Error = "stopped";
+      release(*slot);
+    }
+  };
+  auto freeSlot = [&]() -> TSlot* {
+    for (TSlot* slot : FSlots)
+      if (!slot->Busy) return slot;
+    auto slot = std::make_unique<TSlot>();
+    slot->Curl = curl_easy_init();
+    if (!slot->Curl) return nullptr;
+    FSlots.push_back(slot.get());
+    return slot.release();
+  };
+  auto begin = [&](size_t i) {
+    const THttpRequest& request = requests[i];
+    if (!multi) return fail(i, "no HTTP client");
+    if (hooks.Start && !hooks.Start(i)) return fail(i, "not started");
+    TSlot* slot = freeSlot();
+    if (!slot) return fail(i, "no HTTP client");
+    CURL* curl = slot->Curl;
     curl_easy_reset(curl);
-    TTransferState st;
-    st.ReadTimeoutMs = request.ReadTimeoutMs;
-    st.OnMainThread = MainThread().IsMainThread();
-
-    curl_slist* headers = nullptr;
-    for (const auto& h : request.Headers) headers = curl_slist_append(headers, h.c_str());
-
+    slot->State = TTransferState{};
+    slot->ReadTimeoutMs = request.ReadTimeoutMs;
+    slot->Index = i;
+    for (const auto& h : request.Headers) slot->Headers = curl_slist_append(slot->Headers, h.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -114,45 +177,95 @@ bool THttpTransfer::Perform(const THttpRequest& request, THttpResponse& response
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, slot->Headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &st);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &slot->State);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &st);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &st);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &slot->State);
+    curl_easy_setopt(curl, CURLOPT_PRIVATE, slot);
     if (request.Post) {
       curl_easy_setopt(curl, CURLOPT_POST, 1L);
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.Body.c_str());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.Body.size()));
     } else {
       curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-
-    CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.Status);
-    response.ContentEncoding = st.ContentEncoding;
-    response.ContentType = st.ContentType;
-    if (rc != CURLE_OK) {
-      response.Error = st.TimedOut ? "read time-out" : curl_easy_strerror(rc);
-      return false;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+      curl_slist_free_all(slot->Headers);
+      slot->Headers = nullptr;
+      return fail(i, "no HTTP client");
     }
-    if (response.Status >= 400) {
+    slot->Busy = true;
+    ++active;
+  };
+  auto finish = [&](TSlot& slot, CURLcode rc, bool timedOut) {
+    const size_t i = slot.Index;
+    THttpResponse& response = responses[i];
+    long connects = 0;
+    curl_easy_getinfo(slot.Curl, CURLINFO_NUM_CONNECTS, &connects);
+    FNewConnections += connects;
+    curl_easy_getinfo(slot.Curl, CURLINFO_RESPONSE_CODE, &response.Status);
+    response.ContentEncoding = slot.State.ContentEncoding;
+    response.ContentType = slot.State.ContentType;
+    bool ok = false;
+    if (timedOut) {
+      response.Error = "read time-out";
+    } else if (rc != CURLE_OK) {
+      response.Error = curl_easy_strerror(rc);
+    } else if (response.Status >= 400) {
       response.Error = "HTTP status " + std::to_string(response.Status);
-      return false;
-    }
-    if (!DecodeContent(st.ContentEncoding, st.Raw, response.Body)) {
+    } else if (!DecodeContent(slot.State.ContentEncoding, slot.State.Raw, response.Body)) {
       response.Body.clear();
-      response.Error = "broken " + st.ContentEncoding + " body";
-      return false;
+      response.Error = "broken " + slot.State.ContentEncoding + " body";
+    } else {
+      ok = true;
     }
-    return true;
-  } catch (const std::exception& e) {
-    response.Error = e.what();
-    return false;
+    release(slot);
+    if (hooks.Done) hooks.Done(i, ok);
+  };
+
+  bool stopped = false;
+  try {
+    for (;;) {
+      while (active < atOnce && next < requests.size()) {
+        if (hooks.Stopped && hooks.Stopped()) break;
+        begin(next++);
+      }
+      if (hooks.Stopped && hooks.Stopped()) {
+        stopped = true;
+        abandonAll();
+        break;
+      }
+      if (active == 0) break;
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        TSlot* slot = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &slot);
+        const CURLcode rc = msg->data.result;
+        if (slot && slot->Busy) finish(*slot, rc, false);
+      }
+      // The read time-out counts from the last bytes received (or the start).
+      const auto now = Clock::now();
+      for (TSlot* slot : FSlots) {
+        if (!slot->Busy) continue;
+        auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
+            now - slot->State.LastActivity);
+        if (idle.count() > slot->ReadTimeoutMs) finish(*slot, CURLE_OPERATION_TIMEDOUT, true);
+      }
+      if (active > 0 && (active >= atOnce || next >= requests.size()))
+        curl_multi_poll(multi, nullptr, 0, onMain ? 20 : 100, nullptr);
+      if (onMain) MainThread().Idle();
+    }
+  } catch (...) {
+    abandonAll();
+    throw;
   }
+  for (size_t i = next; i < requests.size(); ++i) responses[i].Error = "stopped";
+  return !stopped;
 }
 
 }  // namespace vistrel

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "api/HttpBas.h"
 
@@ -13,6 +15,19 @@ class TGetImageCls : public THttpBas {
   // empty, when the transfer fails. Answers the bytes written, or -1 on failure (the file
   // cannot be made, a transfer error, an empty body).
   int GetImage(const std::string& url, const std::string& fileName);
+
+  struct TImageJob {
+    std::string Url;
+    std::string FileName;
+    int Bytes = -1;  // as GetImage answers; -1 also for a job that never began
+  };
+  // GetImage for each job, at most `atOnce` transfers at a time, begun in list order; each
+  // file is made just before its transfer. `onDone(i)` runs on this thread as job i ends.
+  // False when `stopped` answered true: transfers under way are abandoned (their files stay
+  // as they are) and later jobs never begin.
+  bool GetImages(std::vector<TImageJob>& jobs, int atOnce,
+                 const std::function<void(size_t i)>& onDone,
+                 const std::function<bool()>& stopped);
 };
 
 }  // namespace vistrel

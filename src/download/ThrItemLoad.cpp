@@ -2,6 +2,7 @@
 
 #include "api/AppKeyInfo.h"
 #include "api/GetAppKey.h"
+#include "core/InstallConfig.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "download/GetImageCls.h"
@@ -45,6 +46,8 @@ tThrItemLoad::tThrItemLoad(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
   FTaobaoClient =
       std::make_unique<TItemClient>(FAppKeyInfo.get(), MyComm ? MyComm->MaxReGetAppKeyCount() : 0);
   FGetImageCls = std::make_unique<TGetImageCls>();
+  FGetImageCls->ShareConnections(*FTaobaoClient);
+  FPictureTransfers = InstallConfig().PictureTransfers();
   if (MyComm) {
     FImageDescPath = MyComm->ImageDescPath();
     FImageItemPath = MyComm->ImageItemPath();
@@ -97,13 +100,17 @@ void tThrItemLoad::LoadCurrentItem() {
     return;
   }
   TItem& item = *Fitem_get_respons->Item;
-  if (FIsLoadImgA) {
-    WThrSt("正在下载宝贝图片...", 1);
-    FItemAdd.IsimgAOk = GetItemImage(item) && GetPropImage(item);
-  }
-  if (FIsLoadImgB) {
-    WThrSt("正在下载宝贝说明图片...", 1);
-    FItemAdd.IsimgBOk = GetDescImage(item.desc);
+  if (FPictureTransfers > 1 && (FIsLoadImgA || FIsLoadImgB)) {
+    GetPicturesTogether(item);
+  } else {
+    if (FIsLoadImgA) {
+      WThrSt("正在下载宝贝图片...", 1);
+      FItemAdd.IsimgAOk = GetItemImage(item) && GetPropImage(item);
+    }
+    if (FIsLoadImgB) {
+      WThrSt("正在下载宝贝说明图片...", 1);
+      FItemAdd.IsimgBOk = GetDescImage(item.desc);
+    }
   }
   // An interrupted item is not stored: its task goes back to waiting.
   if (Stopped()) return;

@@ -1,4 +1,6 @@
-// The worker's three picture passes and its picture file names.
+// The worker's three picture passes, one picture at a time or all of an item's pictures
+// together, and its picture file names.
+#include <map>
 #include <vector>
 
 #include "core/CommonFuncs.h"
@@ -55,19 +57,130 @@ bool tThrItemLoad::GetDescImage(const std::string& desc) {
     if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
       FDecsImage->SaveReused();
       ++good;
-    } else {
-      FDecsImage->FileName = GetDescImageFileName(url);
-      std::string file =
-          FImageDescPath.empty() ? std::string() : FImageDescPath + FDecsImage->FileName;
-      if (FGetImageCls->GetImage(url, file) > 0) {
-        if (FDecsImage->Save()) ++good;
-      } else if (MyComm) {
-        MyComm->WlogThr("下载宝贝说明图片失败：" + url);
-      }
+    } else if (FetchDescImage(url)) {
+      ++good;
     }
     if (Stopped()) break;
   }
   return good == urls.size();
+}
+
+bool tThrItemLoad::FetchDescImage(const std::string& url) {
+  FDecsImage->Url = url;
+  FDecsImage->FileName = GetDescImageFileName(url);
+  std::string file = FImageDescPath.empty() ? std::string() : FImageDescPath + FDecsImage->FileName;
+  if (FGetImageCls->GetImage(url, file) > 0) return FDecsImage->Save();
+  if (MyComm) MyComm->WlogThr("下载宝贝说明图片失败：" + url);
+  return false;
+}
+
+void tThrItemLoad::GetPicturesTogether(TItem& item) {
+  // The three passes' pictures go out in one batch, in pass order; each pass still reports
+  // its own progress and end, and its records are written in list order afterwards.
+  struct TPass {
+    const char* EachText;
+    const char* DoneText;
+    size_t Total = 0, Ended = 0;
+  };
+  enum { kMain, kProp, kDesc };
+  TPass passes[] = {{"正在下载宝贝图片", "正在下载宝贝图片成功！"},
+                    {"正在下载款式图片", "正在下载款式图片成功！"},
+                    {"正在下载宝贝说明图片", nullptr}};
+  std::vector<TGetImageCls::TImageJob> jobs;
+  std::vector<int> passOf;
+  std::vector<bool*> loadOk;  // a main or property picture's success mark
+  auto addJob = [&](int pass, const std::string& url, const std::string& file, bool* ok) {
+    jobs.push_back({url, file});
+    passOf.push_back(pass);
+    loadOk.push_back(ok);
+    ++passes[pass].Total;
+  };
+
+  if (FIsLoadImgA) {
+    WThrSt("正在下载宝贝图片...", 1);
+    for (auto& img : item.item_imgs) {
+      img->FileName = NewGuidName();
+      addJob(kMain, img->url, GetItemImageFileName(img->FileName), &img->IsLoadOk);
+    }
+    for (auto& img : item.prop_imgs) {
+      img->FileName = NewGuidName();
+      addJob(kProp, img->url, GetItemImageFileName(img->FileName), &img->IsLoadOk);
+    }
+    for (int pass : {kMain, kProp})
+      if (passes[pass].Total == 0) WThrSt(passes[pass].DoneText, 1);
+  }
+
+  struct TDescPicture {
+    std::string Url;
+    std::string FileName;
+    int Job = -1;         // its transfer, or -1
+    bool Reused = false;  // a recent download of the address counts
+  };
+  std::vector<TDescPicture> descPictures;
+  if (FIsLoadImgB) {
+    WThrSt("正在下载宝贝说明图片...", 1);
+    FDecsImage->num_iid = FNum_iid;
+    std::vector<std::string> urls;
+    GetDescImageList(item.desc, urls);
+    std::map<std::string, int> fetched;  // address -> its transfer
+    for (const std::string& url : urls) {
+      TDescPicture picture{url};
+      FDecsImage->Url = url;
+      if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
+        picture.Reused = true;
+        picture.FileName = FDecsImage->FileName;
+      } else if (!fetched.count(url)) {
+        picture.FileName = GetDescImageFileName(url);
+        picture.Job = static_cast<int>(jobs.size());
+        fetched[url] = picture.Job;
+        addJob(kDesc, url, FImageDescPath.empty() ? std::string() : FImageDescPath + picture.FileName,
+               nullptr);
+      }
+      // An address met again is settled after the transfers, as one at a time would.
+      descPictures.push_back(std::move(picture));
+      if (Stopped()) return;
+    }
+  }
+
+  auto onDone = [&](size_t i) {
+    TPass& pass = passes[passOf[i]];
+    ++pass.Ended;
+    WThrSt(std::string(pass.EachText) + " " + std::to_string(pass.Ended) + "/" +
+               std::to_string(pass.Total),
+           1);
+    if (pass.Ended == pass.Total && pass.DoneText) WThrSt(pass.DoneText, 1);
+  };
+  // A stopped batch stores nothing: the item itself is not stored.
+  if (!FGetImageCls->GetImages(jobs, FPictureTransfers, onDone, [this] { return Stopped(); }))
+    return;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (loadOk[i]) *loadOk[i] = jobs[i].Bytes > 0;
+  if (FIsLoadImgA) FItemAdd.IsimgAOk = true;
+  if (!FIsLoadImgB) return;
+
+  size_t good = 0;
+  for (const TDescPicture& picture : descPictures) {
+    FDecsImage->Url = picture.Url;
+    if (picture.Reused) {
+      FDecsImage->FileName = picture.FileName;
+      FDecsImage->SaveReused();
+      ++good;
+    } else if (picture.Job >= 0) {
+      FDecsImage->FileName = picture.FileName;
+      if (jobs[picture.Job].Bytes > 0) {
+        if (FDecsImage->Save()) ++good;
+      } else if (MyComm) {
+        MyComm->WlogThr("下载宝贝说明图片失败：" + picture.Url);
+      }
+    } else if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
+      FDecsImage->SaveReused();
+      ++good;
+    } else if (FetchDescImage(picture.Url)) {
+      ++good;
+    }
+    if (Stopped()) break;
+  }
+  FItemAdd.IsimgBOk = good == descPictures.size();
 }
 
 }  // namespace vistrel
