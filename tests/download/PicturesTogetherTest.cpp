@@ -47,7 +47,9 @@ TEST_F(PicturesTogether, PicturesKeepTheirOrderPositionsAndFiles) {
   tItemCls& task = AddTask(id, true, true);
   std::vector<std::string> texts;
   workerView.SetOnChange([&](const TTextListView::TRowText& row) {
-    if (!row.SubItems.empty()) texts.push_back(row.SubItems[0]);
+    // A row reports its text and its icon apart.
+    if (!row.SubItems.empty() && (texts.empty() || texts.back() != row.SubItems[0]))
+      texts.push_back(row.SubItems[0]);
   });
   RunWorkers(1);
   ASSERT_EQ(task.GetSt(), tItemCls::kLoaded) << task.Remark();
