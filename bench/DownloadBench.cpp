@@ -150,13 +150,6 @@ bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vecto
 
 }  // namespace
 
-// The medians of one mode's runs.
-struct TModeResult {
-  double Rate = 0, Bound = 0, Requests = 0, ConnectionsPerWorkerHost = 0, Cpu = 0, SimCpu = 0;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   int latencyMs = 20;
   int connectLatencyMs = 20;

@@ -197,3 +197,4 @@ TEST_F(HttpTransferTest, AStopAbandonsTheRest) {
   EXPECT_EQ(responses[1].Error, "not started");
   EXPECT_EQ(responses[2].Body, "n1");
 }
+
