@@ -185,10 +185,25 @@ int main(int argc, char** argv) {
   const int items = perWorker * workers;
   TStandIn sim;
   const std::string k = std::to_string(pictures);
-  if (!sim.Start({"--seed", std::to_string(seed), "--shops", "1", "--items", std::to_string(items),
-                  "--pictures", k, "--prop-pictures", k, "--desc-pictures", k, "--desc-kb",
-                  std::to_string(descKb), "--large-every", "0", "--latency-ms",
-                  std::to_string(latencyMs), "--connect-latency-ms",
+  if (!sim.Start({"--seed",
+                  std::to_string(seed),
+                  "--shops",
+                  "1",
+                  "--items",
+                  std::to_string(items),
+                  "--pictures",
+                  k,
+                  "--prop-pictures",
+                  k,
+                  "--desc-pictures",
+                  k,
+                  "--desc-kb",
+                  std::to_string(descKb),
+                  "--large-every",
+                  "0",
+                  "--latency-ms",
+                  std::to_string(latencyMs),
+                  "--connect-latency-ms",
                   std::to_string(connectLatencyMs)},
                  (dir.Path() / "marketsim.log").string())) {
     std::fprintf(stderr, "vistrel-marketsim did not start\n");
@@ -205,7 +220,8 @@ int main(int argc, char** argv) {
                 "download by vistrel-cli, W = %d: latency %d ms per request and %d ms per new "
                 "connection, %d main + %d property + %d own description pictures, %d items per "
                 "worker, %d runs of each mode",
-                workers, latencyMs, connectLatencyMs, pictures, pictures, pictures, perWorker, runs);
+                workers, latencyMs, connectLatencyMs, pictures, pictures, pictures, perWorker,
+                runs);
   TReport report(title);
   // The stand-in makes each picture shape once and keeps it; a first download, not timed,
   // lets it do so, so that the runs measure the client and not the stand-in's encoders.

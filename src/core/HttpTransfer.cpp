@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <mutex>
 
 #include "core/CommonFuncs.h"
@@ -95,10 +94,9 @@ THttpTransfer::THttpTransfer() {
 
 THttpTransfer::~THttpTransfer() {
   CURLM* multi = static_cast<CURLM*>(FMulti);
-  for (TSlot* slot : FSlots) {
+  for (auto& slot : FSlots)
     if (slot->Busy && multi) curl_multi_remove_handle(multi, slot->Curl);
-    delete slot;
-  }
+  FSlots.clear();
   if (multi) curl_multi_cleanup(multi);
 }
 
@@ -142,20 +140,20 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
     --active;
   };
   auto abandonAll = [&] {
-    for (TSlot* slot : FSlots) {
+    for (auto& slot : FSlots) {
       if (!slot->Busy) continue;
       responses[slot->Index].Error = "stopped";
       release(*slot);
     }
   };
   auto freeSlot = [&]() -> TSlot* {
-    for (TSlot* slot : FSlots)
-      if (!slot->Busy) return slot;
+    for (auto& slot : FSlots)
+      if (!slot->Busy) return slot.get();
     auto slot = std::make_unique<TSlot>();
     slot->Curl = curl_easy_init();
     if (!slot->Curl) return nullptr;
-    FSlots.push_back(slot.get());
-    return slot.release();
+    FSlots.push_back(std::move(slot));
+    return FSlots.back().get();
   };
   auto begin = [&](size_t i) {
     const THttpRequest& request = requests[i];
@@ -168,7 +166,8 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
     slot->State = TTransferState{};
     slot->ReadTimeoutMs = request.ReadTimeoutMs;
     slot->Index = i;
-    for (const auto& h : request.Headers) slot->Headers = curl_slist_append(slot->Headers, h.c_str());
+    for (const auto& h : request.Headers)
+      slot->Headers = curl_slist_append(slot->Headers, h.c_str());
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -250,10 +249,10 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
       }
       // The read time-out counts from the last bytes received (or the start).
       const auto now = Clock::now();
-      for (TSlot* slot : FSlots) {
+      for (auto& slot : FSlots) {
         if (!slot->Busy) continue;
-        auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(
-            now - slot->State.LastActivity);
+        auto idle =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - slot->State.LastActivity);
         if (idle.count() > slot->ReadTimeoutMs) finish(*slot, CURLE_OPERATION_TIMEDOUT, true);
       }
       if (active > 0 && (active >= atOnce || next >= requests.size()))

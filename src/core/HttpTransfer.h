@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ class THttpTransfer {
  private:
   struct TSlot;
   void* FMulti = nullptr;
-  std::vector<TSlot*> FSlots;  // easy handles kept for the next requests
+  std::vector<std::unique_ptr<TSlot>> FSlots;  // easy handles kept for the next requests
   long FNewConnections = 0;
 };
 

@@ -26,8 +26,7 @@ class TGetImageCls : public THttpBas {
   // False when `stopped` answered true: transfers under way are abandoned (their files stay
   // as they are) and later jobs never begin.
   bool GetImages(std::vector<TImageJob>& jobs, int atOnce,
-                 const std::function<void(size_t i)>& onDone,
-                 const std::function<bool()>& stopped);
+                 const std::function<void(size_t i)>& onDone, const std::function<bool()>& stopped);
 };
 
 }  // namespace vistrel

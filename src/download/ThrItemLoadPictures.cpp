@@ -1,6 +1,6 @@
 // The worker's three picture passes, one picture at a time or all of an item's pictures
 // together, and its picture file names.
-#include <map>
+#include <set>
 #include <vector>
 
 #include "core/CommonFuncs.h"
@@ -122,19 +122,18 @@ void tThrItemLoad::GetPicturesTogether(TItem& item) {
     FDecsImage->num_iid = FNum_iid;
     std::vector<std::string> urls;
     GetDescImageList(item.desc, urls);
-    std::map<std::string, int> fetched;  // address -> its transfer
+    std::set<std::string> fetched;
     for (const std::string& url : urls) {
       TDescPicture picture{url};
       FDecsImage->Url = url;
       if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
         picture.Reused = true;
         picture.FileName = FDecsImage->FileName;
-      } else if (!fetched.count(url)) {
+      } else if (fetched.insert(url).second) {
         picture.FileName = GetDescImageFileName(url);
         picture.Job = static_cast<int>(jobs.size());
-        fetched[url] = picture.Job;
-        addJob(kDesc, url, FImageDescPath.empty() ? std::string() : FImageDescPath + picture.FileName,
-               nullptr);
+        addJob(kDesc, url,
+               FImageDescPath.empty() ? std::string() : FImageDescPath + picture.FileName, nullptr);
       }
       // An address met again is settled after the transfers, as one at a time would.
       descPictures.push_back(std::move(picture));

@@ -147,7 +147,8 @@ TEST_F(HttpTransferTest, FailuresAnswerFalse) {
 TEST_F(HttpTransferTest, SeveralAtOnceKeepTheirOrderAndReuseTheirConnections) {
   THttpTransfer http;
   std::vector<THttpRequest> requests;
-  for (const char* n : {"1", "2", "404", "4", "5", "6", "7"}) requests.push_back(Get(Url("/slow/") + n));
+  for (const char* n : {"1", "2", "404", "4", "5", "6", "7"})
+    requests.push_back(Get(Url("/slow/") + n));
   std::vector<size_t> started, ended;
   THttpTransfer::THooks hooks;
   hooks.Start = [&](size_t i) {
@@ -197,4 +198,3 @@ TEST_F(HttpTransferTest, AStopAbandonsTheRest) {
   EXPECT_EQ(responses[1].Error, "not started");
   EXPECT_EQ(responses[2].Body, "n1");
 }
-

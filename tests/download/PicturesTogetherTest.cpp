@@ -18,7 +18,8 @@ namespace {
 
 class PicturesTogether : public test::DownloadFixture {
  protected:
-  static test::TMarketSimOptions Shop(int items, int pictures, std::vector<std::string> extra = {}) {
+  static test::TMarketSimOptions Shop(int items, int pictures,
+                                      std::vector<std::string> extra = {}) {
     test::TMarketSimOptions o;
     o.ItemsPerShop = items;
     o.PicturesPerItem = pictures;
@@ -96,8 +97,8 @@ TEST_F(PicturesTogether, PicturesKeepTheirOrderPositionsAndFiles) {
                            "正在下载宝贝图片...", "正在下载宝贝图片 1/6", "正在下载宝贝图片 2/6",
                            "正在下载宝贝图片 3/6", "正在下载宝贝图片 4/6", "正在下载宝贝图片 5/6",
                            "正在下载宝贝图片 6/6", "正在下载宝贝图片成功！"}));
-  const std::string descDone =
-      "正在下载宝贝说明图片 " + std::to_string(firstSeen.size()) + "/" + std::to_string(firstSeen.size());
+  const std::string descDone = "正在下载宝贝说明图片 " + std::to_string(firstSeen.size()) + "/" +
+                               std::to_string(firstSeen.size());
   EXPECT_NE(std::find(texts.begin(), texts.end(), descDone), texts.end()) << descDone;
   EXPECT_NE(std::find(texts.begin(), texts.end(), "正在下载款式图片成功！"), texts.end());
 }
@@ -109,9 +110,9 @@ TEST_F(PicturesTogether, OneFailingPictureMarksOnlyItsOwnRow) {
   tItemCls& task = AddTask(id, true, false);
   RunWorkers(1);
   ASSERT_EQ(task.GetSt(), tItemCls::kLoaded) << task.Remark();
-  const std::string failing =
-      Text("select url from tImgInfo where ImgType=0 and position=(select min(position)+2 from "
-           "tImgInfo where ImgType=0)");
+  const std::string failing = Text(
+      "select url from tImgInfo where ImgType=0 and position=(select min(position)+2 from "
+      "tImgInfo where ImgType=0)");
   ASSERT_TRUE(Sim().Control(R"({"fault":{"path":")" + failing.substr(Sim().BaseUrl().size()) +
                             R"(","status":404}})"));
 
@@ -140,8 +141,7 @@ struct ReuseCase {
   int MostConnections;  // over the whole run, one worker
 };
 
-class ConnectionReuse : public PicturesTogether,
-                        public ::testing::WithParamInterface<ReuseCase> {};
+class ConnectionReuse : public PicturesTogether, public ::testing::WithParamInterface<ReuseCase> {};
 
 TEST_P(ConnectionReuse, AWorkerKeepsItsConnectionsForTheWholeRun) {
   SetPictureTransfers(GetParam().Transfers);
@@ -158,8 +158,7 @@ TEST_P(ConnectionReuse, AWorkerKeepsItsConnectionsForTheWholeRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, ConnectionReuse,
-                         ::testing::Values(ReuseCase{1, 1}, ReuseCase{3, 3}),
-                         [](const auto& info) {
+                         ::testing::Values(ReuseCase{1, 1}, ReuseCase{3, 3}), [](const auto& info) {
                            return std::to_string(info.param.Transfers) + "AtATime";
                          });
 

@@ -43,10 +43,10 @@ TEST(MarketSimHarness, HelpNamesTheDefaultKeyAndEveryOption) {
                              "--desc-kb",    "--large-every",    "--page-size",
                              "--key",        "--call-limit",     "--no-timestamp-check",
                              "--latency-ms", "--latency-max-ms", "--encoding",
-                             "--connect-latency-ms",
                              "--fault",      "--max-stall-ms",   "--threads",
                              "--verbose"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_NE(help.find("--connect-latency-ms"), std::string::npos);
 }
 
 }  // namespace
