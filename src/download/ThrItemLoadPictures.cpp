@@ -1,9 +1,11 @@
 // The worker's three picture passes, one picture at a time or all of an item's pictures
 // together, and its picture file names.
+#include <chrono>
 #include <set>
 #include <vector>
 
 #include "core/CommonFuncs.h"
+#include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "download/GetImageCls.h"
 #include "download/PictureNames.h"
@@ -76,7 +78,8 @@ bool tThrItemLoad::FetchDescImage(const std::string& url) {
 
 void tThrItemLoad::GetPicturesTogether(TItem& item) {
   // The three passes' pictures go out in one batch, in pass order; each pass still reports
-  // its own progress and end, and its records are written in list order afterwards.
+  // its progress and end, and its records are written in list order afterwards. Lookups and
+  // records go to the main thread in one step each, not one per picture: each step wakes it.
   struct TPass {
     const char* EachText;
     const char* DoneText;
@@ -123,31 +126,42 @@ void tThrItemLoad::GetPicturesTogether(TItem& item) {
     std::vector<std::string> urls;
     GetDescImageList(item.desc, urls);
     std::set<std::string> fetched;
-    for (const std::string& url : urls) {
-      TDescPicture picture{url};
-      FDecsImage->Url = url;
-      if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
-        picture.Reused = true;
-        picture.FileName = FDecsImage->FileName;
-      } else if (fetched.insert(url).second) {
-        picture.FileName = GetDescImageFileName(url);
-        picture.Job = static_cast<int>(jobs.size());
-        addJob(kDesc, url,
-               FImageDescPath.empty() ? std::string() : FImageDescPath + picture.FileName, nullptr);
+    RunOnMainThread([&] {
+      for (const std::string& url : urls) {
+        TDescPicture picture{url};
+        FDecsImage->Url = url;
+        if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
+          picture.Reused = true;
+          picture.FileName = FDecsImage->FileName;
+        } else if (fetched.insert(url).second) {
+          picture.FileName = GetDescImageFileName(url);
+          picture.Job = static_cast<int>(jobs.size());
+          addJob(kDesc, url,
+                 FImageDescPath.empty() ? std::string() : FImageDescPath + picture.FileName,
+                 nullptr);
+        }
+        // An address met again is settled after the transfers, as one at a time would.
+        descPictures.push_back(std::move(picture));
       }
-      // An address met again is settled after the transfers, as one at a time would.
-      descPictures.push_back(std::move(picture));
-      if (Stopped()) return;
-    }
+    });
+    if (Stopped()) return;
   }
 
+  // Progress at most every 100 ms (pictures end in bursts), and each pass's end.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point shown{};
   auto onDone = [&](size_t i) {
     TPass& pass = passes[passOf[i]];
     ++pass.Ended;
-    WThrSt(std::string(pass.EachText) + " " + std::to_string(pass.Ended) + "/" +
-               std::to_string(pass.Total),
-           1);
-    if (pass.Ended == pass.Total && pass.DoneText) WThrSt(pass.DoneText, 1);
+    const bool last = pass.Ended == pass.Total;
+    if (last && pass.DoneText) {
+      WThrSt(pass.DoneText, 1);
+    } else if (last || Clock::now() - shown >= std::chrono::milliseconds(100)) {
+      WThrSt(std::string(pass.EachText) + " " + std::to_string(pass.Ended) + "/" +
+                 std::to_string(pass.Total),
+             1);
+      shown = Clock::now();
+    }
   };
   // A stopped batch stores nothing: the item itself is not stored.
   if (!FGetImageCls->GetImages(jobs, FPictureTransfers, onDone, [this] { return Stopped(); }))
@@ -157,27 +171,38 @@ void tThrItemLoad::GetPicturesTogether(TItem& item) {
   if (FIsLoadImgA) FItemAdd.IsimgAOk = true;
   if (!FIsLoadImgB) return;
 
-  size_t good = 0;
-  for (const TDescPicture& picture : descPictures) {
-    FDecsImage->Url = picture.Url;
-    if (picture.Reused) {
-      FDecsImage->FileName = picture.FileName;
-      FDecsImage->SaveReused();
-      ++good;
-    } else if (picture.Job >= 0) {
-      FDecsImage->FileName = picture.FileName;
-      if (jobs[picture.Job].Bytes > 0) {
-        if (FDecsImage->Save()) ++good;
-      } else if (MyComm) {
-        MyComm->WlogThr("下载宝贝说明图片失败：" + picture.Url);
+  size_t good = 0, at = 0;
+  bool stopped = false;
+  while (at < descPictures.size() && !stopped) {
+    RunOnMainThread([&] {
+      for (; at < descPictures.size() && !stopped; ++at) {
+        const TDescPicture& picture = descPictures[at];
+        FDecsImage->Url = picture.Url;
+        if (picture.Reused) {
+          FDecsImage->FileName = picture.FileName;
+          FDecsImage->SaveReused();
+          ++good;
+        } else if (picture.Job >= 0) {
+          FDecsImage->FileName = picture.FileName;
+          if (jobs[picture.Job].Bytes > 0) {
+            if (FDecsImage->Save()) ++good;
+          } else if (MyComm) {
+            MyComm->WlogThr("下载宝贝说明图片失败：" + picture.Url);
+          }
+        } else if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
+          FDecsImage->SaveReused();
+          ++good;
+        } else {
+          return;  // its first fetch failed: fetched again below, off the main thread
+        }
+        stopped = Stopped();
       }
-    } else if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
-      FDecsImage->SaveReused();
-      ++good;
-    } else if (FetchDescImage(picture.Url)) {
-      ++good;
+    });
+    if (at < descPictures.size() && !stopped) {
+      if (FetchDescImage(descPictures[at].Url)) ++good;
+      ++at;
+      stopped = Stopped();
     }
-    if (Stopped()) break;
   }
   FItemAdd.IsimgBOk = good == descPictures.size();
 }

@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <rapidjson/document.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "DownloadFixture.h"
@@ -89,14 +90,22 @@ TEST_F(PicturesTogether, PicturesKeepTheirOrderPositionsAndFiles) {
   }
   EXPECT_EQ(recorded, firstSeen);
 
-  // Each pass counts its own pictures as they end, then says it is done.
+  // Each pass counts its own pictures as they end (at most every 100 ms), then says it is
+  // done.
   std::vector<std::string> mainTexts;
   for (const auto& t : texts)
     if (t.rfind("正在下载宝贝图片", 0) == 0) mainTexts.push_back(t);
-  EXPECT_EQ(mainTexts, (std::vector<std::string>{
-                           "正在下载宝贝图片...", "正在下载宝贝图片 1/6", "正在下载宝贝图片 2/6",
-                           "正在下载宝贝图片 3/6", "正在下载宝贝图片 4/6", "正在下载宝贝图片 5/6",
-                           "正在下载宝贝图片 6/6", "正在下载宝贝图片成功！"}));
+  ASSERT_GE(mainTexts.size(), 2u);
+  EXPECT_EQ(mainTexts.front(), "正在下载宝贝图片...");
+  EXPECT_EQ(mainTexts.back(), "正在下载宝贝图片成功！");
+  int lastCount = 0;
+  for (size_t i = 1; i + 1 < mainTexts.size(); ++i) {
+    int count = 0;
+    ASSERT_EQ(std::sscanf(mainTexts[i].c_str(), "正在下载宝贝图片 %d/6", &count), 1)
+        << mainTexts[i];
+    EXPECT_GT(count, lastCount);
+    lastCount = count;
+  }
   const std::string descDone = "正在下载宝贝说明图片 " + std::to_string(firstSeen.size()) + "/" +
                                std::to_string(firstSeen.size());
   EXPECT_NE(std::find(texts.begin(), texts.end(), descDone), texts.end()) << descDone;
