@@ -1,12 +1,15 @@
-// Download efficiency: `vistrel-cli download --threads W` against the stand-in with a fixed
-// latency per request. W workers keep at most W items in flight and each item needs its
-// requests one after another, so items/s <= W / (requests per item x latency); the requests
-// per item are those the stand-in served in the same run.
+// Download speed past the one-request-at-a-time bound: `vistrel-cli download --threads W`
+// against the stand-in with a fixed latency per request and per new connection, once with
+// pictures fetched one at a time (vistrel.conf's PictureTransfers=1) and once several at a
+// time, in the same run. One at a time, W workers keep at most W items in flight and each item
+// needs its requests one after another, so items/s <= W / (requests per item x latency); the
+// requests per item and the new connections are those the stand-in counted in the same run.
 #include <SQLiteCpp/Database.h>
 
 #include <rapidjson/document.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +25,7 @@ using namespace vistrel::bench;
 
 namespace {
 
-constexpr double kGoalRatio = 0.90;
-constexpr int kGoalWorkers = 5;
+constexpr double kGoalRatio = 2.5;
 
 // The running stand-in and the few calls the benchmark makes to it.
 class TStandIn {
@@ -68,14 +70,19 @@ class TStandIn {
     return ids;
   }
 
-  // Requests served since the last reset; -1 when the stand-in cannot say.
-  long long Requests() {
+  // Requests served, new connections and the hosts they named since the last reset; false
+  // when the stand-in cannot say.
+  bool Counts(long long& requests, long long& connections, long long& hosts) {
     std::string body;
     rapidjson::Document doc;
     if (!Call("/_stats", {}, body) || doc.Parse(body.c_str()).HasParseError() ||
-        !doc.HasMember("requests"))
-      return -1;
-    return doc["requests"].GetInt64();
+        !doc.HasMember("requests") || !doc.HasMember("connections") ||
+        !doc.HasMember("connections_by_host"))
+      return false;
+    requests = doc["requests"].GetInt64();
+    connections = doc["connections"].GetInt64();
+    hosts = doc["connections_by_host"].MemberCount();
+    return true;
   }
 
  private:
@@ -85,9 +92,10 @@ class TStandIn {
 };
 
 // A home folder whose vistrel.conf points at the stand-in and whose key pool holds its key.
-bool PrepareHome(const std::filesystem::path& home, const std::string& base) {
+bool PrepareHome(const std::filesystem::path& home, const std::string& base, int transfers) {
   std::filesystem::create_directories(home);
-  std::ofstream(home / "vistrel.conf") << "ApiUrl=" << base << "/router/rest\n";
+  std::ofstream(home / "vistrel.conf") << "ApiUrl=" << base << "/router/rest\n"
+                                       << "PictureTransfers=" << transfers << "\n";
   TChildEnd end = RunChild({SiblingProgram("vistrel-cli"), "--home", home.string(), "--data",
                             home.string(), "keys", "add", "--appkey", marketsim::kDefaultAppKey},
                            std::string(marketsim::kDefaultAppSecret) + "\n");
@@ -104,12 +112,16 @@ int CompleteItems(const std::filesystem::path& home) {
   }
 }
 
+struct TRunCounts {
+  long long Requests = 0, Connections = 0, Hosts = 0;
+};
+
 // One download of the first `count` items into a new data folder; false (with the reason
 // printed) when it failed or left an item incomplete.
 bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vector<std::string>& ids,
-              int count, int workers, TChildEnd& end, long long& served) {
+              int count, int workers, int transfers, TChildEnd& end, TRunCounts& counts) {
   std::string ignored;
-  if (!PrepareHome(home, sim.Base()) ||
+  if (!PrepareHome(home, sim.Base(), transfers) ||
       !sim.Call("/_control", R"({"reset_stats":true})", ignored)) {
     std::fprintf(stderr, "the data folder %s could not be prepared\n", home.c_str());
     return false;
@@ -128,9 +140,9 @@ bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vecto
   argv.insert(argv.end(), ids.begin(), ids.begin() + count);
   std::string log = (home / "download.log").string();
   end = RunChild(argv, {}, log);
-  served = sim.Requests();
+  const bool counted = sim.Counts(counts.Requests, counts.Connections, counts.Hosts);
   int complete = CompleteItems(home);
-  if (end.ExitCode == 0 && complete == count && served > 0) return true;
+  if (end.ExitCode == 0 && complete == count && counted && counts.Requests > 0) return true;
   std::fprintf(stderr, "download with %d workers: exit %d, %d of %d items complete; see %s\n",
                workers, end.ExitCode, complete, count, log.c_str());
   return false;
@@ -140,38 +152,60 @@ bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vecto
 
 int main(int argc, char** argv) {
   int latencyMs = 20;
+  int connectLatencyMs = 20;
   int pictures = 3;
   int descKb = 8;
   int perWorker = 40;
-  int maxWorkers = 5;
+  int workers = 5;
+  int transfers = 6;
   int runs = 3;
   unsigned seed = 1;
   std::string folder;
-  CLI::App app("Download efficiency against the bound set by latency");
+  CLI::App app("Download speed against the one-request-at-a-time bound");
   app.add_option("--latency-ms", latencyMs, "latency of every request of the stand-in")
       ->check(CLI::Range(1, 10000));
+  app.add_option("--connect-latency-ms", connectLatencyMs,
+                 "more latency of the first request of each new connection")
+      ->check(CLI::Range(0, 10000));
   app.add_option("--pictures", pictures, "main, property and description pictures per item")
       ->check(CLI::Range(0, 8));
   app.add_option("--desc-kb", descKb, "description size, KiB")->check(CLI::Range(0, 1024));
   app.add_option("--items-per-worker", perWorker, "items of a run per worker")
       ->check(CLI::Range(1, 100000));
-  app.add_option("--max-workers", maxWorkers, "runs with 1 up to this many workers")
-      ->check(CLI::Range(1, 5));
-  app.add_option("--runs", runs, "runs of each worker count; medians are reported")
+  app.add_option("--workers", workers, "download workers (--threads)")->check(CLI::Range(1, 5));
+  app.add_option("--transfers", transfers, "pictures at a time in the second mode")
+      ->check(CLI::Range(2, 16));
+  app.add_option("--runs", runs, "runs of each mode, taken in turn; medians are reported")
       ->check(CLI::Range(1, 100));
   app.add_option("--seed", seed, "seed of the stand-in's catalogue");
   app.add_option("--dir", folder, "folder for the data folders (default: the temporary folder)");
   CLI11_PARSE(app, argc, argv);
 
   TBenchDir dir("vistrel-bench-download", folder);
-  const int items = perWorker * maxWorkers;
+  const int items = perWorker * workers;
   TStandIn sim;
   const std::string k = std::to_string(pictures);
-  if (!sim.Start(
-          {"--seed", std::to_string(seed), "--shops", "1", "--items", std::to_string(items),
-           "--pictures", k, "--prop-pictures", k, "--desc-pictures", k, "--desc-kb",
-           std::to_string(descKb), "--large-every", "0", "--latency-ms", std::to_string(latencyMs)},
-          (dir.Path() / "marketsim.log").string())) {
+  if (!sim.Start({"--seed",
+                  std::to_string(seed),
+                  "--shops",
+                  "1",
+                  "--items",
+                  std::to_string(items),
+                  "--pictures",
+                  k,
+                  "--prop-pictures",
+                  k,
+                  "--desc-pictures",
+                  k,
+                  "--desc-kb",
+                  std::to_string(descKb),
+                  "--large-every",
+                  "0",
+                  "--latency-ms",
+                  std::to_string(latencyMs),
+                  "--connect-latency-ms",
+                  std::to_string(connectLatencyMs)},
+                 (dir.Path() / "marketsim.log").string())) {
     std::fprintf(stderr, "vistrel-marketsim did not start\n");
     return 1;
   }
@@ -181,62 +215,73 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  char title[240];
+  char title[300];
   std::snprintf(title, sizeof title,
-                "download by vistrel-cli: latency %d ms per request, %d main + %d property + %d "
-                "own description pictures, %d items per worker, %d runs",
-                latencyMs, pictures, pictures, pictures, perWorker, runs);
+                "download by vistrel-cli, W = %d: latency %d ms per request and %d ms per new "
+                "connection, %d main + %d property + %d own description pictures, %d items per "
+                "worker, %d runs of each mode",
+                workers, latencyMs, connectLatencyMs, pictures, pictures, pictures, perWorker,
+                runs);
   TReport report(title);
   // The stand-in makes each picture shape once and keeps it; a first download, not timed,
   // lets it do so, so that the runs measure the client and not the stand-in's encoders.
   {
     TChildEnd end;
-    long long served = 0;
-    if (!Download(sim, dir.Path() / "warm-up", ids, items, maxWorkers, end, served)) {
+    TRunCounts counts;
+    if (!Download(sim, dir.Path() / "warm-up", ids, items, workers, transfers, end, counts)) {
       dir.Keep();
       return 1;
     }
     std::filesystem::remove_all(dir.Path() / "warm-up");
   }
-  double ratioAtGoal = 0;
-  for (int workers = 1; workers <= maxWorkers; ++workers) {
-    std::vector<double> rates, bounds, ratios, requests, cpu, simCpu, waits;
-    const int count = perWorker * workers;
-    for (int r = 0; r < runs; ++r) {
+  const int modes[] = {1, transfers};
+  std::vector<double> rates[2], bounds[2], ratios[2], requests[2], connections[2], cpu[2],
+      simCpu[2];
+  // The modes take turns, so that a change of the machine's speed meets both.
+  for (int r = 0; r < runs; ++r) {
+    for (int m = 0; m < 2; ++m) {
       std::filesystem::path home =
-          dir.Path() / ("w" + std::to_string(workers) + "-" + std::to_string(r));
+          dir.Path() / ("t" + std::to_string(modes[m]) + "-" + std::to_string(r));
       TChildEnd end;
-      long long served = 0;
+      TRunCounts counts;
       const double simStart = sim.CpuSeconds();
-      if (!Download(sim, home, ids, count, workers, end, served)) {
+      if (!Download(sim, home, ids, items, workers, modes[m], end, counts)) {
         dir.Keep();
         return 1;
       }
-      simCpu.push_back((sim.CpuSeconds() - simStart) * 1000 / count);
-      double perItem = static_cast<double>(served) / count;
-      double rate = count / end.Seconds;
-      double bound = workers / (perItem * latencyMs / 1000.0);
-      rates.push_back(rate);
-      bounds.push_back(bound);
-      ratios.push_back(rate / bound);
-      requests.push_back(perItem);
-      cpu.push_back(end.CpuSeconds * 1000 / count);
-      // What each request took beyond the latency, as one worker sees it: the client's own
-      // work, the stand-in's, and the waits for a free core.
-      waits.push_back((end.Seconds * workers / count - perItem * latencyMs / 1000.0) / perItem *
-                      1000);
+      simCpu[m].push_back((sim.CpuSeconds() - simStart) * 1000 / items);
+      const double perItem = static_cast<double>(counts.Requests) / items;
+      const double rate = items / end.Seconds;
+      const double bound = workers / (perItem * latencyMs / 1000.0);
+      rates[m].push_back(rate);
+      bounds[m].push_back(bound);
+      ratios[m].push_back(rate / bound);
+      requests[m].push_back(perItem);
+      connections[m].push_back(static_cast<double>(counts.Connections) /
+                               (workers * std::max<long long>(counts.Hosts, 1)));
+      cpu[m].push_back(end.CpuSeconds * 1000 / items);
       std::filesystem::remove_all(home);
     }
-    const std::string w = "W=" + std::to_string(workers) + ": ";
-    report.Line(w + "items/s (bound W/(req x latency))", Median(rates), "items/s", Median(bounds),
-                "bound");
-    report.Info(w + "requests per item served", Median(requests), "requests");
-    report.Info(w + "CPU time of vistrel-cli per item", Median(cpu), "ms");
-    report.Info(w + "CPU time of the stand-in per item", Median(simCpu), "ms");
-    report.Info(w + "time per request beyond the latency", Median(waits), "ms");
-    if (workers == kGoalWorkers || workers == maxWorkers) ratioAtGoal = Median(ratios);
   }
-  report.Goal("at least 0.90 of the bound at W = " + std::to_string(maxWorkers),
-              ratioAtGoal >= kGoalRatio);
+  for (int m = 0; m < 2; ++m) {
+    const std::string name = std::to_string(modes[m]) + " at a time: ";
+    report.Line(name + "items/s (bound W/(req x latency))", Median(rates[m]), "items/s",
+                Median(bounds[m]), "bound");
+    report.Info(name + "requests per item served", Median(requests[m]), "requests");
+    report.Info(name + "new connections per worker and host", Median(connections[m]), "conn");
+    report.Info(name + "CPU time of vistrel-cli per item", Median(cpu[m]), "ms");
+    report.Info(name + "CPU time of the stand-in per item", Median(simCpu[m]), "ms");
+  }
+  report.Line(std::to_string(transfers) + " at a time against 1 at a time", Median(rates[1]),
+              "items/s", Median(rates[0]), "items/s");
+  report.Goal("at least 2.5 times the bound with " + std::to_string(transfers) +
+                  " pictures at a time, W = " + std::to_string(workers),
+              Median(ratios[1]) >= kGoalRatio);
+  report.Goal("one at a time: at most 1 new connection per worker and host",
+              Median(connections[0]) <= 1.0);
+  // HTTP/1.1 carries one transfer at a time on a connection, so N at once need N connections.
+  report.Goal(std::to_string(transfers) + " at a time: at most 1 new connection per worker, host " +
+                  "and transfer at a time",
+              Median(connections[1]) <= transfers);
   return 0;
 }

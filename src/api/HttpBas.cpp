@@ -24,11 +24,15 @@ std::string THttpBas::FormBody(const TParamList& sParams) {
   return body;
 }
 
-bool THttpBas::Perform(THttpRequest& request, THttpResponse& response) {
+void THttpBas::Prepare(THttpRequest& request) {
   request.ReadTimeoutMs = kReadTimeoutMs;
   request.Headers.insert(request.Headers.begin(), MarketplaceRequestHeaders().begin(),
                          MarketplaceRequestHeaders().end());
-  bool ok = FTransfer.Perform(request, response);
+}
+
+bool THttpBas::Perform(THttpRequest& request, THttpResponse& response) {
+  Prepare(request);
+  bool ok = FTransfer->Perform(request, response);
   FLastError = ok ? std::string() : response.Error;
   return ok;
 }

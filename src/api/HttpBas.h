@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "api/ParamList.h"
@@ -25,6 +26,10 @@ class THttpBas {
   // -1 when the body is empty or on any failure.
   int GetFile(const std::string& url, std::string& targetStream);
 
+  // Sends this client's requests over the connections of `other` from now on, so that both
+  // reuse them (one connection cache for a worker's clients). Both must stay on one thread.
+  void ShareConnections(THttpBas& other) { FTransfer = other.FTransfer; }
+
   // Why the last call failed, for messages.
   const std::string& LastError() const { return FLastError; }
 
@@ -37,12 +42,15 @@ class THttpBas {
   static std::string FormEncode(const std::string& text);
 
  protected:
-  void SetLastError(std::string why) { FLastError = std::move(why); }
+  // The client's headers and read time-out, added to a request.
+  static void Prepare(THttpRequest& request);
+  THttpTransfer& Transfer() { return *FTransfer; }
+  void SetLastError(std::string error) { FLastError = std::move(error); }
 
  private:
   bool Perform(THttpRequest& request, THttpResponse& response);
 
-  THttpTransfer FTransfer;
+  std::shared_ptr<THttpTransfer> FTransfer = std::make_shared<THttpTransfer>();
   std::string FLastError;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,8 @@ const std::vector<std::string>& MarketplaceRequestHeaders();
 // One HTTP client over libcurl: HTTP/1.1, redirects followed (http and https only), no proxy
 // whatever the environment says, and the body inflated here by the reply's Content-Encoding
 // rather than by curl. Blocking; on the main thread it keeps the MainThread dispatcher's idle
-// hook running while it waits. One object per thread; the connection is kept alive between
-// calls.
+// hook running while it waits. One object per thread. Its connections stay open between calls
+// and are shared by every request it runs, one at a time or several at once.
 class THttpTransfer {
  public:
   THttpTransfer();
@@ -53,8 +55,31 @@ class THttpTransfer {
   // failure, whatever its Content-Encoding says. Never throws.
   bool Perform(const THttpRequest& request, THttpResponse& response);
 
+  // What PerformAll asks of its caller while it runs. Each may be empty.
+  struct THooks {
+    // Just before request i begins; false: it is not sent and fails (with the response's
+    // Error, when the hook set one).
+    std::function<bool(size_t i)> Start;
+    // Request i has ended; its response is filled and `ok` is what Perform would answer.
+    std::function<void(size_t i, bool ok)> Done;
+    // Asked between waits; true abandons the requests under way and begins no other.
+    std::function<bool()> Stopped;
+  };
+  // Runs the requests, at most `atOnce` at a time, begun in list order; `responses` gets one
+  // entry per request. False when it was stopped (requests not ended keep the error
+  // "stopped"). Never throws out of its own code; a hook's exception passes through after the
+  // transfers under way are abandoned.
+  bool PerformAll(const std::vector<THttpRequest>& requests, std::vector<THttpResponse>& responses,
+                  int atOnce, const THooks& hooks = {});
+
+  // Connections this client has opened so far.
+  long NewConnections() const { return FNewConnections; }
+
  private:
-  void* FCurl = nullptr;
+  struct TSlot;
+  void* FMulti = nullptr;
+  std::vector<std::unique_ptr<TSlot>> FSlots;  // easy handles kept for the next requests
+  long FNewConnections = 0;
 };
 
 }  // namespace vistrel

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +34,7 @@ const std::vector<std::pair<std::string, std::string>>& TInstallConfig::Defaults
       {"HelpUrl", ""},
       {"CodePage", "GBK"},
       {"DesKey", ""},
+      {"PictureTransfers", std::to_string(kDefaultPictureTransfers)},
   };
   return defaults;
 }
@@ -54,6 +56,15 @@ std::string TInstallConfig::Get(const std::string& key) const {
 void TInstallConfig::Set(const std::string& key, const std::string& value) {
   FValues[key] = value;
   if (key == "CodePage") SetAnsiCodePage(value);
+}
+
+int TInstallConfig::PictureTransfers() const {
+  const std::string text = Get("PictureTransfers");
+  int n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxPictureTransfers)
+    return kDefaultPictureTransfers;
+  return n;
 }
 
 bool TInstallConfig::Load(const std::filesystem::path& homeFolder, std::string* error) {

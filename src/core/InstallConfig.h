@@ -32,6 +32,12 @@ class TInstallConfig {
   std::string HelpUrl() const { return Get("HelpUrl"); }
   std::string CodePage() const { return Get("CodePage"); }
   std::string DesKey() const { return Get("DesKey"); }
+  // Pictures of one item a download worker fetches at a time, 1 to kMaxPictureTransfers; a
+  // value outside that range or not a number takes the default.
+  int PictureTransfers() const;
+  static constexpr int kMaxPictureTransfers = 16;
+  // As many as a browser opens to one host.
+  static constexpr int kDefaultPictureTransfers = 6;
 
   // Keys in the file's order, with their defaults (DesKey's default is empty: it is made).
   static const std::vector<std::pair<std::string, std::string>>& Defaults();

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "api/HttpBas.h"
 
@@ -14,6 +16,19 @@ class TGetImageCls : public THttpBas {
   // made or written, a transfer error, an empty body or one past the picture bound), with the
   // reason in LastError.
   int GetImage(const std::string& url, const std::string& fileName);
+
+  struct TImageJob {
+    std::string Url;
+    std::string FileName;
+    int Bytes = -1;  // as GetImage answers; -1 also for a job that never began
+    std::string Error;  // why it failed
+  };
+  // GetImage for each job, at most `atOnce` transfers at a time, begun in list order; each
+  // file is made just before its transfer. `onDone(i)` runs on this thread as job i ends.
+  // False when `stopped` answered true: transfers under way are abandoned (their files stay
+  // as they are) and later jobs never begin.
+  bool GetImages(std::vector<TImageJob>& jobs, int atOnce,
+                 const std::function<void(size_t i)>& onDone, const std::function<bool()>& stopped);
 };
 
 }  // namespace vistrel

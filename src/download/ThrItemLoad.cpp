@@ -2,6 +2,7 @@
 
 #include "api/AppKeyInfo.h"
 #include "api/GetAppKey.h"
+#include "core/InstallConfig.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "download/GetImageCls.h"
@@ -45,6 +46,8 @@ tThrItemLoad::tThrItemLoad(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
   FTaobaoClient =
       std::make_unique<TItemClient>(FAppKeyInfo.get(), MyComm ? MyComm->MaxReGetAppKeyCount() : 0);
   FGetImageCls = std::make_unique<TGetImageCls>();
+  FGetImageCls->ShareConnections(*FTaobaoClient);
+  FPictureTransfers = InstallConfig().PictureTransfers();
   if (MyComm) {
     FImageDescPath = MyComm->ImageDescPath();
     FImageItemPath = MyComm->ImageItemPath();
@@ -100,18 +103,24 @@ void tThrItemLoad::LoadCurrentItem() {
     return;
   }
   TItem& item = *Fitem_get_respons->Item;
+  if (FPictureTransfers > 1 && (FIsLoadImgA || FIsLoadImgB)) {
+    GetPicturesTogether(item);
+  } else {
+    if (FIsLoadImgA) {
+      WThrSt("正在下载宝贝图片...", 1);
+      FItemAdd.ImgAPassed = GetItemImage(item) && GetPropImage(item);
+    }
+    if (FIsLoadImgB) {
+      WThrSt("正在下载宝贝说明图片...", 1);
+      FItemAdd.IsimgBOk = GetDescImage(item.desc);
+    }
+  }
   if (FIsLoadImgA) {
-    WThrSt("正在下载宝贝图片...", 1);
-    FItemAdd.ImgAPassed = GetItemImage(item) && GetPropImage(item);
     // A picture that failed keeps the item among those to download again.
     bool all = FItemAdd.ImgAPassed;
     for (const auto& img : item.item_imgs) all = all && img->IsLoadOk;
     for (const auto& img : item.prop_imgs) all = all && img->IsLoadOk;
     FItemAdd.IsimgAOk = all;
-  }
-  if (FIsLoadImgB) {
-    WThrSt("正在下载宝贝说明图片...", 1);
-    FItemAdd.IsimgBOk = GetDescImage(item.desc);
   }
   // An interrupted item is not stored: its task goes back to waiting.
   if (Stopped()) return;

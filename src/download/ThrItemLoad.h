@@ -24,7 +24,8 @@ class tItemCls;
 // its pictures and its description pictures, stores the item and shows its progress in the
 // task's row and its own row. Everything that touches the task list, a row, the database or
 // the log is handed to the main thread, and the worker waits; transfers and picture files
-// run on the worker. It owns its HTTP clients.
+// run on the worker. It owns its HTTP clients, which share one set of open connections; an
+// item's pictures are fetched several at a time unless the installation says one.
 class tThrItemLoad {
  public:
   // Main thread. Builds the worker, enters it in `ItemLoadThrList` and starts it at once. When
@@ -62,6 +63,8 @@ class tThrItemLoad {
   bool GetItemImage(TItem& item);
   bool GetPropImage(TItem& item);
   bool GetDescImage(const std::string& desc);
+  bool FetchDescImage(const std::string& url);
+  void GetPicturesTogether(TItem& item);
   template <class TImg>
   bool GetImagePass(TObjectList<TImg>& images, const char* eachText, const char* doneText);
 
@@ -78,6 +81,7 @@ class tThrItemLoad {
   std::string FImageDescPath, FImageItemPath;
   int FReGetDescDiff = 0;
   std::unique_ptr<TDecsImage> FDecsImage;
+  int FPictureTransfers = 1;
 
   // The held task's values, copied on the main thread when it was taken.
   std::string FNum_iid;

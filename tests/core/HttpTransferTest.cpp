@@ -2,6 +2,7 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <thread>
 
 #include "core/HttpTransfer.h"
@@ -116,6 +117,16 @@ class HttpTransferTest : public ::testing::Test {
       res.set_header("Content-Encoding", "gzip");
       res.set_content(Compress(std::string(8 << 20, '\0'), 16 + 15), "image/jpeg");
     });
+    // Answers its number after a pause, keeping count of the requests in progress.
+    server.Get(R"(/slow/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      int now = ++inProgress;
+      for (int peak = mostAtOnce; now > peak && !mostAtOnce.compare_exchange_weak(peak, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      --inProgress;
+      if (req.matches[1] == "404") res.status = 404;
+      res.set_content("n" + std::string(req.matches[1]), "text/plain");
+    });
     server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("Accept-Language"), "text/plain");
     });
@@ -128,6 +139,7 @@ class HttpTransferTest : public ::testing::Test {
     return r;
   }
   test::TCaptureServer server;
+  std::atomic<int> inProgress{0}, mostAtOnce{0};
 };
 
 }  // namespace
@@ -191,4 +203,59 @@ TEST_F(HttpTransferTest, BodiesPastTheBoundFailTheirRequestOnly) {
   EXPECT_EQ(res.Body.size(), 3u << 20);
   ASSERT_TRUE(http.Perform(bomb, res)) << res.Error;
   EXPECT_EQ(res.Body.size(), 8u << 20);
+}
+
+TEST_F(HttpTransferTest, SeveralAtOnceKeepTheirOrderAndReuseTheirConnections) {
+  THttpTransfer http;
+  std::vector<THttpRequest> requests;
+  for (const char* n : {"1", "2", "404", "4", "5", "6", "7"})
+    requests.push_back(Get(Url("/slow/") + n));
+  std::vector<size_t> started, ended;
+  THttpTransfer::THooks hooks;
+  hooks.Start = [&](size_t i) {
+    started.push_back(i);
+    return true;
+  };
+  hooks.Done = [&](size_t i, bool ok) {
+    ended.push_back(i);
+    EXPECT_EQ(ok, i != 2) << i;
+  };
+  std::vector<THttpResponse> responses;
+  for (int round = 0; round < 2; ++round) {
+    started.clear();
+    ended.clear();
+    ASSERT_TRUE(http.PerformAll(requests, responses, 3, hooks));
+    EXPECT_EQ(started, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(ended.size(), 7u);
+    ASSERT_EQ(responses.size(), 7u);
+    for (size_t i = 0; i < responses.size(); ++i)
+      if (i != 2) EXPECT_EQ(responses[i].Body, "n" + std::to_string(i + 1));
+    EXPECT_EQ(responses[2].Status, 404);
+    EXPECT_EQ(responses[2].Error, "HTTP status 404");
+  }
+  EXPECT_EQ(mostAtOnce, 3);
+  EXPECT_EQ(http.NewConnections(), 3) << "the second round reuses the first round's";
+  THttpResponse one;
+  EXPECT_TRUE(http.Perform(Get(Url("/slow/8")), one));
+  EXPECT_EQ(http.NewConnections(), 3);
+}
+
+TEST_F(HttpTransferTest, AStopAbandonsTheRest) {
+  THttpTransfer http;
+  std::vector<THttpRequest> requests(6, Get(Url("/slow/1")));
+  int done = 0;
+  THttpTransfer::THooks hooks;
+  hooks.Done = [&](size_t, bool) { ++done; };
+  hooks.Stopped = [&] { return done > 0; };
+  std::vector<THttpResponse> responses;
+  EXPECT_FALSE(http.PerformAll(requests, responses, 2, hooks));
+  EXPECT_LE(done, 2);
+  EXPECT_EQ(responses.back().Error, "stopped");
+  // A refused start fails that request alone.
+  hooks.Stopped = nullptr;
+  hooks.Start = [](size_t i) { return i != 1; };
+  ASSERT_TRUE(http.PerformAll(requests, responses, 2, hooks));
+  EXPECT_EQ(responses[0].Body, "n1");
+  EXPECT_EQ(responses[1].Error, "not started");
+  EXPECT_EQ(responses[2].Body, "n1");
 }

@@ -18,6 +18,7 @@ void DownloadFixture::SetUp() {
   SetMainThread(&main);
   InstallConfig().Set("DesKey", "0123456789ABCDEF");
   FSavedApiUrl = InstallConfig().ApiUrl();
+  FSavedTransfers = InstallConfig().Get("PictureTransfers");
   MyComm->bStopGet = false;
 }
 
@@ -30,6 +31,7 @@ void DownloadFixture::TearDown() {
   MyComm->bStopGet = false;
   TItemStore::SetNow({});
   InstallConfig().Set("ApiUrl", FSavedApiUrl);
+  InstallConfig().Set("PictureTransfers", FSavedTransfers);
   SetMainThread(nullptr);
 }
 
@@ -75,6 +77,10 @@ void DownloadFixture::RunWorkers(int workers, std::chrono::seconds limit) {
   });
   running.FreeEnded();
   EXPECT_FALSE(late) << "the workers did not end";
+}
+
+void DownloadFixture::SetPictureTransfers(int n) {
+  InstallConfig().Set("PictureTransfers", std::to_string(n));
 }
 
 bool DownloadFixture::ServeUntil(const std::function<bool()>& done) {

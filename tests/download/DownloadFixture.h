@@ -46,6 +46,8 @@ class DownloadFixture : public ::testing::Test {
   std::string DescFolder() const;
   // How often the stand-in served `method`.
   int64_t MethodCalls(const std::string& method);
+  // The workers' pictures at a time (vistrel.conf's PictureTransfers), for this test only.
+  static void SetPictureTransfers(int n);
 
   TTestDataModule data;
   TQueueMainThread main;
@@ -57,6 +59,7 @@ class DownloadFixture : public ::testing::Test {
  private:
   std::unique_ptr<TMarketSim> FSim;
   std::string FSavedApiUrl;
+  std::string FSavedTransfers;
 };
 
 }  // namespace vistrel::test

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "DownloadFixture.h"
 #include "core/MyComm.h"
 #include "download/ItemCls.h"
@@ -70,11 +72,13 @@ const FaultCase kFaults[] = {
      true, tItemCls::kFailed, kDescFailed, true, 1, 0, 0},
 };
 
+// Each fault with pictures fetched one at a time and several at once.
 class WorkerFaultTest : public test::DownloadFixture,
-                        public ::testing::WithParamInterface<FaultCase> {};
+                        public ::testing::WithParamInterface<std::tuple<FaultCase, int>> {};
 
 TEST_P(WorkerFaultTest, EndsInThePartsStatusWithNothingLost) {
-  const FaultCase& c = GetParam();
+  const FaultCase& c = std::get<0>(GetParam());
+  SetPictureTransfers(std::get<1>(GetParam()));
   StartSim(OneItem());
   ASSERT_TRUE(Sim().Control(c.Control)) << c.Control;
   tItemCls& task = AddTask(ItemIds()[0], c.ImgA, c.ImgB);
@@ -110,8 +114,12 @@ TEST_P(WorkerFaultTest, EndsInThePartsStatusWithNothingLost) {
   EXPECT_EQ(workerView.Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WorkerFaultTest, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Faults, WorkerFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kFaults), ::testing::Values(1, 4)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "AtATime";
+                         });
 
 class WorkerFaults : public test::DownloadFixture {};
 

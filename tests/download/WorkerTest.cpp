@@ -83,6 +83,8 @@ TEST_F(Workers, WorkersBeyondTheWaitingTasksEndAtOnce) {
 
 TEST_F(Workers, StopDuringThePicturePassesLeavesTheItemUnstoredAndItsTaskWaiting) {
   StartSim(Shop(1, 3));
+  // One picture at a time: the stop lands between two of them.
+  SetPictureTransfers(1);
   tItemCls& task = AddTask(ItemIds()[0], true, true);
   // Stop as the first main picture begins: it is still written, nothing after it.
   workerView.SetOnChange([&](const TTextListView::TRowText& row) {

@@ -235,6 +235,32 @@ TEST(MarketSimFaults, LatencyDelaysEveryRequest) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 }
 
+TEST(MarketSimFaults, ANewConnectionIsCountedByItsHostAndPaysItsSetUpOnce) {
+  TMarketSim sim(FixtureOptions({"--connect-latency-ms", "300"}));
+  auto connections = [&] {
+    auto stats = ParseJson(sim.Get("/_stats"));
+    return std::make_pair(stats["connections"].GetInt64(),
+                          stats["connections_by_host"].MemberCount());
+  };
+  httplib::Client kept("127.0.0.1", sim.Port());
+  kept.set_keep_alive(true);
+  auto timed = [](httplib::Client& client) {
+    auto start = std::chrono::steady_clock::now();
+    auto res = client.Get("/item.htm?id=1234567890");
+    EXPECT_TRUE(res && res->status == 200);
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_GE(timed(kept), std::chrono::milliseconds(300));
+  timed(kept);
+  EXPECT_EQ(connections(), std::make_pair(int64_t{1}, rapidjson::SizeType{1}))
+      << "the kept connection counts once";
+  httplib::Client other("127.0.0.1", sim.Port());
+  EXPECT_GE(timed(other), std::chrono::milliseconds(300));
+  EXPECT_EQ(connections().first, 2);
+  ASSERT_TRUE(sim.Control(R"({"reset_stats":true})"));
+  EXPECT_EQ(connections().first, 0);
+}
+
 TEST(MarketSimFaults, CommandLineRulesApplyFromTheStart) {
   TMarketSim sim(FixtureOptions({"--fault", R"({"path":"/router/rest","status":500})"}));
   auto res = RawPost(sim.Port(), ItemBody("1234567890"));

@@ -46,6 +46,7 @@ TEST(MarketSimHarness, HelpNamesTheDefaultKeyAndEveryOption) {
                              "--fault",      "--max-stall-ms",   "--threads",
                              "--verbose"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_NE(help.find("--connect-latency-ms"), std::string::npos);
 }
 
 }  // namespace

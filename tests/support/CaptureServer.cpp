@@ -32,6 +32,9 @@ httplib::Server::Handler TCaptureServer::Capturing(httplib::Server::Handler hand
 }
 
 void TCaptureServer::Start() {
+  // Connections outlive a test's requests (the library's default closes them after 5), so
+  // their reuse can be counted.
+  FServer.set_keep_alive_max_count(1000);
   FPort = FServer.bind_to_any_port("127.0.0.1");
   if (FPort <= 0) throw std::runtime_error("the capture server found no free port");
   FThread = std::thread([this] { FServer.listen_after_bind(); });

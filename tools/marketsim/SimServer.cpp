@@ -18,6 +18,26 @@ namespace {
 
 // The API method of the request being served, for the request log line.
 thread_local std::string tLogNote;
+// The connection this thread serves has carried no marketplace request yet.
+thread_local bool tFreshConnection = false;
+
+// cpp-httplib's pool, which hands each accepted connection to one thread for its whole life;
+// the thread learns that a new connection begins.
+class TConnectionPool : public httplib::TaskQueue {
+ public:
+  explicit TConnectionPool(size_t threads) : FPool(threads) {}
+  void enqueue(std::function<void()> fn) override {
+    FPool.enqueue([fn = std::move(fn)] {
+      tFreshConnection = true;
+      fn();
+      tFreshConnection = false;
+    });
+  }
+  void shutdown() override { FPool.shutdown(); }
+
+ private:
+  httplib::ThreadPool FPool;
+};
 
 const char* const kJsonType = "application/json;charset=UTF-8";
 const char* const kHtmlType = "text/html;charset=GBK";
@@ -62,11 +82,12 @@ TSimServer::TSimServer(std::unique_ptr<TCatalogue> catalogue, TSimSettings setti
   for (const auto& rule : FSettings.Faults) FFaults.Add(rule);
 
   int threads = std::max(FSettings.Threads, 2);
-  FServer.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  FServer.new_task_queue = [threads] { return new TConnectionPool(threads); };
   // Headers and body go out in separate writes; without this, Nagle's algorithm and the
   // client's delayed acknowledgement cost 40 ms per reply.
   FServer.set_tcp_nodelay(true);
-  FServer.set_keep_alive_max_count(100);
+  // As a real picture host, which keeps a connection for many requests.
+  FServer.set_keep_alive_max_count(1000);
   FServer.set_keep_alive_timeout(5);
   FServer.set_payload_max_length(4 * 1024 * 1024);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
@@ -133,6 +154,12 @@ void TSimServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   FStats.CountRequest(path);
+  if (tFreshConnection) {
+    // A connection is counted, and pays its set-up, with its first marketplace request.
+    tFreshConnection = false;
+    FStats.CountConnection(req.get_header_value("Host"));
+    if (FSettings.ConnectLatencyMs > 0 && !Pause(FSettings.ConnectLatencyMs)) return;
+  }
   TParamList query = ParseForm(QueryOf(req.target)).value_or(TParamList());
   TRequestFacts facts{path, "", "", ""};
   TParamList apiParams;

@@ -27,7 +27,8 @@ struct TSimSettings {
   bool TimestampCheck = true;
   int64_t CallLimit = -1;  // calls each key may make; -1: no limit
   TBodyEncoding Encoding = TBodyEncoding::Auto;
-  int MaxStallMs = 30000;  // no request is held longer than this
+  int MaxStallMs = 30000;    // no request is held longer than this
+  int ConnectLatencyMs = 0;  // delay of the first request of each new connection
   std::vector<TKeyInfo> Keys;
   std::vector<TFaultRule> Faults;
 };

@@ -75,6 +75,12 @@ void TSimStats::CountFault() {
   ++FFaults;
 }
 
+void TSimStats::CountConnection(const std::string& host) {
+  std::lock_guard lock(FLock);
+  ++FConnections;
+  ++FConnectionHosts[host];
+}
+
 bool TSimStats::TryCall(const std::string& appKey, int64_t limit) {
   std::lock_guard lock(FLock);
   TKeyCounts& counts = FKeys[appKey];
@@ -85,8 +91,9 @@ bool TSimStats::TryCall(const std::string& appKey, int64_t limit) {
 
 void TSimStats::Reset() {
   std::lock_guard lock(FLock);
-  FRequests = FUnknownKeys = FFaults = 0;
+  FRequests = FUnknownKeys = FFaults = FConnections = 0;
   FPaths.clear();
+  FConnectionHosts.clear();
   FMethods.clear();
   FKeys.clear();
 }
@@ -111,6 +118,9 @@ std::string TSimStats::Json() const {
   w.Int64(FFaults);
   w.Key("unknown_key_requests");
   w.Int64(FUnknownKeys);
+  w.Key("connections");
+  w.Int64(FConnections);
+  counts("connections_by_host", FConnectionHosts);
   counts("paths", FPaths);
   counts("methods", FMethods);
   w.Key("keys");

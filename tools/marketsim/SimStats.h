@@ -40,6 +40,8 @@ class TSimStats {
   void CountMethod(const std::string& method);
   void CountError(const std::string& appKey, int code);
   void CountFault();
+  // A new client connection, by the Host it named.
+  void CountConnection(const std::string& host);
   // Counts a call against the key unless it has made `limit` calls already (limit -1: none).
   bool TryCall(const std::string& appKey, int64_t limit);
   void Reset();
@@ -51,8 +53,8 @@ class TSimStats {
     std::map<int, int64_t> Errors;
   };
   mutable std::mutex FLock;
-  int64_t FRequests = 0, FUnknownKeys = 0, FFaults = 0;
-  std::map<std::string, int64_t> FPaths, FMethods;
+  int64_t FRequests = 0, FUnknownKeys = 0, FFaults = 0, FConnections = 0;
+  std::map<std::string, int64_t> FPaths, FMethods, FConnectionHosts;
   std::map<std::string, TKeyCounts> FKeys;
 };
 

@@ -30,7 +30,9 @@ Addresses (BASE is the first line printed, http://127.0.0.1:PORT):
   GET  BASE/img/<host>/<path>                  pictures; <host> is where the marketplace keeps
                                                them (img0N.taobaocdn.com for its own pictures)
   GET  BASE/_catalogue                         shops, sids, nicks, item ids and titles (JSON)
-  GET  BASE/_stats                             requests per path and method; per app key:
+  GET  BASE/_stats                             requests per path and method; new connections
+                                               (in all and per Host header, each counted at
+                                               its first request outside /_*); per app key:
                                                requests, calls, errors by code (JSON)
   POST BASE/_control                           a JSON object of commands, all checked first:
        {"reset_stats":true}  {"clear_faults":true}  {"fault":RULE}  {"faults":[RULE,...]}
@@ -145,6 +147,9 @@ int main(int argc, char** argv) {
                "accept any well-formed timestamp (for fixed test vectors)");
   app.add_option("--latency-ms", latencyMs, "delay of every request")->check(CLI::Range(0, 600000));
   app.add_option("--latency-max-ms", latencyMaxMs, "with --latency-ms: a random delay up to this")
+      ->check(CLI::Range(0, 600000));
+  app.add_option("--connect-latency-ms", settings.ConnectLatencyMs,
+                 "more delay of the first request of each new connection (its set-up)")
       ->check(CLI::Range(0, 600000));
   app.add_option("--encoding", encoding,
                  "Content-Encoding of replies: auto, none, gzip, GZIP, deflate, deflate-raw")
