@@ -14,3 +14,15 @@ if(VISTREL_SANITIZE)
   target_compile_options(vistrel_options INTERFACE -fsanitize=${VISTREL_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(vistrel_options INTERFACE -fsanitize=${VISTREL_SANITIZE})
 endif()
+
+# libFuzzer targets (tests/fuzz): the whole build gets coverage instrumentation and
+# AddressSanitizer with UndefinedBehaviorSanitizer, every undefined behaviour fatal.
+if(VISTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VISTREL_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  target_compile_options(vistrel_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(vistrel_options INTERFACE -fsanitize=address,undefined)
+endif()
