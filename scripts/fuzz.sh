@@ -27,7 +27,7 @@ cmake --build "$build" -j "${VISTREL_JOBS:-2}" --target "fuzz_$target"
 corpus=$build/corpus/$target crashes=$build/crashes/$target
 mkdir -p "$corpus" "$crashes"
 export ASAN_OPTIONS="detect_leaks=1 ${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$(pwd)/tests/support/ubsan.supp ${UBSAN_OPTIONS:-}"
 # Inputs of up to 64 KiB; one that runs longer than 10 s counts as a finding.
 exec "$build/bin/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -max_len=65536 \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" \

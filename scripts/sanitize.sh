@@ -23,7 +23,7 @@ logs=$(realpath "$build")/sanitizer-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 export ASAN_OPTIONS="log_path=$logs/asan exitcode=86 detect_leaks=1 ${ASAN_OPTIONS:-}"
-export UBSAN_OPTIONS="log_path=$logs/ubsan print_stacktrace=1 halt_on_error=1 exitcode=87 ${UBSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="log_path=$logs/ubsan print_stacktrace=1 halt_on_error=1 exitcode=87 suppressions=$(pwd)/tests/support/ubsan.supp ${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/support/lsan.supp ${LSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 

@@ -56,6 +56,21 @@ TEST(AdjustPrice, WithoutTheFlagThePriceStays) {
   EXPECT_EQ(rules.AdjustPrice(Money("10.3")), Money("10.3"));
 }
 
+TEST(AdjustPrice, StopsAtTheEndsOfTheMoneyRange) {
+  // A sum or a rate past the largest amount would otherwise wrap round to a negative price.
+  const TCurrency kMax{INT64_MAX}, kMin{INT64_MIN};
+  TFilerDescCls rules;
+  rules.SetFilerOption(tFilerOptions{foAdjustPrice});
+  rules.AdjustPriceCount = kMax;
+  EXPECT_EQ(rules.AdjustPrice(kMax), kMax);
+  rules.AdjustPriceCount = kMin;
+  EXPECT_EQ(rules.AdjustPrice(kMin), kMin);
+  rules.AdjustPriceType = 1;
+  rules.AdjustPriceRate = Money("300");
+  EXPECT_EQ(rules.AdjustPrice(kMax), kMax);
+  EXPECT_EQ(rules.AdjustPrice(kMin), kMin);
+}
+
 TEST(ChangeQuantity, FollowsTheFlag) {
   TFilerDescCls rules;
   rules.ChgCount = 30;
