@@ -150,6 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xff"
                    "aB\xfe"}));
 
+TEST(DoRegEx, RefusesAResultPastItsLimit) {
+  // An empty pattern puts the replacement between every two characters.
+  const std::string text(20000, 'a'), rep(1000, 'b');
+  std::string result = "kept", error;
+  EXPECT_FALSE(TFilerDescCls::DoRegEx(text, "", rep, result, &error));
+  EXPECT_NE(error.find("结果超过 16 MB"), std::string::npos) << error;
+  EXPECT_EQ(result, "kept");
+  ASSERT_TRUE(TFilerDescCls::DoRegEx(text, "", "b", result, &error)) << error;
+  EXPECT_EQ(result.size(), 40001u);
+}
+
 TEST(DoRegExList, EachRuleWorksOnTheResultOfTheOneBefore) {
   TFilerDescCls rules;
   std::string result;

@@ -18,16 +18,21 @@ using vistrel::fuzz::TFuzzInput;
 
 namespace {
 
-// The Paipai layout writes the description beside the package; a folder of our own for it.
+// The Paipai layout writes the description beside the package; a folder of our own for it,
+// never destroyed, so that the clean-up at exit can still name it.
 const std::string& DescFolder() {
-  static const std::string folder = [] {
+  static const std::string* const folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vistrel-fuzz-XXXXXX").string();
     const char* made = mkdtemp(pattern.data());
     if (!made) std::abort();
-    std::atexit([] { std::filesystem::remove_all(DescFolder()); });
-    return std::string(made) + "/";
+    auto* path = new std::string(std::string(made) + "/");
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(DescFolder(), ec);
+    });
+    return path;
   }();
-  return folder;
+  return *folder;
 }
 
 // Dates as a stored record can hold them: years 1 to 9999.
