@@ -14,3 +14,17 @@ if(VISTREL_SANITIZE)
   target_compile_options(vistrel_options INTERFACE -fsanitize=${VISTREL_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(vistrel_options INTERFACE -fsanitize=${VISTREL_SANITIZE})
 endif()
+
+# libFuzzer targets (tests/fuzz): the whole build gets coverage instrumentation and
+# AddressSanitizer with UndefinedBehaviorSanitizer, every undefined behaviour fatal except
+# pointer overflow, which stays reportable so that tests/support/ubsan.supp can pass RapidJSON's
+# harmless offset on its empty stack; scripts/fuzz.sh makes every other report fatal.
+if(VISTREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VISTREL_FUZZ needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  target_compile_options(vistrel_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fsanitize-recover=pointer-overflow -fno-omit-frame-pointer)
+  target_link_options(vistrel_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -40,9 +40,11 @@ std::unique_ptr<TJsonDocument> TTaobaoClientBase::MySendData(const TSendBas& req
 
 std::unique_ptr<TJsonDocument> TTaobaoClientBase::ParseReply(const std::string& replyStream) {
   auto doc = std::make_unique<TJsonDocument>();
-  // Iterative, so a hostile nesting depth cannot exhaust the stack.
-  doc->Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag |
-             rapidjson::kParseIterativeFlag>(replyStream.data(), replyStream.size());
+  // Iterative, so a hostile nesting depth cannot exhaust the stack. Not at full precision:
+  // that path of RapidJSON 1.1 reads a zero with a large exponent ("0e40") through an undefined
+  // bit count, and the platform's numbers are integers or short decimals, read exactly anyway.
+  doc->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
+      replyStream.data(), replyStream.size());
   if (doc->HasParseError()) return nullptr;
   return doc;
 }

@@ -33,13 +33,14 @@ class TTaobaoClientBase : public THttpBas {
   // reply that is not JSON. A reply with another error code is answered as it is.
   std::unique_ptr<TJsonDocument> ExecuteRequest(const TSendBas& request);
 
+  // A reply's text as a JSON document; none when it is not well-formed JSON in UTF-8.
+  static std::unique_ptr<TJsonDocument> ParseReply(const std::string& replyStream);
+
  protected:
   std::unique_ptr<TJsonDocument> MySendData(const TSendBas& request, TParamList& sParams,
                                             std::string& replyStream, TError_response& errorRecord);
 
  private:
-  static std::unique_ptr<TJsonDocument> ParseReply(const std::string& replyStream);
-
   tAppKeyInfo* FAppKeyInfo;
   int FMAX_TRY_APPKEY;
   int FSendCount = 0;

@@ -44,10 +44,12 @@ bool TCurrency::TryParse(const std::string& text, TCurrency& out) {
 }
 
 std::string TCurrency::ToFixed4() const {
-  int64_t a = Units < 0 ? -Units : Units;
+  // Unsigned, so that the most negative amount has a magnitude too.
+  uint64_t a = Units < 0 ? 0 - static_cast<uint64_t>(Units) : static_cast<uint64_t>(Units);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%s%lld.%04lld", Units < 0 ? "-" : "",
-                static_cast<long long>(a / kScale), static_cast<long long>(a % kScale));
+  std::snprintf(buf, sizeof buf, "%s%llu.%04llu", Units < 0 ? "-" : "",
+                static_cast<unsigned long long>(a / kScale),
+                static_cast<unsigned long long>(a % kScale));
   return buf;
 }
 

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "filter/FilerDescCls.h"
 #include "filter/RegEx.h"
 
@@ -57,9 +59,17 @@ bool TFilerDescCls::TransformTitle(const std::string& title, std::string& result
   return true;
 }
 
+// Amounts past the range of the money type stop at its ends instead of wrapping round.
+static TCurrency ClampedCurrency(__int128 units) {
+  constexpr __int128 kMin = std::numeric_limits<int64_t>::min();
+  constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
+  return TCurrency{static_cast<int64_t>(units < kMin ? kMin : units > kMax ? kMax : units)};
+}
+
 TCurrency TFilerDescCls::AdjustPrice(TCurrency price) const {
   if (!FFilerOption.Contains(foAdjustPrice)) return price;
-  if (AdjustPriceType == 0) return TCurrency{price.Units + AdjustPriceCount.Units};
+  if (AdjustPriceType == 0)
+    return ClampedCurrency(static_cast<__int128>(price.Units) + AdjustPriceCount.Units);
   // Exact in integers: price * (100 + rate) / 100 in yuan is this numerator over kDen.
   constexpr __int128 kHundred = 100 * TCurrency::kScale;
   constexpr __int128 kDen = kHundred * TCurrency::kScale;
@@ -70,7 +80,7 @@ TCurrency TFilerDescCls::AdjustPrice(TCurrency price) const {
     rest += kDen;
   }
   if (2 * rest > kDen || (2 * rest == kDen && yuan % 2 != 0)) yuan += 1;
-  return TCurrency{static_cast<int64_t>(yuan * TCurrency::kScale)};
+  return ClampedCurrency(yuan * TCurrency::kScale);
 }
 
 int64_t TFilerDescCls::ChangeQuantity(int64_t num) const {

@@ -61,14 +61,6 @@ std::vector<TRepPiece> ParseReplacement(const std::string& rep, uint32_t groupCo
   return pieces;
 }
 
-// Length of the character at `pos`, taking CR LF as one line break.
-size_t CharLength(const std::string& s, size_t pos) {
-  if (s[pos] == '\r' && pos + 1 < s.size() && s[pos + 1] == '\n') return 2;
-  size_t next = pos + 1;
-  while (next < s.size() && (static_cast<unsigned char>(s[next]) & 0xC0) == 0x80) ++next;
-  return next - pos;
-}
-
 }  // namespace
 
 std::shared_ptr<const TRegEx> TRegEx::Compile(const std::string& pattern, std::string* error) {
@@ -105,6 +97,12 @@ bool TRegEx::Replace(const std::string& subject, const std::string& rep, std::st
     if (error) *error = "正则表达式“" + FPattern + "”执行失败：内存不足";
     return false;
   }
+  auto tooLong = [&] {
+    if (error)
+      *error = "正则表达式“" + FPattern + "”执行失败：结果超过 " +
+               std::to_string(kMaxResultBytes >> 20) + " MB";
+    return false;
+  };
   const auto* subj = reinterpret_cast<PCRE2_SPTR>(subject.data());
   const size_t len = subject.size();
   std::string result;
@@ -113,13 +111,7 @@ bool TRegEx::Replace(const std::string& subject, const std::string& rep, std::st
   uint32_t options = 0;
   while (start <= len) {
     int rc = pcre2_match(FCode, subj, len, start, options, md.get(), nullptr);
-    if (rc == PCRE2_ERROR_NOMATCH) {
-      if (options == 0 || start >= len) break;
-      // The empty match here could not be followed by a longer one: step over one character.
-      start += CharLength(subject, start);
-      options = 0;
-      continue;
-    }
+    if (rc == PCRE2_ERROR_NOMATCH) break;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
     if (rc < 0 || ov[0] > ov[1]) {
       if (error)
@@ -137,8 +129,12 @@ bool TRegEx::Replace(const std::string& subject, const std::string& rep, std::st
         result.append(subject, ov[2 * p.Group], ov[2 * p.Group + 1] - ov[2 * p.Group]);
       }
     }
+    if (result.size() > kMaxResultBytes) return tooLong();
     copied = ov[1];
-    options = ov[0] == ov[1] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+    // After an empty match the next one must not be empty at the same place. The search is
+    // not anchored there: anchoring at match time bypasses the JIT, and the interpreter's
+    // check of the rest of the subject on every call made empty matches quadratic.
+    options = ov[0] == ov[1] ? PCRE2_NOTEMPTY_ATSTART : 0;
     start = ov[1];
   }
   if (!matched) {
@@ -146,6 +142,7 @@ bool TRegEx::Replace(const std::string& subject, const std::string& rep, std::st
     return true;
   }
   result.append(subject, copied, std::string::npos);
+  if (result.size() > kMaxResultBytes) return tooLong();
   out = std::move(result);
   return true;
 }

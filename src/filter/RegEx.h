@@ -18,11 +18,17 @@ class TRegEx {
   TRegEx(const TRegEx&) = delete;
   TRegEx& operator=(const TRegEx&) = delete;
 
+  // The longest text a replacement may make: a rule that matches the empty string inserts its
+  // replacement between every two characters, and a few such rules in a row grow a description
+  // geometrically.
+  static constexpr size_t kMaxResultBytes = 16u << 20;
+
   const std::string& Pattern() const { return FPattern; }
 
   // Every non-overlapping match replaced by `rep`, in which "$n" or "\n" stands for the text of
   // group n (0: the whole match) and "$$", "\$" and "\\" for the character itself. False, with
-  // the reason in `error`, when the matcher gives up (a limit of PCRE2 was reached).
+  // the reason in `error`, when the matcher gives up (a limit of PCRE2 was reached) or the
+  // result would pass kMaxResultBytes.
   bool Replace(const std::string& subject, const std::string& rep, std::string& out,
                std::string* error = nullptr) const;
 

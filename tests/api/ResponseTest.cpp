@@ -3,6 +3,7 @@
 #include "api/ErrorResponse.h"
 #include "api/ItemGet.h"
 #include "api/ShopGet.h"
+#include "api/TaobaoClient.h"
 
 using namespace vistrel;
 
@@ -245,3 +246,17 @@ TEST(ShopGet, ReadsShopAndScoreAndClearsAMissingScore) {
 }
 
 }  // namespace
+
+TEST(ReplyParse, ReadsNumbersExactlyAndZeroWithAnyExponent) {
+  std::unique_ptr<TJsonDocument> reply = TTaobaoClientBase::ParseReply(
+      R"({"item_get_response":{"item":{"num_iid":520000000001,"cid":0e40,"num":0E-400,)"
+      R"("price":99.99,"post_fee":12.5e0}}})");
+  ASSERT_TRUE(reply);
+  Titem_get_respons response;
+  ASSERT_EQ(response.GetData(reply.get()), 1);
+  EXPECT_EQ(response.Item->num_iid, "520000000001");
+  EXPECT_EQ(response.Item->cid, 0);
+  EXPECT_EQ(response.Item->num, 0);
+  EXPECT_EQ(response.Item->price.ToFixed4(), "99.9900");
+  EXPECT_EQ(response.Item->post_fee.ToFixed4(), "12.5000");
+}

@@ -69,4 +69,6 @@ TEST(Currency, FixedFourDecimals) {
   ASSERT_TRUE(TCurrency::TryParse("99.50", c));
   EXPECT_EQ(c.ToFixed4(), "99.5000");
   EXPECT_EQ(TCurrency::FromDouble(99.5).Units, 995000);
+  EXPECT_EQ(TCurrency{INT64_MAX}.ToFixed4(), "922337203685477.5807");
+  EXPECT_EQ(TCurrency{INT64_MIN}.ToFixed4(), "-922337203685477.5808");
 }

@@ -56,6 +56,21 @@ TEST(AdjustPrice, WithoutTheFlagThePriceStays) {
   EXPECT_EQ(rules.AdjustPrice(Money("10.3")), Money("10.3"));
 }
 
+TEST(AdjustPrice, StopsAtTheEndsOfTheMoneyRange) {
+  // A sum or a rate past the largest amount would otherwise wrap round to a negative price.
+  const TCurrency kMax{INT64_MAX}, kMin{INT64_MIN};
+  TFilerDescCls rules;
+  rules.SetFilerOption(tFilerOptions{foAdjustPrice});
+  rules.AdjustPriceCount = kMax;
+  EXPECT_EQ(rules.AdjustPrice(kMax), kMax);
+  rules.AdjustPriceCount = kMin;
+  EXPECT_EQ(rules.AdjustPrice(kMin), kMin);
+  rules.AdjustPriceType = 1;
+  rules.AdjustPriceRate = Money("300");
+  EXPECT_EQ(rules.AdjustPrice(kMax), kMax);
+  EXPECT_EQ(rules.AdjustPrice(kMin), kMin);
+}
+
 TEST(ChangeQuantity, FollowsTheFlag) {
   TFilerDescCls rules;
   rules.ChgCount = 30;
@@ -134,6 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "b", "B",
                    "\xff"
                    "aB\xfe"}));
+
+TEST(DoRegEx, RefusesAResultPastItsLimit) {
+  // An empty pattern puts the replacement between every two characters.
+  const std::string text(20000, 'a'), rep(1000, 'b');
+  std::string result = "kept", error;
+  EXPECT_FALSE(TFilerDescCls::DoRegEx(text, "", rep, result, &error));
+  EXPECT_NE(error.find("结果超过 16 MB"), std::string::npos) << error;
+  EXPECT_EQ(result, "kept");
+  ASSERT_TRUE(TFilerDescCls::DoRegEx(text, "", "b", result, &error)) << error;
+  EXPECT_EQ(result.size(), 40001u);
+}
 
 TEST(DoRegExList, EachRuleWorksOnTheResultOfTheOneBefore) {
   TFilerDescCls rules;
