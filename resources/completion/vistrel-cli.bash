@@ -3,7 +3,7 @@
 _vistrel_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local global_opts="--home --data --yes --quiet --help --version"
-    local commands="crawl download export filter item items keys rules settings shop version"
+    local commands="compact crawl download export filter item items keys rules settings shop version"
 
     # Values of the options that take one.
     case $prev in
@@ -111,6 +111,9 @@ _vistrel_cli() {
                     fi
                     ;;
             esac
+            ;;
+        compact)
+            opts="--help --when-worth-it"
             ;;
         crawl)
             opts="--help --shop --keyword --from --to --json"

@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include "core/DataCompactor.h"
 #include "core/MyComm.h"
 #include "core/Schema.h"
 #include "core/UserDialogs.h"
@@ -42,13 +43,7 @@ bool TdmData::MyCompactDatabase() {
   qryTempA.Close();
   qryTempB.Close();
   qryAppKey.Close();
-  try {
-    // VACUUM rewrites the file in one transaction: it either completes or changes nothing.
-    conData.Db().exec("VACUUM");
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return TDataCompactor(DataFile()).Compact();
 }
 
 }  // namespace vistrel

@@ -27,7 +27,7 @@ class TdmData {
   // "连接数据库失败！" and answers false; an unreadable or foreign file is left as it is.
   bool DataModuleCreate();
 
-  // Compacts the database; a failure is ignored and leaves the file as it was.
+  // Compacts the database (TDataCompactor, any thread); a failure leaves the file as it was.
   bool MyCompactDatabase();
 
   std::filesystem::path DataFile() const;

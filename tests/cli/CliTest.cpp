@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "support/CliRunner.h"
+#include "support/FreePages.h"
 
 using namespace vistrel;
 
@@ -131,4 +132,22 @@ TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
         EXPECT_TRUE(offeredOptions.count(o)) << command << " " << sub << " " << o;
     }
   }
+}
+
+TEST(Cli, CompactRunsOnRequestAndWhenWorthItOnlyThen) {
+  test::TCliRunner cli;
+  ASSERT_EQ(cli.Run("settings set kept value"), 0) << cli.Out;
+  const auto file = cli.Data() / "Data.db";
+  ASSERT_EQ(cli.Run("compact --when-worth-it"), 0) << cli.Out;
+  EXPECT_TRUE(cli.Has("不需要压缩")) << cli.Out;
+  EXPECT_FALSE(cli.Has("压缩数据库完成")) << cli.Out;
+
+  test::LeaveFreePages(file, 200);
+  ASSERT_EQ(cli.Run("compact --when-worth-it"), 0) << cli.Out;
+  EXPECT_TRUE(cli.Has("压缩数据库完成")) << cli.Out;
+  ASSERT_EQ(cli.Run("compact"), 0) << cli.Out;
+  EXPECT_TRUE(cli.Has("空闲页 0 / ")) << cli.Out;
+  EXPECT_TRUE(cli.Has("压缩数据库完成")) << cli.Out;
+  ASSERT_EQ(cli.Run("settings get kept"), 0);
+  EXPECT_EQ(cli.Out, "value\n");
 }

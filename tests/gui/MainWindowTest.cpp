@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -13,6 +14,7 @@
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/SizePanel.h"
 #include "gui/widgets/WorkWindow.h"
+#include "support/FreePages.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -26,7 +28,9 @@ class TFakeWork : public TWorkWindow {
     setWindowTitle(caption);
   }
   bool MyCloseQuery() override { return FMayClose; }
+  bool Busy() const override { return FBusy; }
   bool FMayClose;
+  bool FBusy = false;
 };
 
 // A work window that, asked whether it may close, closes the main window again: a second click
@@ -324,6 +328,35 @@ class MainWindowTest : public QObject {
     QVERIFY(ApplyTheme("Emerald Light Slate"));
     QVERIFY(qApp->styleSheet().contains("#10b981"));
     qApp->setStyleSheet(QString());
+  }
+
+  void compactionFromTheMenuRunsOnceAndLogsItsEnd() {
+    LeaveFreePages(F->Data.Data->DataFile(), 300);
+    QVERIFY(Main->menuBar()->actions().first()->menu()->actions().contains(Main->actCompact));
+    Main->actCompact->trigger();
+    QVERIFY(!Main->actCompact->isEnabled());
+    Main->actCompact->trigger();  // a second click while it runs
+    QTRY_VERIFY_WITH_TIMEOUT(Main->actCompact->isEnabled(), 30000);
+    const QString log = Main->redtLog->toPlainText();
+    QCOMPARE(log.count(QStringLiteral("正在压缩数据库...")), 1);
+    QVERIFY2(log.contains(QStringLiteral("压缩数据库完成：")), qPrintable(log));
+    TDataCompactor::TFreeSpace space;
+    QVERIFY(TDataCompactor(F->Data.Data->DataFile()).ReadFreeSpace(space));
+    QCOMPARE(space.FreePages, 0LL);
+    // The data module's connection goes on after the file was rewritten under it.
+    QVERIFY(MyComm->SetKey("after", "1"));
+    QCOMPARE(MyComm->GetKey("after", ""), std::string("1"));
+  }
+
+  void compactionWaitsForABusyWindow() {
+    auto* busy = new TFakeWork(QStringLiteral("busy"), true);
+    busy->FBusy = true;
+    Main->ShowFormTab(busy);
+    Main->actCompact->trigger();
+    QCOMPARE(BoxTexts(F->Dialogs),
+             std::vector<std::string>{"请先停止下载和导出任务，再压缩数据库！"});
+    QVERIFY(Main->actCompact->isEnabled());
+    QVERIFY(!Main->redtLog->toPlainText().contains(QStringLiteral("压缩数据库")));
   }
 
   void everyActionHasItsPicture() {

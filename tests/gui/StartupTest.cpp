@@ -11,12 +11,14 @@
 #include <thread>
 
 #include "GuiTestSupport.h"
+#include "core/DataCompactor.h"
 #include "core/Digest.h"
 #include "core/MainThread.h"
 #include "gui/main/GetSysSetThr.h"
 #include "gui/main/SingleInstance.h"
 #include "gui/main/frmSplash.h"
 #include "gui/widgets/GuiDialogs.h"
+#include "support/FreePages.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -192,6 +194,29 @@ class StartupTest : public QObject {
     QVERIFY(!splash.lblVar->text().isEmpty());
     QVERIFY(WaitForStartUpThread(0));
     frmSplash = nullptr;
+  }
+
+  void startUpCompactsOnlyWhenAFifthIsFree_data() {
+    QTest::addColumn<int>("freePages");
+    QTest::addColumn<int>("usedPages");
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("a tenth free") << 50 << 450 << false;
+    QTest::newRow("most free") << 300 << 0 << true;
+  }
+  void startUpCompactsOnlyWhenAFifthIsFree() {
+    QFETCH(int, freePages);
+    QFETCH(int, usedPages);
+    QFETCH(bool, compacted);
+    TGuiFixture f;
+    LeaveFreePages(f.Data.Data->DataFile(), freePages, usedPages);
+    TGetSysSetThr* thr = TGetSysSetThr::Create(f.Data.Dir.Str());
+    QSignalSpy ended(thr, &QThread::finished);
+    QVERIFY(ended.wait(20000));
+    TDataCompactor::TFreeSpace space;
+    QVERIFY(TDataCompactor(f.Data.Data->DataFile()).ReadFreeSpace(space));
+    QCOMPARE(space.FreePages == 0, compacted);
+    QVERIFY(space.FreePages >= freePages * 9 / 10 || compacted);
+    QCOMPARE(MyComm->AppKeyGetMaxErr(), 5);
   }
 
   void splashMessageOnlyWhileTheSplashIsShown() {

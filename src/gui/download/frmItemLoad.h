@@ -52,6 +52,7 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   // The main window asks before it closes the tab: yes when idle or when the whole program is
   // leaving; otherwise "请先停止任务..." and no.
   bool MyCloseQuery() override;
+  bool Busy() const override { return !FStop || Collecting(); }
 
   // --- Buttons ---------------------------------------------------------------------------------
   void btnStartClick();

@@ -35,6 +35,7 @@ class TfrmItemExpent : public TWorkWindow, public IExportObserver {
   bool Running() const { return FRun->Running(); }
   // A run going on is stopped and waited for (the events keep flowing); then true.
   bool MyCloseQuery() override;
+  bool Busy() const override { return Running(); }
   // The layout chosen: 0 Taobao Assistant 5.x, 1 4.x, 2 Paipai.
   int ExpType() const;
   TExportRun& Run() { return *FRun; }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/CommonFuncs.h"
+#include "core/DataCompactor.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/dmData.h"
@@ -39,7 +40,11 @@ void TGetSysSetThr::run() {
 void TGetSysSetThr::Execute() {
   try {
     MyCommInitThr();
-    MainThread().Run([this] { MyCommInit(); });
+    std::filesystem::path dataFile;
+    MainThread().Run([&] { dataFile = MyCommInit(); });
+    // On this thread, through a connection of its own: the main thread keeps painting the
+    // splash while a large file is rewritten.
+    if (!dataFile.empty()) TDataCompactor(dataFile).CompactWhenWorthIt();
     MainThread().Run([this] { ReadSysSet(); });
     MainThread().Run([this] { DoLoadOver(); });
     // The last message stays up while the main thread keeps serving its events.
@@ -55,9 +60,9 @@ void TGetSysSetThr::MyCommInitThr() {
   MyComm->MySoftPath = WithTrailingSeparator(FHomeFolder);
 }
 
-void TGetSysSetThr::MyCommInit() {
+std::filesystem::path TGetSysSetThr::MyCommInit() {
   lblMeg("正在进行系统初始化...");
-  if (dmData) dmData->MyCompactDatabase();
+  return dmData ? dmData->DataFile() : std::filesystem::path();
 }
 
 void TGetSysSetThr::ReadSysSet() {

@@ -2,13 +2,15 @@
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 namespace vistrel {
 
-// The start-up thread: fills the program's folder and version, then has the main thread compact
-// the database and read the settings while the splash tells what is going on, and keeps the
-// splash's last message up for a moment. QThread's finished() tells when it has ended.
+// The start-up thread: fills the program's folder and version, compacts the database when its
+// free pages are worth it and has the main thread read the settings while the splash tells
+// what is going on, and keeps the splash's last message up for a moment. QThread's finished() tells
+// when it has ended.
 class TGetSysSetThr : public QThread {
   Q_OBJECT
  public:
@@ -37,7 +39,8 @@ class TGetSysSetThr : public QThread {
 
   void Execute();
   void MyCommInitThr();
-  void MyCommInit();
+  // The splash's message; answers the database file to compact (none without a database).
+  std::filesystem::path MyCommInit();
   void ReadSysSet();
   void DoLoadOver();
 

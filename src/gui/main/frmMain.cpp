@@ -14,7 +14,10 @@
 #include <QVBoxLayout>
 
 #include "core/MyComm.h"
+#include "core/UserDialogs.h"
+#include "core/dmData.h"
 #include "gui/keys/frmSetAppKey.h"
+#include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
@@ -81,6 +84,9 @@ void TfrmMain::CreateActions() {
   actSetSys = make("actSetSys", "参数设置", 5, true, &TfrmMain::actSetSysExecute);
   actHelp = make("actHelp", "使用帮助", 13, true, &TfrmMain::actHelpExecute);
   actExit = make("actExit", "退出系统", 0, true, nullptr);
+  actCompact = make("actCompact", "压缩数据库", 5, true, &TfrmMain::actCompactExecute);
+  FCompactCall = new TBackgroundCall(this);
+  connect(FCompactCall, &TBackgroundCall::Finished, this, &TfrmMain::CompactEnded);
   connect(actExit, &QAction::triggered, this, &QWidget::close);
 }
 
@@ -115,6 +121,7 @@ void TfrmMain::CreateToolBar() {
 void TfrmMain::CreateMenu() {
   QMenu* sys = menuBar()->addMenu(QStringLiteral("系统设置"));
   sys->addAction(actSetAppKey);
+  sys->addAction(actCompact);
   sys->addSeparator();
   sys->addAction(actHelp);
   sys->addSeparator();
@@ -243,6 +250,37 @@ void TfrmMain::actSetSysExecute() {
 }
 
 void TfrmMain::actHelpExecute() { QDesktopServices::openUrl(QUrl(HelpAddress())); }
+
+void TfrmMain::actCompactExecute() {
+  if (FCompactCall->Busy() || !dmData) return;
+  // The compaction holds the file's write lock until it ends; a download or an export would
+  // wait for it on this thread.
+  for (int i = 0; i < PCMain->count(); ++i) {
+    const TTabSheet* sheet = Sheet(i);
+    if (sheet && sheet->Form() && sheet->Form()->property("Busy").toBool()) {
+      ShowMeg(1, "请先停止下载和导出任务，再压缩数据库！");
+      return;
+    }
+  }
+  actCompact->setEnabled(false);
+  WLog(QStringLiteral("正在压缩数据库..."));
+  FCompactor = std::make_shared<TDataCompactor>(dmData->DataFile());
+  FCompacted = std::make_shared<bool>(false);
+  FCompactCall->Start([compactor = FCompactor, ok = FCompacted] { *ok = compactor->Compact(); });
+}
+
+void TfrmMain::CompactEnded() {
+  actCompact->setEnabled(true);
+  if (!FCompactor) return;
+  constexpr double kMiB = 1024.0 * 1024.0;
+  if (*FCompacted)
+    WLog(QStringLiteral("压缩数据库完成：%1 MB → %2 MB")
+             .arg(double(FCompactor->BytesBefore()) / kMiB, 0, 'f', 1)
+             .arg(double(FCompactor->BytesAfter()) / kMiB, 0, 'f', 1));
+  else
+    WLog(QStringLiteral("压缩数据库失败：") + QString::fromStdString(FCompactor->LastError()));
+  FCompactor.reset();
+}
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

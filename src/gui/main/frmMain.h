@@ -8,7 +8,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
+
+#include "core/DataCompactor.h"
 #include "core/LogSink.h"
+#include "gui/widgets/BackgroundCall.h"
 
 namespace vistrel {
 
@@ -60,7 +64,7 @@ class TfrmMain : public QMainWindow, public ILogSink {
   QToolBar* ToolBar;
   QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnExit;
   QAction *actItemLoad, *actItemMeg, *actSetAppKey, *actOpenWeb, *actItemEdit, *actSetSys, *actHelp,
-      *actExit;
+      *actExit, *actCompact;
 
   QPointer<QWidget> frmItemLoad;
   QPointer<QWidget> frmItemMeg;
@@ -90,11 +94,17 @@ class TfrmMain : public QMainWindow, public ILogSink {
   void actItemEditExecute();
   void actSetSysExecute();
   void actHelpExecute();
+  // "压缩数据库": compacts Data.db on a thread of its own; the log tells the outcome.
+  void actCompactExecute();
+  void CompactEnded();
 
   bool FormCloseQuery();
   void FormClose();
 
   bool FShownOnce = false;
+  TBackgroundCall* FCompactCall;
+  std::shared_ptr<TDataCompactor> FCompactor;
+  std::shared_ptr<bool> FCompacted;
 };
 
 // The main window while it exists.

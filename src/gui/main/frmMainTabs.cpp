@@ -157,6 +157,11 @@ int TfrmMain::OpenItemEdit(const QString& num_iid, const QString& desc) {
 }
 
 bool TfrmMain::FormCloseQuery() {
+  // The compaction's thread must not outlive the program; it ends by itself.
+  if (FCompactCall->Busy()) {
+    ShowMeg(1, "正在压缩数据库，请稍后再退出！");
+    return false;
+  }
   bool canClose = AskMeg("是否确定退出系统？");
   // Tabs close front to back; a window that refuses keeps itself, the tabs after it and the
   // whole program.
