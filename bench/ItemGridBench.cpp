@@ -70,9 +70,10 @@ double ScanFirstRows(TdmData& data, const std::string& like, int& rows) {
   return (WallSeconds() - start) * 1000;
 }
 
-// The store's part of a search: the first page of row numbers and the values of the first 100
-// rows, as the grid reads them. Milliseconds.
-double PagerFirstRows(TItemPager& pager, const std::string& text) {
+// The store's part of a search: the first page of row numbers and the values of the first
+// `count` rows; with `late`, their late columns too (long texts and what follows them), as the
+// grid read its first screen before it left those for the cells shown. Milliseconds.
+double PagerFirstRows(TItemPager& pager, const std::string& text, size_t count, bool late) {
   const double start = WallSeconds();
   TItemSearch search;
   search.ByTitle = !text.empty();
@@ -80,9 +81,10 @@ double PagerFirstRows(TItemPager& pager, const std::string& text) {
   pager.Open(search, {});
   std::vector<long long> ids;
   pager.FetchIds(TItemGridModel::kFetchRows, ids);
-  ids.resize(std::min<size_t>(ids.size(), TItemGridModel::kPageRows));
+  ids.resize(std::min(ids.size(), count));
   std::vector<TItemGridRow> rows;
   pager.ReadRows(ids, rows);
+  if (late) pager.ReadLate(rows);
   return (WallSeconds() - start) * 1000;
 }
 
@@ -181,18 +183,22 @@ int main(int argc, char** argv) {
   }());
   for (const auto& p : patterns) {
     const std::string like = std::string("%") + p.Text + "%";
-    std::vector<double> index, scan, store;
+    std::vector<double> index, scan, store, whole;
     int scanRows = 0;
     for (int r = 0; r < runs; ++r) {
       index.push_back(SearchToFirstScreen(*frm, QString::fromUtf8(p.Text)));
-      store.push_back(PagerFirstRows(pager, p.Text));
+      store.push_back(PagerFirstRows(pager, p.Text, TItemGridModel::kPageRows, false));
+      whole.push_back(PagerFirstRows(pager, p.Text, kScanRows, true));
       scan.push_back(ScanFirstRows(data, like, scanRows));
     }
     const int matches = Matches(data, like);
     report.Line(std::string("title ") + p.Name + " (" + std::to_string(matches) +
                     " rows): first screen, ms",
                 Median(index), "ms", Median(scan), "scan 100");
-    report.Line("  the store's part: row numbers and 100 rows, ms", Median(store), "ms",
+    report.Line("  the store's part: row numbers and a page of " +
+                    std::to_string(TItemGridModel::kPageRows) + " rows, ms",
+                Median(store), "ms", Median(whole), "100 whole");
+    report.Line("  100 whole rows (the earlier store's part), ms", Median(whole), "ms",
                 Median(scan), "scan 100");
     if (std::string(p.Text).size() >= 9)
       searchesMet = searchesMet && Median(index) < kGoalFirstScreenMs;
@@ -230,6 +236,7 @@ int main(int argc, char** argv) {
   const double heapRows = HeapMb();
   std::vector<TItemGridRow> rows;
   all.ReadRows(ids, rows);
+  all.ReadLate(rows);
   const double everyRowMb = HeapMb() - heapRows;
   rows = {};
   report.Line("model heap at its peak (over the open window), MiB", heapPeak - heapBefore, "MiB",

@@ -24,21 +24,32 @@ void Bind(TQuery& q, const TItemSearchSql& sql) {
 
 TItemPager::TItemPager(TdmData& data, std::vector<std::string> columns)
     : FData(data), FColumns(std::move(columns)) {
-  std::string select = "SELECT t.ItemID";
+  // tItem stores its columns in ItemColumns() order, and every long text but seller_cids (a
+  // short list of numbers) from the description on.
+  const TItemColumn* description = FindItemColumn("description");
+  std::string select = "SELECT t.ItemID", late = "SELECT t.ItemID";
   for (const std::string& name : FColumns) {
     const TItemColumn* c = FindItemColumn(name);
-    if (!c)
-      select += ", NULL";
-    else if (c->Kind == TItemColumnKind::Memo)
-      select += ", substr(t.\"" + name + "\", 1, " + std::to_string(kMemoPreview) + ")";
-    else
-      select += ", t.\"" + name + "\"";
+    FLate.push_back(c && c >= description);
+    std::string value = "NULL";
+    if (c && c->Kind == TItemColumnKind::Memo)
+      value = "substr(t.\"" + name + "\", 1, " + std::to_string(kMemoPreview) + ")";
+    else if (c)
+      value = "t.\"" + name + "\"";
+    if (FLate.back()) {
+      late += ", " + value;
+      value = "NULL";
+    }
+    select += ", " + value;
   }
-  select +=
-      ", (SELECT p.FileName FROM tImgInfo p WHERE p.num_iid=t.num_iid AND p.ImgType=0 "
-      "ORDER BY p.position LIMIT 1) FROM tItem t WHERE t.ItemID IN (";
-  for (size_t i = 0; i < kBatch; ++i) select += (i ? ",:i" : ":i") + std::to_string(i);
-  FRowSql = select + ")";
+  std::string in;
+  for (size_t i = 0; i < kBatch; ++i) in += (i ? ",:i" : ":i") + std::to_string(i);
+  FRowSql = select +
+            ", (SELECT p.FileName FROM tImgInfo p WHERE p.num_iid=t.num_iid AND p.ImgType=0 "
+            "ORDER BY p.position LIMIT 1) FROM tItem t WHERE t.ItemID IN (" +
+            in + ")";
+  if (std::find(FLate.begin(), FLate.end(), true) != FLate.end())
+    FLateSql = late + " FROM tItem t WHERE t.ItemID IN (" + in + ")";
 }
 
 bool TItemPager::Open(const TItemSearch& search, const TItemOrder& order) {
@@ -139,6 +150,7 @@ bool TItemPager::ReadBatch(const long long* ids, size_t count, std::vector<TItem
     row.Values.reserve(FColumns.size());
     for (size_t c = 0; c < FColumns.size(); ++c) row.Values.push_back(q.Value(int(c) + 1));
     row.Picture = q.Value(pictureColumn).AsString();
+    row.LateRead = FLateSql.empty();
     found.emplace(row.ItemID, std::move(row));
   }
   for (size_t i = 0; i < count; ++i) {
@@ -146,6 +158,40 @@ bool TItemPager::ReadBatch(const long long* ids, size_t count, std::vector<TItem
     if (it != found.end()) rows.push_back(std::move(it->second));
   }
   return true;
+}
+
+bool TItemPager::ReadLate(std::vector<TItemGridRow>& rows) {
+  FLastError.clear();
+  std::vector<TItemGridRow*> pending;
+  for (TItemGridRow& row : rows)
+    if (!row.LateRead) pending.push_back(&row);
+  for (TItemGridRow* row : pending) row->LateRead = true;  // a failed read is not retried
+  try {
+    for (size_t i = 0; i < pending.size(); i += kBatch)
+      ReadLateBatch(pending.data() + i, std::min(kBatch, pending.size() - i));
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+void TItemPager::ReadLateBatch(TItemGridRow* const* rows, size_t count) {
+  TQuery q(FData.conData);
+  q.SetSql(FLateSql);
+  for (size_t i = 0; i < kBatch; ++i)
+    q.SetParam("i" + std::to_string(i), i < count ? rows[i]->ItemID : -1);
+  q.Open();
+  std::unordered_map<long long, TItemGridRow*> byId;
+  for (size_t i = 0; i < count; ++i)
+    if (rows[i]->Values.size() == FColumns.size()) byId.emplace(rows[i]->ItemID, rows[i]);
+  for (; !q.Eof(); q.Next()) {
+    auto it = byId.find(q.Value(0).AsInt64());
+    if (it == byId.end()) continue;
+    int k = 1;
+    for (size_t c = 0; c < FColumns.size(); ++c)
+      if (FLate[c]) it->second->Values[c] = q.Value(k++);
+  }
 }
 
 }  // namespace vistrel

@@ -24,6 +24,7 @@ namespace {
 constexpr int kNum_iidColumn = 2;
 constexpr int kPriceColumn = 9;
 constexpr int kListTimeColumn = 21;
+constexpr int kCatePropsColumn = 23;  // a long text, read once a cell of it is shown
 
 struct TKnown {
   const char *num_iid, *title, *tag;
@@ -370,6 +371,30 @@ class ItemManagerTest : public QObject {
     // No picture row, no picture, and nothing waits.
     QVERIFY(Model->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
     QCOMPARE(Model->Thumbnails()->Pending(), 0);
+  }
+
+  void longTextCellsShowTheirStartAndStoreEdits() {
+    QCOMPARE(TItemGridModel::Columns()[kCatePropsColumn].Field, "cateProps");
+    dmData->conData.Db().exec(
+        "update tItem set cateProps='颜色:' || hex(zeroblob(300)) where num_iid='1001';"
+        "update tItem set cateProps='颜色:红色' where num_iid='1003'");
+    Open();
+    Frm->btnQ->click();
+    const QString shown = Model->index(0, kCatePropsColumn).data().toString();
+    QCOMPARE(int(shown.size()), TItemPager::kMemoPreview);
+    QVERIFY(shown.startsWith(QStringLiteral("颜色:000")));
+    QCOMPARE(Model->index(2, kCatePropsColumn).data().toString(), QStringLiteral("颜色:红色"));
+    // Find looks at the long texts too.
+    QVERIFY(Grid->FindNext(QStringLiteral("红色")));
+    QCOMPARE(Grid->CurrentRow(), 2);
+    // The editor starts from the whole text, and an edit is stored.
+    QCOMPARE(int(Model->index(0, kCatePropsColumn).data(Qt::EditRole).toString().size()), 3 + 600);
+    Frm->btnE->click();
+    Type(0, kCatePropsColumn, QStringLiteral("颜色:蓝色"));
+    Grid->setCurrentIndex(Model->index(1, kPriceColumn));
+    QCOMPARE(Stored("1001", "cateProps").AsString(), std::string("颜色:蓝色"));
+    QCOMPARE(Model->index(0, kCatePropsColumn).data().toString(), QStringLiteral("颜色:蓝色"));
+    QVERIFY(F->Dialogs.Boxes.empty());
   }
 
   void findSelectsTheNextMatchingRow() {

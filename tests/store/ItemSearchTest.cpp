@@ -176,11 +176,17 @@ TEST_F(ItemSearchTest, TheIndexFollowsEditsDeletesAndAnOlderFile) {
 }
 
 TEST_F(ItemSearchTest, RowsCarryShortenedLongTextsAndTheFirstMainPicture) {
-  Db().exec("update tItem set description=hex(zeroblob(2500)) where num_iid='1001'");
+  Db().exec(
+      "update tItem set description=hex(zeroblob(2500)), seller_cids='7,8', ItemTag='tag' "
+      "where num_iid='1001'");
   Db().exec(
       "insert into tImgInfo(num_iid,ImgType,position,FileName) values"
       "('1001',0,2,'second'),('1001',0,1,'first'),('1001',1,0,'property')");
-  TItemPager pager(*Store.Data, {"num_iid", "description", "nothing"});
+  TItemPager pager(*Store.Data, {"num_iid", "description", "nothing", "seller_cids", "ItemTag"});
+  // What the row select reads, and what waits for a shown cell: the description and the
+  // columns stored after it.
+  const bool late[] = {false, true, false, false, true};
+  for (size_t c = 0; c < std::size(late); ++c) EXPECT_EQ(pager.IsLate(c), late[c]) << c;
   pager.Open({}, {});
   std::vector<long long> ids;
   pager.FetchIds(3, ids);
@@ -188,13 +194,38 @@ TEST_F(ItemSearchTest, RowsCarryShortenedLongTextsAndTheFirstMainPicture) {
   ASSERT_TRUE(pager.ReadRows({ids[1], ids[0], 999999}, rows));
   ASSERT_EQ(rows.size(), 2u);  // the missing row is left out, the order kept
   EXPECT_EQ(rows[1].Values[0].AsString(), "1001");
-  EXPECT_EQ(rows[1].Values[1].AsString().size(), size_t(TItemPager::kMemoPreview));
+  EXPECT_EQ(rows[1].Values[3].AsString(), "7,8");
+  EXPECT_FALSE(rows[1].LateRead);
+  EXPECT_TRUE(rows[1].Values[1].IsNull());
+  EXPECT_TRUE(rows[1].Values[4].IsNull());
   EXPECT_TRUE(rows[1].Values[2].IsNull());
   EXPECT_EQ(rows[1].Picture, "first");
   EXPECT_EQ(rows[0].Picture, "");
+
+  TItemGridRow gone;  // deleted since its row numbers were read
+  gone.ItemID = 999999;
+  rows.push_back(gone);
+  ASSERT_TRUE(pager.ReadLate(rows)) << pager.LastError();
+  for (const TItemGridRow& row : rows) EXPECT_TRUE(row.LateRead);
+  EXPECT_EQ(rows[1].Values[1].AsString().size(), size_t(TItemPager::kMemoPreview));
+  EXPECT_EQ(rows[1].Values[4].AsString(), "tag");
+  EXPECT_EQ(rows[1].Values[3].AsString(), "7,8");
+  EXPECT_TRUE(rows[2].Values.empty());
   TVariant whole;
   ASSERT_TRUE(TItemRows(*Store.Data).ReadItemValue(ids[0], "description", whole));
   EXPECT_EQ(whole.AsString().size(), 5000u);
+}
+
+TEST_F(ItemSearchTest, RowsWithoutLateColumnsAreReadWhole) {
+  TItemPager pager(*Store.Data, {"num_iid", "seller_cids"});
+  pager.Open({}, {});
+  std::vector<long long> ids;
+  pager.FetchIds(2, ids);
+  std::vector<TItemGridRow> rows;
+  ASSERT_TRUE(pager.ReadRows(ids, rows));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].LateRead && rows[1].LateRead);
+  EXPECT_TRUE(pager.ReadLate(rows));
 }
 
 TEST_F(ItemSearchTest, TypedValuesAreCheckedAgainstTheColumnKind) {

@@ -157,7 +157,7 @@ long long TItemGridModel::ItemIdAt(int row) const {
   return row >= 0 && row < rowCount() ? FIds[row] : -1;
 }
 
-const TItemGridRow* TItemGridModel::Row(int row) const {
+const TItemGridRow* TItemGridModel::Row(int row, bool late) const {
   if (row < 0 || row >= rowCount()) return nullptr;
   const int page = row / kPageRows;
   auto it = std::find_if(FPages.begin(), FPages.end(), [&](auto& p) { return p.first == page; });
@@ -184,7 +184,9 @@ const TItemGridRow* TItemGridModel::Row(int row) const {
     it = FPages.begin();
   }
   const size_t offset = static_cast<size_t>(row - page * kPageRows);
-  return offset < it->second.size() ? &it->second[offset] : nullptr;
+  if (offset >= it->second.size()) return nullptr;
+  if (late && !it->second[offset].LateRead) FPager->ReadLate(it->second);
+  return &it->second[offset];
 }
 
 const TVariant* TItemGridModel::Value(int row, int column) const {
@@ -192,7 +194,7 @@ const TVariant* TItemGridModel::Value(int row, int column) const {
     auto p = FPending.find(column);
     if (p != FPending.end()) return &p->second;
   }
-  const TItemGridRow* r = Row(row);
+  const TItemGridRow* r = Row(row, FPager->IsLate(static_cast<size_t>(column)));
   if (!r || column <= 0 || column >= int(r->Values.size())) return nullptr;
   // The pager reads the grid's columns, the picture's as NULL.
   return &r->Values[column];

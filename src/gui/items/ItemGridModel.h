@@ -19,8 +19,9 @@ struct TItemColumn;
 
 // The item manager's rows of tItem as a table: the row numbers of the search are read as the
 // view scrolls (fetchMore), the values of a few pages of rows around the shown ones are kept,
-// and sorting re-reads the search in the new order. In edit mode changes of one row are held
-// until the row is left (SubmitRow) and then written together.
+// the late columns (long texts; see TItemPager) of a page only once one of their cells there is
+// asked for, and sorting re-reads the search in the new order. In edit mode changes of one row are
+// held until the row is left (SubmitRow) and then written together.
 class TItemGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -33,10 +34,10 @@ class TItemGridModel : public QAbstractTableModel {
   static const std::vector<TColumn>& Columns();
   static constexpr int kPictureColumn = 0;
   static constexpr int kTitleColumn = 1;
-  // Row numbers read by one fetchMore; rows per page of values.
+  // Row numbers read by one fetchMore; rows per page of values (about a screen).
   static constexpr int kFetchRows = 500;
-  static constexpr int kPageRows = 100;
-  static constexpr int kCachedPages = 6;
+  static constexpr int kPageRows = 25;
+  static constexpr int kCachedPages = 24;
   // Pixels of a thumbnail.
   static constexpr int kThumbSize = 36;
 
@@ -64,7 +65,8 @@ class TItemGridModel : public QAbstractTableModel {
   bool DeleteRows(std::vector<int> rows);
 
   // The first row from `from` on (wrapping) with a shown value containing `text`; -1 if none
-  // among the rows read so far.
+  // among the rows whose numbers are read so far. It reads the values it passes, long texts
+  // (shortened, as shown) included.
   int FindRow(const QString& text, int from) const;
 
   // Rows whose values are held now (for the benchmark: the model never holds them all).
@@ -83,7 +85,8 @@ class TItemGridModel : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order) override;
 
  private:
-  const TItemGridRow* Row(int row) const;
+  // The row's values; with `late`, its late columns' too (read for its whole page).
+  const TItemGridRow* Row(int row, bool late = false) const;
   const TVariant* Value(int row, int column) const;
   QString Text(int row, int column) const;
   QString PictureFile(const TItemGridRow& row) const;
