@@ -1,5 +1,6 @@
 #include "gui/browser/frmWeb.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QLabel>
 #include <QTabWidget>
@@ -91,6 +92,7 @@ void TfrmWeb::Go(const QUrl& url) {
   // Enter and a pick from the drop-down may both ask for the address being fetched.
   if (Going() && url == FGoUrl) return;
   if (CanStop) WebBrowser->stop();
+  FCompleter->popup()->hide();
   FGoUrl = url;
   FGoTimer.start();
   idrsAddr->setText(url.toString());

@@ -13,7 +13,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "core/CommonFuncs.h"
-#include "download/GetImageCls.h"
+#include "html/DescImageList.h"
 #include "export/ItemExpentTools.h"
 #include "gui/widgets/WebEngineStart.h"
 
@@ -134,7 +134,7 @@ QString TDescPreview::LocalAddress(const std::string& address, const std::string
 QString TDescPreview::PlacePictures(const QString& desc) {
   std::string html = desc.toStdString();
   std::vector<std::string> addresses;
-  TGetImageCls::GetDescImageList(html, addresses);
+  GetDescImageList(html, addresses);
   for (const std::string& address : addresses) {
     auto it = FFileOf.find(LowerAscii(address));
     if (it == FFileOf.end() || !IsPlainFileName(it->second)) continue;

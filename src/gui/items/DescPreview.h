@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 
 class QWebEnginePage;
 class QWebEngineProfile;

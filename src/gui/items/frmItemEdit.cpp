@@ -9,7 +9,7 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
-#include "core/store/ItemStore.h"
+#include "store/ItemStore.h"
 #include "filter/FilerDescCls.h"
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
