@@ -57,6 +57,7 @@ class BrowserTest : public QObject {
   std::unique_ptr<TfrmMain> Main;
   QString Sid;
   QList<TSimItem> Items;  // the first shop's
+  int Longest = 0;        // the item with the longest title
 
   QString Base() const { return QString::fromStdString(Sim->BaseUrl()); }
   QString ShopUrl() const { return Base() + QStringLiteral("/shop/") + Sid + "/search.htm"; }
@@ -78,13 +79,11 @@ class BrowserTest : public QObject {
     QTest::keyClick(w->idrsAddr, Qt::Key_Return);
     return WaitLoaded(w, loaded, url);
   }
-  // Waits until the page at `url` has loaded and the tab has taken its title.
+  // Waits until the page at `url` has loaded.
   bool WaitLoaded(TfrmWeb* w, QSignalSpy& loaded, const QString& url) {
-    if (!QTest::qWaitFor([&] { return loaded.count() > 0 && w->WebBrowser->url() == QUrl(url); },
-                         kWebWaitMs))
-      return false;
-    return QTest::qWaitFor([&] { return w->Title != QStringLiteral("空白页") && !w->Going(); },
-                           kWebWaitMs);
+    return QTest::qWaitFor(
+        [&] { return loaded.count() > 0 && w->WebBrowser->url() == QUrl(url) && !w->Going(); },
+        kWebWaitMs);
   }
   QPoint At(TfrmWeb* w, const QString& selector) {
     const QPoint p = ElementCentre(w->WebBrowser->page(), selector);
@@ -135,9 +134,12 @@ class BrowserTest : public QObject {
             .toObject();
     Sid = shop[QStringLiteral("sid")].toString();
     Items.clear();
+    Longest = 0;
     for (const QJsonValue& item : shop[QStringLiteral("items")].toArray())
       Items.push_back(
           {item[QStringLiteral("num_iid")].toString(), item[QStringLiteral("title")].toString()});
+    for (int i = 0; i < Items.size(); ++i)
+      if (Items[i].Title.size() > Items[Longest].Title.size()) Longest = i;
 
     Main = std::make_unique<TfrmMain>();
     Main->resize(1100, 800);
@@ -178,13 +180,14 @@ class BrowserTest : public QObject {
       res.set_content("<html><body><p>没有标题</p></body></html>", "text/html;charset=utf-8");
     });
     plain.Start();
-    const QString url = titled ? ItemUrl(0) : QString::fromStdString(plain.Url("/plain.htm"));
-    const QString full = titled ? Items[0].Title + QStringLiteral("-淘宝网") : url;
+    const QString url = titled ? ItemUrl(Longest) : QString::fromStdString(plain.Url("/plain.htm"));
+    const QString full = titled ? Items[Longest].Title + QStringLiteral("-淘宝网") : url;
     QVERIFY2(full.size() > TfrmWeb::kTitleChars, qPrintable(full));
 
     TfrmWeb* w = Browser();
     QVERIFY(Visit(w, url));
-    QCOMPARE(Main->PCMain->tabText(0), full.left(TfrmWeb::kTitleChars));
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->tabText(0), full.left(TfrmWeb::kTitleChars),
+                              kWebWaitMs);
     QCOMPARE(Main->PCMain->tabToolTip(0), full);
     QCOMPARE(w->idrsAddr->text(), url);
   }
@@ -203,7 +206,7 @@ class BrowserTest : public QObject {
     QVERIFY(Visit(w, ShopUrl()));
 
     // Any other link keeps the engine's own menu.
-    RightClick(w, At(w, QStringLiteral("#shop-hd a")));
+    RightClick(w, At(w, QStringLiteral("#shop-hd a[href]")));
     QTRY_VERIFY_WITH_TIMEOUT(ShownMenu(w->WebBrowser), kWebWaitMs);
     QMenu* engine = ShownMenu(w->WebBrowser);
     QVERIFY(

@@ -4,42 +4,37 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QFile>
 #include <QItemSelectionModel>
-#include <QTimer>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "GuiTestSupport.h"
-#include "core/InstallConfig.h"
 #include "ItemFixture.h"
+#include "WebTestSupport.h"
+#include "core/InstallConfig.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
-#include "store/DecsImage.h"
-#include "store/ItemStore.h"
 #include "filter/FilerDescCls.h"
-#include "gui/items/SourceEditor.h"
-#include "gui/items/frmItemEdit.h"
-#include "WebTestSupport.h"
-#include "gui/browser/frmWeb.h"
 #include "gui/browser/WebView.h"
+#include "gui/browser/frmWeb.h"
 #include "gui/download/DownloadTaskFilter.h"
 #include "gui/download/DownloadTaskModel.h"
 #include "gui/download/frmAddLoad.h"
 #include "gui/download/frmChgDownParam.h"
 #include "gui/download/frmItemLoad.h"
-#include "gui/keys/frmAddAppKey.h"
-#include "gui/keys/frmSetAppKey.h"
-#include "gui/main/GuiMainThread.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
+#include "gui/items/SourceEditor.h"
 #include "gui/items/ThumbnailLoader.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/keys/frmAddAppKey.h"
@@ -51,6 +46,8 @@
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
+#include "store/DecsImage.h"
+#include "store/ItemStore.h"
 #include "support/MarketSim.h"
 
 using namespace vistrel;
@@ -438,15 +435,15 @@ void DrawBrowser(TfrmMain& main) {
   SettleUntil([&] { return web->Title != QStringLiteral("空白页") && !web->CanStop; }, 30000);
   Settle(1500);  // the pictures, then the compositor
   QWidget* page = web->WebBrowser->focusProxy();
-  const QPoint link =
-      test::ElementCentre(web->WebBrowser->page(), QStringLiteral(".shop-list li:nth-child(2) .desc a"));
+  const QPoint link = test::ElementCentre(web->WebBrowser->page(),
+                                          QStringLiteral(".shop-list li:nth-child(2) .desc a"));
   QTest::mouseMove(page, link);
   SettleUntil([&] { return main.rzstspnSt->text().contains(QStringLiteral("item.htm")); }, 5000);
   Settle(300);
   Save(&main, "browser-shop");
 
-  const QPoint pic =
-      test::ElementCentre(web->WebBrowser->page(), QStringLiteral(".shop-list li:nth-child(4) .pic a"));
+  const QPoint pic = test::ElementCentre(web->WebBrowser->page(),
+                                         QStringLiteral(".shop-list li:nth-child(4) .pic a"));
   QTest::mouseMove(page, pic);
   QTest::mouseClick(page, Qt::RightButton, {}, pic);
   SettleUntil([&] { return web->pmTool->isVisible(); }, 10000);

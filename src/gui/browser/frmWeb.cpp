@@ -32,7 +32,8 @@ TfrmItemLoad* DownloadWindow(bool open) {
 }  // namespace
 
 TfrmWeb::TfrmWeb(QWidget* parent) : TWorkWindow(parent), FProfile(TWebProfile::Shared()) {
-  setWindowTitle(QStringLiteral("空白页"));
+  Title = QStringLiteral("空白页");
+  setWindowTitle(Title);
   SetTag(6);
   resize(kClientWidth, kClientHeight);
   CreateLayout();
@@ -46,7 +47,9 @@ TfrmWeb::TfrmWeb(QWidget* parent) : TWorkWindow(parent), FProfile(TWebProfile::S
 }
 
 TfrmWeb::~TfrmWeb() {
-  // Pages go before their profile, which the last browser frees.
+  // Pages go before their profile, which the last browser frees. A page answers its pending
+  // scripts as it goes, into a window that is no longer whole.
+  FClosing = true;
   delete WebBrowser;
   FProfile.reset();
 }
@@ -167,7 +170,7 @@ void TfrmWeb::ReadTitle() {
   QPointer<TfrmWeb> self(this);
   page->runJavaScript(QStringLiteral("document.title"), QWebEngineScript::ApplicationWorld,
                       [self, url](const QVariant& title) {
-                        if (self) self->ShowTitle(title.toString(), url);
+                        if (self && !self->FClosing) self->ShowTitle(title.toString(), url);
                       });
 }
 

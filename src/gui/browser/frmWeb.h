@@ -102,6 +102,7 @@ class TfrmWeb : public TWorkWindow {
   QTimer FGoTimer;
   QUrl FGoUrl;
   QString FFullTitle;
+  bool FClosing = false;
 };
 
 }  // namespace vistrel
