@@ -12,7 +12,7 @@
 #include "ItemEditSupport.h"
 #include "WebTestSupport.h"
 #include "core/MyComm.h"
-#include "store/DecsImage.h"
+#include "store/DescImage.h"
 #include "store/ItemStore.h"
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"

@@ -46,7 +46,7 @@
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
-#include "store/DecsImage.h"
+#include "store/DescImage.h"
 #include "store/ItemStore.h"
 #include "support/MarketSim.h"
 
