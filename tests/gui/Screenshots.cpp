@@ -424,6 +424,7 @@ void DrawBrowser(TfrmMain& main) {
   const test::TMarketSim::Shop shop = sim.Catalogue().at(0);
   InstallConfig().Set("HomePageUrl", sim.BaseUrl() + "/");
   main.resize(1180, 800);
+  main.move(0, 0);  // the menu's shot is taken from the screen
   main.btnOpenWeb->click();
   TTabSheet* sheet = main.Sheet(main.PCMain->currentIndex());
   auto* web = sheet ? qobject_cast<TfrmWeb*>(sheet->Form()) : nullptr;
@@ -451,6 +452,13 @@ void DrawBrowser(TfrmMain& main) {
   Settle(300);
   SaveScreen(&main, "browser-menu");
   web->pmTool->close();
+
+  web->idrsAddr->setText(QString::fromStdString(sim.BaseUrl() + "/item.htm?id=" + shop.ItemIds[2]));
+  web->btnGo->click();
+  SettleUntil([&] { return web->Title.contains(QStringLiteral("淘宝网")) && !web->CanStop; },
+              30000);
+  Settle(1500);
+  Save(&main, "browser-item");
 }
 
 }  // namespace

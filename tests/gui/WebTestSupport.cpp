@@ -28,7 +28,7 @@ QPoint ElementCentre(QWebEnginePage* page, const QString& selector) {
   const QVariant v = RunScript(
       page,
       QStringLiteral("(function(){var e=document.querySelector('%1');if(!e)return null;"
-                     "e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();"
+                     "e.scrollIntoView({block:'nearest'});var r=e.getBoundingClientRect();"
                      "return [Math.round(r.left+r.width/2),Math.round(r.top+r.height/2)];})()")
           .arg(selector));
   const QVariantList xy = v.toList();

@@ -16,7 +16,7 @@ QVariant RunScript(QWebEnginePage* page, const QString& script);
 // The page's HTML as the engine serialises it.
 QString PageHtml(QWebEnginePage* page);
 // The centre of the first element matching the CSS `selector`, in the page's view
-// coordinates, scrolled into sight first; (-1,-1) when there is none.
+// coordinates, scrolled into sight first when it is out of it; (-1,-1) when there is none.
 QPoint ElementCentre(QWebEnginePage* page, const QString& selector);
 
 }  // namespace vistrel::test
