@@ -63,6 +63,7 @@ void TfrmWeb::ConnectView() {
     UpdateStates();
     ShowAddress();
   });
+  connect(page, &QWebEnginePage::loadStarted, this, [this] { FGoStarted = Going(); });
   connect(page, &QWebEnginePage::loadFinished, this, &TfrmWeb::LoadFinished);
   connect(page, &QWebEnginePage::titleChanged, this, &TfrmWeb::ReadTitle);
   connect(page, &QWebEnginePage::iconChanged, this, [this](const QIcon& icon) {
@@ -97,6 +98,7 @@ void TfrmWeb::Go(const QUrl& url) {
   if (CanStop) WebBrowser->stop();
   FCompleter->popup()->hide();
   FGoUrl = url;
+  FGoStarted = false;
   FGoTimer.start();
   idrsAddr->setText(url.toString());
   WebBrowser->load(url);
@@ -136,7 +138,8 @@ bool TfrmWeb::MyCloseQuery() {
 void TfrmWeb::LoadFinished(bool ok) {
   UpdateStates();
   if (ok) FProfile->AddVisited(WebBrowser->url());
-  if (Going()) EndGoWait(true);
+  // The end of a navigation this go has stopped is not the end of its own.
+  if (Going() && FGoStarted) EndGoWait(ok);
   ShowAddress();
   ReadTitle();
 }

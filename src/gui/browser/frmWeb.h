@@ -76,7 +76,7 @@ class TfrmWeb : public TWorkWindow {
   QAction* N1;
 
  Q_SIGNALS:
-  // A go's wait has ended: its page loaded (`loaded`), or kGoWaitMs passed first.
+  // A go's wait has ended: its page loaded (`loaded`), failed, or kGoWaitMs passed first.
   void GoEnded(bool loaded);
   // The tab's text and hint have been set from the page now shown.
   void TitleShown(const QString& title);
@@ -101,6 +101,7 @@ class TfrmWeb : public TWorkWindow {
   QPointer<QWidget> FRzTabSheet;
   QTimer FGoTimer;
   QUrl FGoUrl;
+  bool FGoStarted = false;  // the go's own load has begun
   QString FFullTitle;
   bool FClosing = false;
 };
