@@ -13,7 +13,6 @@ namespace vistrel {
 
 namespace {
 
-TWebEngineStart gStart;
 bool gPrepared = false;
 
 // Chromium's sandbox on Linux needs new user, PID and network namespaces. Containers often
@@ -53,16 +52,9 @@ void PrepareWebEngine() {
   if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
       (geteuid() == 0 || !NamespacesAllowed()))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  gStart.SandboxOff = qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") != 0 ||
-                      qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
   // Without a render node (Xvfb, most containers and remote desktops) the GPU process only
   // fails and retries; software compositing draws the same pages at once.
-  if (!HasRenderNode()) {
-    AddChromiumFlag("--disable-gpu");
-    gStart.SoftwareOnly = true;
-  }
+  if (!HasRenderNode()) AddChromiumFlag("--disable-gpu");
 }
-
-const TWebEngineStart& WebEngineStart() { return gStart; }
 
 }  // namespace vistrel

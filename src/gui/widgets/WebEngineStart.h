@@ -6,11 +6,4 @@ namespace vistrel {
 // page is made (the engine reads them once, when it starts); later calls do nothing.
 void PrepareWebEngine();
 
-// What PrepareWebEngine decided, for the log and the tests.
-struct TWebEngineStart {
-  bool SandboxOff = false;    // Chromium runs without its sandbox
-  bool SoftwareOnly = false;  // no GPU: rendering and compositing in software
-};
-const TWebEngineStart& WebEngineStart();
-
 }  // namespace vistrel
