@@ -8,7 +8,5 @@ build=${VISTREL_BUILD_DIR:-build-gui}
 [ -d "$build" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target vistrel-screenshots
 
-# Chromium, under the editor's preview, refuses to start its sandbox as root.
-[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24 -dpi 96" \
   "$build/bin/vistrel-screenshots" docs/screenshots

@@ -4,6 +4,7 @@
 
 #include "core/InstallConfig.h"
 #include "core/MainThread.h"
+#include "gui/main/WorkWindowMakers.h"
 #include "gui/widgets/Appearance.h"
 
 namespace vistrel::test {
@@ -12,6 +13,10 @@ TGuiFixture::TGuiFixture() {
   InitVistrelResources();
   InstallConfig().Load(Data.Dir.Path());
   SetMainThread(&Dispatcher);
+  // The engine draws nothing there; the browser the main window starts with has tests of its own,
+  // under a display.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    WorkWindowMakers().Web = nullptr;
 }
 
 TGuiFixture::~TGuiFixture() {

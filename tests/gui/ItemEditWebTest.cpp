@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ItemEditSupport.h"
+#include "WebTestSupport.h"
 #include "core/MyComm.h"
 #include "store/DescImage.h"
 #include "store/ItemStore.h"
@@ -23,25 +24,6 @@ using namespace vistrel;
 using namespace vistrel::test;
 
 namespace {
-
-constexpr int kWebWaitMs = 30000;
-
-// Answers of the page's asynchronous calls, or an invalid value after the time-out.
-QVariant RunScript(QWebEnginePage* page, const QString& script) {
-  auto state = std::make_shared<std::pair<bool, QVariant>>();
-  page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [state](const QVariant& v) {
-    *state = {true, v};
-  });
-  (void)QTest::qWaitFor([&] { return state->first; }, kWebWaitMs);
-  return state->second;
-}
-
-QString PageHtml(QWebEnginePage* page) {
-  auto state = std::make_shared<std::pair<bool, QString>>();
-  page->toHtml([state](const QString& html) { *state = {true, html}; });
-  (void)QTest::qWaitFor([&] { return state->first; }, kWebWaitMs);
-  return state->second;
-}
 
 // Shows `page` and waits until its web page has loaded the text.
 bool ShowWebPage(TfrmItemEdit* edit, int page) {

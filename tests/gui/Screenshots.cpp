@@ -4,47 +4,50 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <QtTest>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "GuiTestSupport.h"
-#include "core/InstallConfig.h"
 #include "ItemFixture.h"
+#include "WebTestSupport.h"
+#include "core/InstallConfig.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
-#include "store/DescImage.h"
-#include "store/ItemStore.h"
 #include "filter/FilerDescCls.h"
-#include "gui/items/SourceEditor.h"
-#include "gui/items/frmItemEdit.h"
+#include "gui/browser/WebView.h"
+#include "gui/browser/frmWeb.h"
 #include "gui/download/DownloadTaskFilter.h"
 #include "gui/download/DownloadTaskModel.h"
 #include "gui/download/frmAddLoad.h"
 #include "gui/download/frmChgDownParam.h"
 #include "gui/download/frmItemLoad.h"
-#include "gui/keys/frmAddAppKey.h"
-#include "gui/keys/frmSetAppKey.h"
-#include "gui/main/GuiMainThread.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
+#include "gui/items/SourceEditor.h"
 #include "gui/items/ThumbnailLoader.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/GuiMainThread.h"
+#include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
+#include "store/DescImage.h"
+#include "store/ItemStore.h"
 #include "support/MarketSim.h"
 
 using namespace vistrel;
@@ -70,6 +73,21 @@ void SettleUntil(const std::function<bool()>& done, int ms) {
   });
   clock.start();
   tick.start(50);
+  if (!done()) loop.exec();
+}
+
+// Lets the event loop run until `done` answers true, asked again at each `signal` of `sender`,
+// or `ms` have passed.
+template <class Sender, class Signal>
+void WaitUntil(Sender* sender, Signal signal, const std::function<bool()>& done, int ms) {
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(sender, signal, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  timer.start(ms);
   if (!done()) loop.exec();
 }
 
@@ -382,6 +400,67 @@ void ShootItemWindows(TfrmMain& main) {
   main.resize(size);
 }
 
+// What the screen shows over `w`: pop-up menus are windows of their own, which a widget's grab
+// leaves out.
+void SaveScreen(QWidget* w, const char* name) {
+  Settle(0);
+  const QRect r = w->frameGeometry();
+  const QString file = QDir(gOut).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+  if (!w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file))
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+  else
+    std::printf("%s\n", qPrintable(file));
+}
+
+// The browser over the marketplace stand-in: a shop's search page with the mouse on an item,
+// then the menu of a right click on an item link.
+void DrawBrowser(TfrmMain& main) {
+  test::TMarketSimOptions o;
+  o.ItemsPerShop = 12;
+  o.PicturesPerItem = 3;
+  o.DescKb = 2;
+  o.ExtraArgs = {"--large-every", "0"};
+  test::TMarketSim sim(o);
+  const test::TMarketSim::Shop shop = sim.Catalogue().at(0);
+  InstallConfig().Set("HomePageUrl", sim.BaseUrl() + "/");
+  main.resize(1180, 800);
+  main.move(0, 0);  // the menu's shot is taken from the screen
+  main.btnOpenWeb->click();
+  TTabSheet* sheet = main.Sheet(main.PCMain->currentIndex());
+  auto* web = sheet ? qobject_cast<TfrmWeb*>(sheet->Form()) : nullptr;
+  if (!web) return;
+  const QString shopUrl =
+      QString::fromStdString(sim.BaseUrl() + "/shop/" + shop.Sid + "/search.htm");
+  web->idrsAddr->setText(shopUrl);
+  web->btnGo->click();
+  SettleUntil([&] { return web->Title != QStringLiteral("空白页") && !web->CanStop; }, 30000);
+  Settle(1500);  // the pictures, then the compositor
+  QWidget* page = web->WebBrowser->focusProxy();
+  const QPoint link = test::ElementCentre(web->WebBrowser->page(),
+                                          QStringLiteral(".shop-list li:nth-child(2) .desc a"));
+  QTest::mouseMove(page, link);
+  SettleUntil([&] { return main.rzstspnSt->text().contains(QStringLiteral("item.htm")); }, 5000);
+  Settle(300);
+  Save(&main, "browser-shop");
+
+  const QPoint pic = test::ElementCentre(web->WebBrowser->page(),
+                                         QStringLiteral(".shop-list li:nth-child(4) .pic a"));
+  QTest::mouseMove(page, pic);
+  QTest::mouseClick(page, Qt::RightButton, {}, pic);
+  SettleUntil([&] { return web->pmTool->isVisible(); }, 10000);
+  web->pmTool->setActiveAction(web->N1);
+  Settle(300);
+  SaveScreen(&main, "browser-menu");
+  web->pmTool->close();
+
+  web->idrsAddr->setText(QString::fromStdString(sim.BaseUrl() + "/item.htm?id=" + shop.ItemIds[2]));
+  web->btnGo->click();
+  SettleUntil([&] { return web->Title.contains(QStringLiteral("淘宝网")) && !web->CanStop; },
+              30000);
+  Settle(1500);
+  Save(&main, "browser-item");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,5 +525,6 @@ int main(int argc, char** argv) {
 
   ShowEditorPages(main);
   DrawDownloadWindows(main);
+  DrawBrowser(main);
   return 0;
 }

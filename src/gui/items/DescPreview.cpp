@@ -15,6 +15,7 @@
 #include "core/CommonFuncs.h"
 #include "html/DescImageList.h"
 #include "export/ItemExpentTools.h"
+#include "gui/widgets/WebEngineStart.h"
 
 namespace vistrel {
 
@@ -86,6 +87,7 @@ bool IsPlainFileName(const std::string& name) {
 }  // namespace
 
 TDescPreview::TDescPreview(QObject* parent) : QObject(parent) {
+  PrepareWebEngine();
   // Off the record: nothing of the editor's pages is kept on disk.
   FProfile = new QWebEngineProfile(this);
   FProfile->installUrlSchemeHandler(kScheme, new TDescSchemeHandler(this));

@@ -1,0 +1,62 @@
+#include "gui/browser/WebView.h"
+
+#include <QContextMenuEvent>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+
+#include "web/ItemWeb.h"
+
+namespace vistrel {
+
+namespace {
+
+// A shop page's alerts, questions and file pickers would stop the seller in the middle of
+// browsing: they are answered "no" without a box, and the page goes on.
+class TWebPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  void javaScriptAlert(const QUrl&, const QString&) override {}
+  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+    return false;
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                const QString&) override {}
+  QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
+    return {};
+  }
+};
+
+}  // namespace
+
+TWebView::TWebView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent) {
+  auto* page = new TWebPage(profile, this);
+  // Left unanswered, the request falls to createWindow, which makes no window here; loading
+  // the address in this page keeps its history, which adopting the new window's page would
+  // lose.
+  connect(page, &QWebEnginePage::newWindowRequested, this,
+          [this, page](QWebEngineNewWindowRequest& request) {
+            const QUrl url = request.requestedUrl();
+            if (url.isEmpty()) return;
+            page->load(url);
+            Q_EMIT NewWindowOpened(url);
+          });
+  setPage(page);
+}
+
+void TWebView::contextMenuEvent(QContextMenuEvent* event) {
+  const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+  const std::string id = request
+                             ? TItemWeb::GetItemIdOfUrl(request->linkUrl().toString().toStdString())
+                             : std::string();
+  Q_EMIT RightClicked(QString::fromStdString(id), event->globalPos());
+  if (id.empty())
+    QWebEngineView::contextMenuEvent(event);
+  else
+    event->accept();
+}
+
+}  // namespace vistrel

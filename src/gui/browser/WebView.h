@@ -1,0 +1,27 @@
+#pragma once
+#include <QWebEngineView>
+
+class QWebEngineProfile;
+
+namespace vistrel {
+
+// The browser's view: its page shows no dialog box of its own, opens what asks for a new
+// window in this same view, and a right click on an item link offers the item instead of the
+// engine's menu.
+class TWebView : public QWebEngineView {
+  Q_OBJECT
+ public:
+  TWebView(QWebEngineProfile* profile, QWidget* parent = nullptr);
+
+ Q_SIGNALS:
+  // A right click; `itemId` is the item of the link under the mouse, or empty when that is no
+  // item link, and then the engine's own menu follows.
+  void RightClicked(const QString& itemId, const QPoint& globalPos);
+  // A page asked for a new window; `url` loads in this view instead.
+  void NewWindowOpened(const QUrl& url);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,109 @@
+#pragma once
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <memory>
+
+#include "gui/widgets/WorkWindow.h"
+
+class QCompleter;
+
+namespace vistrel {
+
+class TWebProfile;
+class TWebView;
+
+// "浏览器": a browser tab in which the seller walks the marketplace's shop and item pages and
+// hands a page's address, or a single item link, to the download window.
+class TfrmWeb : public TWorkWindow {
+  Q_OBJECT
+  // The main window's tab that shows this window; the tab's text and hint follow the page.
+  Q_PROPERTY(QObject* RzTabSheet READ RzTabSheet WRITE SetRzTabSheet)
+ public:
+  // How long a go waits for its page before the window shows whatever has arrived.
+  static constexpr int kGoWaitMs = 6000;
+  static constexpr int kTitleChars = 20;
+  static constexpr int kClientWidth = 875;
+  static constexpr int kClientHeight = 547;
+
+  explicit TfrmWeb(QWidget* parent = nullptr);
+  ~TfrmWeb() override;
+
+  // The page's navigation state, as the engine reports it.
+  bool CanBack = false;
+  bool CanForward = false;
+  bool CanStop = false;
+  // The item of the link under the mouse at the last right click; empty for any other link.
+  QString ItemId;
+  // The tab's text: the first 20 characters of the page's title, else of its address.
+  QString Title;
+
+  QObject* RzTabSheet() const { return FRzTabSheet; }
+  void SetRzTabSheet(QObject* sheet);
+  // Stops a navigation in progress; the window may always close.
+  bool MyCloseQuery() override;
+
+  // Goes to `url`, stopping a navigation in progress first. The window never waits for the
+  // page: GoEnded tells when it has loaded or kGoWaitMs have passed.
+  void Go(const QUrl& url);
+  // True from a go until its page has loaded or its wait has run out.
+  bool Going() const { return FGoTimer.isActive(); }
+
+  void btnGoClick();    // the address box's text (Enter does the same)
+  void btnGoTbClick();  // home: HomePageUrl of vistrel.conf
+  void btnPClick();
+  void btnNClick();
+  void btnCClick();
+  void btnRClick();
+  // "添加宝贝下载": the address box's text into the download window's 搜索网址, then its add.
+  void btnAddClick();
+  // "增加到下载": the right-clicked item as a new task of the idle download window.
+  void N1Click();
+
+  QToolBar* rztlbr1;
+  QToolButton *btnGoTb, *btnP, *btnN, *btnC, *btnR, *btnAdd;
+  QWidget* pnl1;
+  QLineEdit* idrsAddr;
+  QAction* actHistory;  // the address box's drop-down of visited addresses
+  QToolButton* btnGo;
+  TWebView* WebBrowser;
+  QMenu* pmTool;
+  QAction* N1;
+
+ Q_SIGNALS:
+  // A go's wait has ended: its page loaded (`loaded`), failed, or kGoWaitMs passed first.
+  void GoEnded(bool loaded);
+  // The tab's text and hint have been set from the page now shown.
+  void TitleShown(const QString& title);
+
+ private:
+  void CreateLayout();
+  QToolButton* AddButton(const char* name, const char* icon, const QString& hint,
+                         const QString& accessibleName, void (TfrmWeb::*handler)());
+  void ConnectView();
+  void UpdateStates();
+  void LoadFinished(bool ok);
+  void EndGoWait(bool loaded);
+  void ShowAddress();
+  void ReadTitle();
+  void ShowTitle(const QString& title, const QUrl& url);
+  void ShowHistory();
+  void RightClicked(const QString& itemId, const QPoint& globalPos);
+
+  std::shared_ptr<TWebProfile> FProfile;
+  QCompleter* FCompleter;
+  QAction* FSiteIcon;
+  QPointer<QWidget> FRzTabSheet;
+  QTimer FGoTimer;
+  QUrl FGoUrl;
+  bool FGoStarted = false;  // the go's own load has begun
+  QString FFullTitle;
+  bool FClosing = false;
+};
+
+}  // namespace vistrel

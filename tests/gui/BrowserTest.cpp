@@ -1,0 +1,354 @@
+// The built-in browser on the real engine, over the stand-in's shop and item pages. The engine
+// needs a display, so CTest runs this program under an Xvfb of its own.
+#include <QCompleter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTabBar>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QtTest>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "WebTestSupport.h"
+#include "core/InstallConfig.h"
+#include "core/SecretCipher.h"
+#include "download/ItemCls.h"
+#include "download/ItemClsList.h"
+#include "gui/browser/WebProfile.h"
+#include "gui/browser/WebView.h"
+#include "gui/browser/frmWeb.h"
+#include "gui/download/frmAddLoad.h"
+#include "gui/download/frmItemLoad.h"
+#include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
+#include "gui/main/frmMain.h"
+#include "support/CaptureServer.h"
+#include "support/MarketSim.h"
+
+using namespace vistrel;
+using namespace vistrel::test;
+
+namespace {
+
+struct TSimItem {
+  QString Id, Title;
+};
+
+// A visible pop-up menu of `owner`, or none.
+QMenu* ShownMenu(QWidget* owner) {
+  for (QMenu* m : owner->findChildren<QMenu*>())
+    if (m->isVisible()) return m;
+  return nullptr;
+}
+
+}  // namespace
+
+class BrowserTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<TGuiFixture> F;
+  std::unique_ptr<TMarketSim> Sim;
+  std::unique_ptr<TfrmMain> Main;
+  QString Sid;
+  QList<TSimItem> Items;  // the first shop's
+  int Longest = 0;        // the item with the longest title
+
+  QString Base() const { return QString::fromStdString(Sim->BaseUrl()); }
+  QString ShopUrl() const { return Base() + QStringLiteral("/shop/") + Sid + "/search.htm"; }
+  QString ItemUrl(int i) const { return Base() + QStringLiteral("/item.htm?id=") + Items[i].Id; }
+
+  TfrmWeb* Browser(int tab = 0) const {
+    TTabSheet* sheet = Main->Sheet(tab);
+    return sheet ? qobject_cast<TfrmWeb*>(sheet->Form()) : nullptr;
+  }
+  TfrmItemLoad* Download() const { return qobject_cast<TfrmItemLoad*>(Main->frmItemLoad.data()); }
+  int TabOf(const TfrmWeb* w) const { return Main->PCMain->indexOf(Main->FindTabByForm(w)); }
+
+  // Types the address and presses Enter, as the seller does, then waits for the page.
+  bool Visit(TfrmWeb* w, const QString& url) {
+    QSignalSpy loaded(w->WebBrowser->page(), &QWebEnginePage::loadFinished);
+    w->idrsAddr->setFocus();
+    w->idrsAddr->selectAll();
+    QTest::keyClicks(w->idrsAddr, url);
+    QTest::keyClick(w->idrsAddr, Qt::Key_Return);
+    return WaitLoaded(w, loaded, url);
+  }
+  // Waits until the page at `url` has loaded.
+  bool WaitLoaded(TfrmWeb* w, QSignalSpy& loaded, const QString& url) {
+    return QTest::qWaitFor(
+        [&] { return loaded.count() > 0 && w->WebBrowser->url() == QUrl(url) && !w->Going(); },
+        kWebWaitMs);
+  }
+  QPoint At(TfrmWeb* w, const QString& selector) {
+    const QPoint p = ElementCentre(w->WebBrowser->page(), selector);
+    // Scrolling has to reach the screen before the engine places a click there.
+    QTest::qWait(0);
+    return p;
+  }
+  void RightClick(TfrmWeb* w, const QPoint& at) {
+    QWidget* input = w->WebBrowser->focusProxy();
+    QTest::mouseMove(input, at);
+    QTest::mouseClick(input, Qt::RightButton, {}, at);
+  }
+  // Right-clicks the element and picks "增加到下载" from the menu it shows.
+  void AddFromMenu(TfrmWeb* w, const QString& selector) {
+    RightClick(w, At(w, selector));
+    QTRY_VERIFY_WITH_TIMEOUT(w->pmTool->isVisible(), kWebWaitMs);
+    QCOMPARE(w->pmTool->actions(), QList<QAction*>{w->N1});
+    QTest::mouseClick(w->pmTool, Qt::LeftButton, {}, w->pmTool->actionGeometry(w->N1).center());
+    QTRY_VERIFY(!w->pmTool->isVisible());
+  }
+  QStringList TaskIds() const {
+    QStringList ids;
+    const TItemClsList& tasks = Download()->Session().Tasks();
+    for (int i = 0; i < tasks.Count(); ++i) ids << QString::fromStdString(tasks[i].Num_iid());
+    return ids;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    F = std::make_unique<TGuiFixture>();
+    TMarketSimOptions o;
+    o.ItemsPerShop = 8;
+    o.PicturesPerItem = 2;
+    o.DescKb = 1;
+    o.ExtraArgs = {"--large-every", "0"};
+    Sim = std::make_unique<TMarketSim>(o);
+    InstallConfig().Set("ApiUrl", Sim->RestUrl());
+    InstallConfig().Set("ShopSearchUrl", Sim->ShopSearchUrlPattern());
+    InstallConfig().Set("HomePageUrl", Sim->BaseUrl() + "/");
+    F->Data.Data->conData.Db().exec(
+        "insert into tAppKeyInfo(appkey,appsecret,IsOk,UseCount,ErrCount,Priority) values('" +
+        TMarketSim::DefaultAppKey() + "','" + EncryptStrHex(TMarketSim::DefaultAppSecret()) +
+        "',1,0,0,0)");
+    const QJsonObject shop =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Sim->Get("/_catalogue")))
+            .object()[QStringLiteral("shops")]
+            .toArray()[0]
+            .toObject();
+    Sid = shop[QStringLiteral("sid")].toString();
+    Items.clear();
+    Longest = 0;
+    for (const QJsonValue& item : shop[QStringLiteral("items")].toArray())
+      Items.push_back(
+          {item[QStringLiteral("num_iid")].toString(), item[QStringLiteral("title")].toString()});
+    for (int i = 0; i < Items.size(); ++i)
+      if (Items[i].Title.size() > Items[Longest].Title.size()) Longest = i;
+
+    Main = std::make_unique<TfrmMain>();
+    Main->resize(1100, 800);
+    Main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
+  }
+  void cleanup() {
+    if (Main && Main->frmItemLoad) Download()->StopAndWait();
+    Main.reset();
+    Sim.reset();
+    F.reset();
+  }
+
+  void startsWithOneBlankTabAndEveryClickAddsOne() {
+    QCOMPARE(Main->PCMain->count(), 1);
+    TfrmWeb* w = Browser();
+    QVERIFY(w);
+    QCOMPARE(Main->PCMain->tabText(0), QStringLiteral("空白页"));
+    QCOMPARE(w->idrsAddr->text(), QStringLiteral("about:blank"));
+    QVERIFY(Main->actOpenWeb->isEnabled());
+    Main->btnOpenWeb->click();
+    Main->btnOpenWeb->click();
+    QCOMPARE(Main->PCMain->count(), 3);
+    QCOMPARE(Main->PCMain->currentIndex(), 2);
+    QVERIFY(Browser(2) && Browser(2) != Browser(1));
+    QCOMPARE(Main->PCMain->tabText(2), QStringLiteral("空白页"));
+  }
+
+  void tabTakesTheTitleCutOrTheAddress_data() {
+    QTest::addColumn<bool>("titled");
+    QTest::newRow("item page with a long title") << true;
+    QTest::newRow("page without a title") << false;
+  }
+  void tabTakesTheTitleCutOrTheAddress() {
+    QFETCH(bool, titled);
+    TCaptureServer plain;
+    plain.Get("/plain.htm", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><body><p>没有标题</p></body></html>", "text/html;charset=utf-8");
+    });
+    plain.Start();
+    const QString url = titled ? ItemUrl(Longest) : QString::fromStdString(plain.Url("/plain.htm"));
+    const QString full = titled ? Items[Longest].Title + QStringLiteral("-淘宝网") : url;
+    QVERIFY2(full.size() > TfrmWeb::kTitleChars, qPrintable(full));
+
+    TfrmWeb* w = Browser();
+    QVERIFY(Visit(w, url));
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->tabText(0), full.left(TfrmWeb::kTitleChars),
+                              kWebWaitMs);
+    QCOMPARE(Main->PCMain->tabToolTip(0), full);
+    QCOMPARE(w->idrsAddr->text(), url);
+  }
+
+  void statusPaneShowsTheAddressOfTheLinkUnderTheMouse() {
+    TfrmWeb* w = Browser();
+    QVERIFY(Visit(w, ShopUrl()));
+    const QPoint link = At(w, QStringLiteral(".shop-list .desc a"));
+    QVERIFY(link.x() >= 0);
+    QTest::mouseMove(w->WebBrowser->focusProxy(), link);
+    QTRY_COMPARE_WITH_TIMEOUT(Main->rzstspnSt->text(), ItemUrl(0), kWebWaitMs);
+  }
+
+  void itemLinkMenuAddsTheItemOnceAndNothingWhileADownloadRuns() {
+    TfrmWeb* w = Browser();
+    QVERIFY(Visit(w, ShopUrl()));
+
+    // Any other link keeps the engine's own menu.
+    RightClick(w, At(w, QStringLiteral("#shop-hd a[href]")));
+    QTRY_VERIFY_WITH_TIMEOUT(ShownMenu(w->WebBrowser), kWebWaitMs);
+    QMenu* engine = ShownMenu(w->WebBrowser);
+    QVERIFY(
+        engine->actions().contains(w->WebBrowser->pageAction(QWebEnginePage::CopyLinkToClipboard)));
+    QVERIFY(!engine->actions().contains(w->N1));
+    QVERIFY(!w->pmTool->isVisible());
+    QVERIFY(w->ItemId.isEmpty());
+    engine->close();
+
+    // The first item opens the download tab and becomes its one task; a second time adds
+    // nothing.
+    QVERIFY(!Main->frmItemLoad);
+    AddFromMenu(w, QStringLiteral(".shop-list .desc a"));
+    QCOMPARE(w->ItemId, Items[0].Id);
+    QVERIFY(Download());
+    QCOMPARE(TaskIds(), QStringList{Items[0].Id});
+    QCOMPARE(QString::fromStdString(Download()->Session().Tasks()[0].Title()),
+             QStringLiteral("未知"));
+    Main->PCMain->setCurrentIndex(TabOf(w));
+    AddFromMenu(w, QStringLiteral(".shop-list .desc a"));
+    QCOMPARE(TaskIds(), QStringList{Items[0].Id});
+    QVERIFY(F->Dialogs.Boxes.empty());
+
+    // While the download runs nothing is added, silently. (The item's call is held, so the
+    // run lasts.)
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/router/rest","latency_ms":8000}})"));
+    Download()->btnStart->click();
+    QVERIFY(!Download()->FStop);
+    Main->PCMain->setCurrentIndex(TabOf(w));
+    AddFromMenu(w, QStringLiteral(".shop-list li:nth-child(2) .desc a"));
+    QCOMPARE(w->ItemId, Items[1].Id);
+    QCOMPARE(TaskIds(), QStringList{Items[0].Id});
+    QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  void addPageSendsTheShopPageToTheDownloadWindowsPickWindow() {
+    TfrmWeb* w = Browser();
+    QVERIFY(Visit(w, ShopUrl()));
+    w->btnAdd->click();
+    QVERIFY(Download());
+    QCOMPARE(Main->PCMain->currentWidget(), Main->FindTabByForm(Download()));
+    QTRY_VERIFY_WITH_TIMEOUT(Download()->AddLoad() && Download()->AddLoad()->isVisible(),
+                             kWebWaitMs);
+    QStringList picked;
+    for (const auto& [id, ticked] : Download()->AddLoad()->Rows()) {
+      QVERIFY(ticked);
+      picked << QString::fromStdString(id);
+    }
+    QStringList expected;
+    for (const TSimItem& item : Items) expected << item.Id;
+    picked.sort();
+    expected.sort();
+    QCOMPARE(picked, expected);
+    Download()->AddLoad()->btnExit->click();
+    QTRY_VERIFY(!Download()->AddLoad());
+  }
+
+  void linkToANewWindowOpensInTheSameTab() {
+    TfrmWeb* w = Browser();
+    QVERIFY(Visit(w, ShopUrl()));
+    QCOMPARE(RunScript(w->WebBrowser->page(), "document.querySelector('.shop-list .desc a').target")
+                 .toString(),
+             QStringLiteral("_blank"));
+    QSignalSpy loaded(w->WebBrowser->page(), &QWebEnginePage::loadFinished);
+    QTest::mouseClick(w->WebBrowser->focusProxy(), Qt::LeftButton, {},
+                      At(w, QStringLiteral(".shop-list .desc a")));
+    QVERIFY(WaitLoaded(w, loaded, ItemUrl(0)));
+    QCOMPARE(w->idrsAddr->text(), ItemUrl(0));
+    QCOMPARE(Main->PCMain->count(), 1);
+    QCOMPARE(Main->findChildren<QWebEngineView*>().size(), 1);
+    for (QWidget* top : QApplication::topLevelWidgets())
+      QVERIFY(!qobject_cast<QWebEngineView*>(top));
+    QVERIFY(w->CanBack);  // the shop page stays behind it
+  }
+
+  void backAndForwardFollowTheHistory() {
+    TfrmWeb* w = Browser();
+    QVERIFY(!w->btnP->isEnabled() && !w->btnN->isEnabled());
+    QVERIFY(Visit(w, ShopUrl()));
+    QVERIFY(Visit(w, ItemUrl(1)));
+    QTRY_VERIFY(w->CanBack && w->btnP->isEnabled());
+    QVERIFY(!w->CanForward && !w->btnN->isEnabled());
+    QVERIFY(!w->CanStop && !w->btnC->isEnabled());
+
+    QSignalSpy loaded(w->WebBrowser->page(), &QWebEnginePage::loadFinished);
+    w->btnP->click();
+    QVERIFY(WaitLoaded(w, loaded, ShopUrl()));
+    QTRY_VERIFY(w->CanForward && w->btnN->isEnabled());
+    QCOMPARE(w->idrsAddr->text(), ShopUrl());
+
+    // A fresh navigation drops what lay ahead.
+    QVERIFY(Visit(w, ItemUrl(2)));
+    QTRY_VERIFY(!w->CanForward && !w->btnN->isEnabled());
+    QVERIFY(w->btnP->isEnabled());
+  }
+
+  void stopAndCloseEndAPageThatHangs() {
+    TfrmWeb* w = Browser();
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/item.htm","stall_ms":60000}})"));
+    w->Go(QUrl(ItemUrl(3)));
+    QTRY_VERIFY_WITH_TIMEOUT(w->CanStop && w->btnC->isEnabled(), kWebWaitMs);
+    QVERIFY(w->Going());
+    // The wait ends after its time; the window answered all along.
+    QSignalSpy ended(w, &TfrmWeb::GoEnded);
+    QVERIFY(ended.wait(TfrmWeb::kGoWaitMs + kWebWaitMs));
+    QCOMPARE(ended.first().first().toBool(), false);
+    QVERIFY(w->CanStop);
+
+    QPointer<TfrmWeb> gone(w);
+    Main->PCMainClose();
+    QVERIFY(gone.isNull());
+    QCOMPARE(Main->PCMain->count(), 0);
+  }
+
+  void homeAndTheVisitedAddresses() {
+    TfrmWeb* w = Browser();
+    QSignalSpy loaded(w->WebBrowser->page(), &QWebEnginePage::loadFinished);
+    w->btnGoTb->click();
+    QVERIFY(WaitLoaded(w, loaded, Base() + "/"));
+    QVERIFY(Visit(w, ShopUrl()));
+    QVERIFY(Visit(w, ItemUrl(4)));
+    QStringList visited = TWebProfile::Shared()->Visited()->stringList();
+    QCOMPARE(visited.mid(0, 3), (QStringList{ItemUrl(4), ShopUrl(), Base() + "/"}));
+
+    // Typing part of an address offers the visited ones that hold it.
+    w->idrsAddr->setFocus();
+    w->idrsAddr->clear();
+    QTest::keyClicks(w->idrsAddr, QStringLiteral("search.htm"));
+    QCompleter* completer = w->idrsAddr->completer();
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QCOMPARE(completer->completionCount(), 1);
+    QCOMPARE(completer->currentCompletion(), ShopUrl());
+    QTest::keyClick(completer->popup(), Qt::Key_Escape);
+
+    // The list outlives every browser: a new one after all have closed still offers it.
+    Main->PCMainClose();
+    QCOMPARE(Main->PCMain->count(), 0);
+    Main->btnOpenWeb->click();
+    QCOMPARE(TWebProfile::Shared()->Visited()->stringList().mid(0, 3),
+             (QStringList{ItemUrl(4), ShopUrl(), Base() + "/"}));
+  }
+};
+
+QTEST_MAIN(BrowserTest)
+#include "BrowserTest.moc"
