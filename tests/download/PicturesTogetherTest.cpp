@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "DownloadFixture.h"
@@ -127,22 +128,22 @@ TEST_F(PicturesTogether, OneFailingPictureMarksOnlyItsOwnRow) {
 
   task.SetGetSt(tItemCls::kWaiting);
   RunWorkers(1);
-  EXPECT_EQ(task.GetSt(), tItemCls::kLoaded) << "a main picture's failure marks its row only";
-  EXPECT_EQ(task.Remark(), "下载成功！");
+  // The item is stored; its failed picture keeps it among those to download again.
+  EXPECT_EQ(task.GetSt(), tItemCls::kFailed);
+  EXPECT_EQ(task.Remark(), "宝贝信息下载成功！宝贝图片下载失败！");
   EXPECT_EQ(Count("select count(*) from tImgInfo"), 5 + 3);
   EXPECT_EQ(Text("select group_concat(IsLoadOk, '') from (select IsLoadOk from tImgInfo where "
                  "ImgType=0 order by position)"),
             "11011");
-  EXPECT_EQ(Text("select IsimgAOk from tItem"), "1");
+  EXPECT_EQ(Text("select IsimgAOk from tItem"), "0");
   SQLite::Statement rows(data.Data->conData.Db(),
                          "select url, FileName from tImgInfo where IsLoadOk=1");
   while (rows.executeStep())
     EXPECT_EQ(test::ReadFile(ItemFolder() + rows.getColumn(1).getString() + ".tbi"),
               PictureBytes(rows.getColumn(0).getString()));
-  EXPECT_EQ(test::ReadFile(ItemFolder() + Text("select FileName from tImgInfo where IsLoadOk=0") +
-                           ".tbi"),
-            "")
-      << "the failed picture's file stays, empty";
+  EXPECT_FALSE(std::filesystem::exists(
+      ItemFolder() + Text("select FileName from tImgInfo where IsLoadOk=0") + ".tbi"))
+      << "no empty file passes for the failed picture";
 }
 
 struct ReuseCase {
