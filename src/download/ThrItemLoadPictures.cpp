@@ -96,7 +96,7 @@ void tThrItemLoad::GetPicturesTogether(TItem& item) {
   std::vector<int> passOf;
   std::vector<bool*> loadOk;  // a main or property picture's success mark
   auto addJob = [&](int pass, const std::string& url, const std::string& file, bool* ok) {
-    jobs.push_back({url, file});
+    jobs.push_back({url, file, -1, {}});
     passOf.push_back(pass);
     loadOk.push_back(ok);
     ++passes[pass].Total;
