@@ -30,9 +30,9 @@ TStoreFiller::TStoreFiller(TdmData& data, size_t pictureBytes)
   FImageDescPath = MyComm->ImageDescPath();
 }
 
-bool TStoreFiller::WriteFile(const std::string& path) const {
+bool TStoreFiller::WriteFile(const std::string& path, const std::string& bytes) const {
   FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f && std::fwrite(FPicture.data(), 1, FPicture.size(), f) == FPicture.size();
+  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f && std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return ok;
@@ -43,12 +43,16 @@ bool TStoreFiller::AddDescPictures(const TItem& item) {
   GetDescImageList(item.desc, urls);
   TDecsImage record(FImageDescPath, 7);
   record.num_iid = item.num_iid;
+  bool large = FLargeEvery > 0 && FSaved % FLargeEvery == 0;
   for (const auto& url : urls) {
     record.Url = url;
     auto [fetched, fresh] = FFetched.try_emplace(url);
     if (fresh) {
       fetched->second = DescImageFileName(url, TDateTime::Now(), NewGuidName());
-      if (!WriteFile(FImageDescPath + fetched->second)) return false;
+      const std::string file = FImageDescPath + fetched->second;
+      if (!WriteFile(file, large ? FLarge : FPicture)) return false;
+      if (large) FLargeFiles.push_back(file);
+      large = false;
     }
     record.FileName = fetched->second;
     if (!(fresh ? FStore.SaveDecsImage(record) : FStore.SaveReusedDecsImage(record))) {
@@ -64,7 +68,8 @@ bool TStoreFiller::Add(TItem& item) {
   auto name = [this](auto& img) {
     img->FileName = NewGuidName();
     img->IsLoadOk = true;
-    return FPictureBytes == 0 || WriteFile(ItemImageFileName(FImageItemPath, img->FileName));
+    return FPictureBytes == 0 ||
+           WriteFile(ItemImageFileName(FImageItemPath, img->FileName), FPicture);
   };
   for (auto& img : item.item_imgs)
     if (!name(img)) return false;

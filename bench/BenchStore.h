@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "store/ItemStore.h"
 
@@ -22,6 +23,14 @@ class TStoreFiller {
 
   // False when the item could not be stored.
   bool Add(TItem& item);
+  // From now on the first new description picture of every `every`-th item is `jpeg` (a
+  // picture the export re-encodes when its rules ask for it) instead of the plain bytes.
+  void SetLargePictures(int every, std::string jpeg) {
+    FLargeEvery = every;
+    FLarge = std::move(jpeg);
+  }
+  // The files written with those bytes.
+  const std::vector<std::string>& LargeFiles() const { return FLargeFiles; }
 
   // Wall and CPU time spent inside TItemStore::SaveItem, and the number of its calls.
   double SaveSeconds() const { return FSaveSeconds; }
@@ -30,12 +39,15 @@ class TStoreFiller {
   int DescPictureRows() const { return FDescRows; }
 
  private:
-  bool WriteFile(const std::string& path) const;
+  bool WriteFile(const std::string& path, const std::string& bytes) const;
   bool AddDescPictures(const TItem& item);
 
   TItemStore FStore;
   size_t FPictureBytes;
   std::string FPicture;  // the bytes of every picture file
+  int FLargeEvery = 0;
+  std::string FLarge;
+  std::vector<std::string> FLargeFiles;
   std::string FImageItemPath, FImageDescPath;
   std::unordered_map<std::string, std::string> FFetched;  // address -> file name
   double FSaveSeconds = 0;

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   TCorpusOptions corpus;
   corpus.Items = 100000;
   int runs = 5;
-  std::string folder;
+  std::string folder, store;
   bool keep = false;
   CLI::App app("Item manager: first screen, title search, scrolling and memory");
   app.add_option("--items", corpus.Items, "items in the store")->check(CLI::Range(1, 10000000));
@@ -112,13 +112,18 @@ int main(int argc, char** argv) {
   app.add_option("--runs", runs, "searches of each pattern; medians are reported")
       ->check(CLI::Range(1, 100));
   app.add_option("--dir", folder, "folder for the store (default: the temporary folder)");
+  app.add_option("--store", store,
+                 "the store's folder, filled up to --items when it holds fewer and never removed "
+                 "(vistrel-bench-startup --store fills the same)");
   app.add_flag("--keep", keep, "keep the store for a look");
   CLI11_PARSE(app, argc, argv);
 
   TBenchDir dir("vistrel-bench-itemgrid", folder);
   if (keep) dir.Keep();
-  TdmData data(dir.Path());
-  MyComm->MySoftPath = dir.Path().string() + "/";
+  const std::filesystem::path home = store.empty() ? dir.Path() : std::filesystem::absolute(store);
+  std::filesystem::create_directories(home);
+  TdmData data(home);
+  MyComm->MySoftPath = home.string() + "/";
   if (!data.DataModuleCreate()) return 1;
   MyComm->GetSysSet();
   InitVistrelResources();

@@ -30,6 +30,9 @@ if(VISTREL_TESTS)
 endif()
 if(VISTREL_BENCH)
   find_package(benchmark 1.7 REQUIRED)
+  if(VISTREL_GUI)
+    find_package(X11 REQUIRED)  # the start-up benchmark watches the windows of its own display
+  endif()
 endif()
 
 if(VISTREL_GUI)

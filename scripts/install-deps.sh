@@ -10,14 +10,14 @@ packages=(
   build-essential cmake pkg-config ninja-build python3 ccache
   libsqlite3-dev libsqlitecpp-dev libxml2-dev libcurl4-openssl-dev zlib1g-dev
   libpcre2-dev rapidjson-dev libjpeg62-turbo-dev libssl-dev libcli11-dev libcpp-httplib-dev
-  libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libzip-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
   dpkg-dev file
 )
 if [ "$gui" = 1 ]; then
   # libqt6webenginecore6-bin holds QtWebEngineProcess, which no library package pulls in.
   packages+=(qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl1-mesa-dev
              libqscintilla2-qt6-dev qt6-webengine-dev libqt6webenginecore6-bin
-             fonts-noto-cjk xvfb xauth librsvg2-bin desktop-file-utils appstream)
+             fonts-noto-cjk xvfb xauth libx11-dev librsvg2-bin desktop-file-utils appstream)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -123,7 +123,7 @@ _vistrel_cli() {
                 --no-desc-pictures"
             ;;
         export)
-            opts="--help --format --out --target-folder --zip --tag --ids --all"
+            opts="--help --format --out --target-folder --zip --workers --tag --ids --all"
             ;;
         filter)
             if [[ $cur != -* ]]; then

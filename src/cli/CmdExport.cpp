@@ -6,6 +6,7 @@
 
 #include "cli/Commands.h"
 #include "core/CommonFuncs.h"
+#include "core/InstallConfig.h"
 #include "export/ExportLayout.h"
 #include "export/ExportRun.h"
 #include "export/PackageAddress.h"
@@ -95,11 +96,12 @@ void ReportMissing(const std::vector<std::string>& missing) {
 }
 
 // Exports the choice into `file` in layout `expType` with the current rules and the package
-// options, serving the worker until it has ended; the exit status goes to ctx.ExitCode.
+// options, `workers` items at a time (0: the installation's setting), serving the worker until it has ended; the exit status goes to ctx.ExitCode.
 void RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file, int expType,
-               const TPackageOptions& package) {
+               const TPackageOptions& package, int workers) {
   ctx.ExitCode = kExitFailed;
   TExportRun run;
+  if (workers > 0) run.SetWorkers(workers);
   TConsoleExport console(run, ctx.Quiet);
   run.SetObserver(&console);
   if (!run.SetChoice(std::move(choice))) {
@@ -130,6 +132,7 @@ static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx)
   static std::string format, out, tag, target;
   static std::vector<std::string> ids;
   static bool all = false;
+  static int workers = 0;
   static TPackageOptions package;
   auto* cmd = app.add_subcommand("export", "Export stored items as an upload package");
   cmd->add_option("--format", format, "tb5 (Taobao Assistant 5.x), tb4 (4.x) or paipai")
@@ -140,6 +143,10 @@ static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx)
                   "Where the assistant will open the package: a Windows folder such as "
                   "'D:\\上传\\', or 'wine' for Z:\\ and this path (default: this path)");
   cmd->add_flag("--zip", package.Zip, "Also write the package as one FILE.zip");
+  cmd->add_option("--workers", workers,
+                  "Items worked on at a time (default: ExportWorkers of vistrel.conf, one per "
+                  "core); the file is the same whatever the number")
+      ->check(CLI::Range(1, TInstallConfig::kMaxExportWorkers));
   auto* choice = cmd->add_option_group("choice", "Which items");
   choice->add_option("--tag", tag, "The items of one tag");
   choice->add_option("--ids", ids, "These items (numeric ids)");
@@ -164,7 +171,7 @@ static TCommandRegistrar registrar("export", [](CLI::App& app, TCliContext& ctx)
     TExportChoice items = all            ? TExportChoice::All()
                           : !ids.empty() ? TExportChoice::Ids(ids)
                                          : TExportChoice::Tag(tag);
-    RunExport(ctx, std::move(items), out, expType, package);
+    RunExport(ctx, std::move(items), out, expType, package, workers);
   });
 });
 

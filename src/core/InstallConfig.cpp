@@ -3,9 +3,11 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/AtomicFile.h"
 #include "core/CommonFuncs.h"
@@ -35,6 +37,7 @@ const std::vector<std::pair<std::string, std::string>>& TInstallConfig::Defaults
       {"CodePage", "GBK"},
       {"DesKey", ""},
       {"PictureTransfers", std::to_string(kDefaultPictureTransfers)},
+      {"ExportWorkers", "0"},
   };
   return defaults;
 }
@@ -58,13 +61,27 @@ void TInstallConfig::Set(const std::string& key, const std::string& value) {
   if (key == "CodePage") SetAnsiCodePage(value);
 }
 
-int TInstallConfig::PictureTransfers() const {
-  const std::string text = Get("PictureTransfers");
+namespace {
+
+// The whole text as a number from `low` to `high`, else `fallback`.
+int IntIn(const std::string& text, int low, int high, int fallback) {
   int n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > kMaxPictureTransfers)
-    return kDefaultPictureTransfers;
+  if (ec != std::errc() || end != text.data() + text.size() || n < low || n > high)
+    return fallback;
   return n;
+}
+
+}  // namespace
+
+int TInstallConfig::PictureTransfers() const {
+  return IntIn(Get("PictureTransfers"), 1, kMaxPictureTransfers, kDefaultPictureTransfers);
+}
+
+int TInstallConfig::ExportWorkers() const {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int perCore = std::clamp(cores, 1, kMaxExportWorkers);
+  return IntIn(Get("ExportWorkers"), 1, kMaxExportWorkers, perCore);
 }
 
 bool TInstallConfig::Load(const std::filesystem::path& homeFolder, std::string* error) {

@@ -38,6 +38,10 @@ class TInstallConfig {
   static constexpr int kMaxPictureTransfers = 16;
   // As many as a browser opens to one host.
   static constexpr int kDefaultPictureTransfers = 6;
+  // Items an export works on at a time, 1 to kMaxExportWorkers; 0 (the default), a value out
+  // of range or not a number: one per processor core, at most kMaxExportWorkers.
+  int ExportWorkers() const;
+  static constexpr int kMaxExportWorkers = 8;
 
   // Keys in the file's order, with their defaults (DesKey's default is empty: it is made).
   static const std::vector<std::pair<std::string, std::string>>& Defaults();

@@ -1,28 +1,33 @@
 #include "export/ExpentThrCls.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 
 namespace vistrel {
 
 TExpentThrCls::TExpentThrCls(std::unique_ptr<TItemExpentTools> itemExpentTools,
-                             std::function<void()> onEnd)
+                             std::function<void()> onEnd, int workers)
     : FItemExpentTools(std::move(itemExpentTools)),
       FOnEnd(std::move(onEnd)),
+      FWorkers(std::max(1, workers)),
       FThread([this] { Execute(); }) {}
 
 TExpentThrCls::~TExpentThrCls() = default;  // the jthread joins
 
-bool TExpentThrCls::ExportOne(TItemExpent& expent) {
+bool TExpentThrCls::ExportOne(TItemExpent& expent, std::string& line, std::string& error) {
   TItemExpentTools& tools = *FItemExpentTools;
   TItemData& item = expent.ItemData();
   expent.SetRemark("正在复制宝贝图片......");
   const int itemFailed = tools.CopyAllItemImg(item);
-  if (!tools.DoFiler(item, &FError)) return false;
+  std::vector<std::string> descImages;
+  if (!tools.DoFiler(item, &error, &descImages)) return false;
   expent.SetRemark("正在复制宝贝描述图片......");
   int descFailed = 0;
-  if (!tools.CopyDescImgAndChgUrl(item, &FError, &descFailed)) return false;
-  if (!tools.WriteLnData(item, &FError)) return false;
+  if (!tools.CopyDescImgAndChgUrl(item, &error, &descFailed, &descImages)) return false;
+  if (!tools.FormatLine(item, line, &error)) return false;
   // The working copy is made again by every run; a long job list need not keep it.
   std::string().swap(item.desc);
   if (itemFailed + descFailed > 0) {
@@ -42,31 +47,89 @@ bool TExpentThrCls::ExportOne(TItemExpent& expent) {
   return true;
 }
 
+void TExpentThrCls::Deliver(uint64_t ticket, std::optional<std::string> line) {
+  std::lock_guard lock(FOrderLock);
+  FReady.emplace(ticket, std::move(line));
+  bool moved = false;
+  while (!FReady.empty() && FReady.begin()->first == FNextWrite) {
+    if (FReady.begin()->second) FItemExpentTools->WriteLine(*FReady.begin()->second);
+    FReady.erase(FReady.begin());
+    ++FNextWrite;
+    moved = true;
+  }
+  if (moved) FOrderMoved.notify_all();
+}
+
+void TExpentThrCls::Halt(TEnd end, const std::string& error, const std::string& num_iid) {
+  {
+    std::lock_guard lock(FEndLock);
+    if (end == TEnd::Failed && FWorkEnd != TEnd::Failed) {
+      FError = error;
+      FFailedIid = num_iid;
+    }
+    if (static_cast<int>(end) > static_cast<int>(FWorkEnd)) FWorkEnd = end;
+  }
+  FHalted = true;
+  std::lock_guard lock(FOrderLock);
+  FOrderMoved.notify_all();
+}
+
+void TExpentThrCls::Work() {
+  while (!FHalted) {
+    {
+      std::unique_lock lock(FOrderLock);
+      FOrderMoved.wait(lock, [&] { return FHalted || FNextTicket - FNextWrite < kMaxAhead; });
+    }
+    if (FHalted) return;
+    std::shared_ptr<TItemExpent> expent;
+    uint64_t ticket = 0;
+    try {
+      std::lock_guard take(FTakeLock);
+      if (FHalted) return;
+      expent = FItemExpentTools->GetItemExpent();
+      if (expent) ticket = FNextTicket++;
+    } catch (const std::exception& e) {
+      Halt(TEnd::Failed, e.what());
+      return;
+    }
+    if (!expent || MyComm->bStopExp) {
+      // A job taken as the stop came keeps its status "正在导出..." and writes nothing;
+      // "重新导出" puts it back.
+      if (expent) Deliver(ticket, std::nullopt);
+      Halt(expent ? TEnd::Stopped : TEnd::Done);
+      return;
+    }
+    std::string line, error;
+    bool ok = false;
+    try {
+      ok = ExportOne(*expent, line, error);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (ok) {
+      Deliver(ticket, std::move(line));
+      continue;
+    }
+    Deliver(ticket, std::nullopt);
+    Halt(TEnd::Failed, error, expent->Num_iid());
+    return;
+  }
+}
+
 void TExpentThrCls::Execute() {
-  TEnd end = TEnd::Done;
   try {
     FItemExpentTools->WriteHard();
-    for (;;) {
-      FItemExpent = FItemExpentTools->GetItemExpent();
-      if (MyComm->bStopExp) {
-        if (FItemExpent) end = TEnd::Stopped;
-        break;
-      }
-      if (!FItemExpent) break;
-      if (!ExportOne(*FItemExpent)) {
-        end = TEnd::Failed;
-        break;
-      }
-    }
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < FWorkers; ++i) helpers.emplace_back([this] { Work(); });
+    Work();
   } catch (const std::exception& e) {
-    end = TEnd::Failed;
-    FError = e.what();
-  }
+    Halt(TEnd::Failed, e.what());
+  }  // the helpers have joined
   std::string writeError;
   FFileWritten = FItemExpentTools->Finish(&writeError);
+  const TEnd end = FWorkEnd;
   if (end == TEnd::Failed)
-    MyComm->WlogThrNoThrow("导出中止：" + (FItemExpent ? FItemExpent->Num_iid() + " " : "") +
-                           FError);
+    MyComm->WlogThrNoThrow("导出中止：" + (FFailedIid.empty() ? "" : FFailedIid + " ") + FError);
   if (!FFileWritten) MyComm->WlogThrNoThrow("导出文件写入失败：" + writeError);
   MainThread().Run([&] {
     FEnd = end;

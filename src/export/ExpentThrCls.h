@@ -1,7 +1,12 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -9,20 +14,22 @@
 
 namespace vistrel {
 
-// The export worker: takes the waiting jobs one by one, copies their pictures, filters and
-// rewrites their descriptions and writes their lines, until nothing waits, the stop flag
-// MyComm->bStopExp is raised, or a step fails. Then it moves the export file into place (with
-// the lines finished so far) and, on the main thread, marks itself finished and calls `onEnd`.
+// The export run's workers: each takes the next waiting job, copies its pictures, filters and
+// rewrites its description and makes its line, until nothing waits, the stop flag
+// MyComm->bStopExp is raised, or a step fails. Several jobs are worked on at once, yet the
+// lines reach the file in the order the jobs were taken, so the file is the same whatever the
+// number of workers. At the end the export file is moved into place (with the lines finished
+// so far) and, on the main thread, the run is marked finished and `onEnd` called.
 //
 // The main thread must keep serving handed-over steps until Finished(): the destructor waits
-// for the thread.
+// for the threads.
 class TExpentThrCls {
  public:
   enum class TEnd { Running, Done, Stopped, Failed };
 
-  // Starts at once.
+  // Starts at once, with `workers` jobs at a time (at least one).
   explicit TExpentThrCls(std::unique_ptr<TItemExpentTools> itemExpentTools,
-                         std::function<void()> onEnd = {});
+                         std::function<void()> onEnd = {}, int workers = 1);
   ~TExpentThrCls();
   TExpentThrCls(const TExpentThrCls&) = delete;
   TExpentThrCls& operator=(const TExpentThrCls&) = delete;
@@ -38,20 +45,43 @@ class TExpentThrCls {
   // Whether the export file was written.
   bool FileWritten() const { return FFileWritten; }
   const TItemExpentTools& ItemExpentTools() const { return *FItemExpentTools; }
+  int Workers() const { return FWorkers; }
 
  private:
+  // Lines made ahead of the oldest unfinished job that may wait in memory: one slow job (a
+  // large picture to re-encode) must not let the others pile up a shop's descriptions.
+  static constexpr uint64_t kMaxAhead = 64;
+
   void Execute();
-  // One job; false, with the reason, when a step fails.
-  bool ExportOne(TItemExpent& expent);
+  // One worker's loop.
+  void Work();
+  // One job: its encoded line, or false with the reason when a step fails.
+  bool ExportOne(TItemExpent& expent, std::string& line, std::string& error);
+  // The job of `ticket` is over, with its line or none; writes every line whose turn has come.
+  void Deliver(uint64_t ticket, std::optional<std::string> line);
+  // Ends the taking of jobs: `end` and, for a failure, why and in which item.
+  void Halt(TEnd end, const std::string& error = {}, const std::string& num_iid = {});
 
   std::unique_ptr<TItemExpentTools> FItemExpentTools;
   std::function<void()> FOnEnd;
+  const int FWorkers;
   std::atomic<bool> FStop{false};
-  std::shared_ptr<TItemExpent> FItemExpent;
   std::atomic<bool> FFinished{false};
   TEnd FEnd = TEnd::Running;
   std::string FError;
   bool FFileWritten = false;
+
+  std::mutex FTakeLock;  // a job and its ticket are taken together
+  std::atomic<uint64_t> FNextTicket{0};
+  std::mutex FOrderLock;
+  std::condition_variable FOrderMoved;
+  uint64_t FNextWrite = 0;
+  std::map<uint64_t, std::optional<std::string>> FReady;
+  std::atomic<bool> FHalted{false};
+  std::mutex FEndLock;
+  TEnd FWorkEnd = TEnd::Done;  // the worst end any worker met
+  std::string FFailedIid;
+
   std::jthread FThread;  // last: starts once everything above is in place
 };
 

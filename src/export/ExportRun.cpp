@@ -3,12 +3,14 @@
 #include <filesystem>
 
 #include "core/CommonFuncs.h"
+#include "core/InstallConfig.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 
 namespace vistrel {
 
-TExportRun::TExportRun(IExportObserver* observer) : FObserver(observer) {
+TExportRun::TExportRun(IExportObserver* observer)
+    : FObserver(observer), FWorkers(InstallConfig().ExportWorkers()) {
   FJobs->SetRowMaker([this](const TItemData&) { return &FRow; });
 }
 
@@ -71,7 +73,7 @@ bool TExportRun::Start(const std::string& expFileName, int expType,
   }
   FRunning = true;
   // The worker's steps wait for this thread, so its end cannot come before FWorker is set.
-  FWorker = std::make_unique<TExpentThrCls>(std::move(tools), [this] { Ended(); });
+  FWorker = std::make_unique<TExpentThrCls>(std::move(tools), [this] { Ended(); }, FWorkers);
   return true;
 }
 

@@ -93,6 +93,10 @@ class TExportRun {
   // lines written so far.
   void Stop();
   bool Running() const { return FRunning; }
+  // Jobs worked on at a time by the runs started from now on; at first the installation's
+  // ExportWorkers.
+  void SetWorkers(int workers) { FWorkers = workers; }
+  int Workers() const { return FWorkers; }
 
   const TExportProgress& Progress() const { return FProgress; }
   const TExportResult& Result() const { return FResult; }
@@ -133,6 +137,7 @@ class TExportRun {
   bool FChoiceUsedUp = false;
   int FChoiceTotal = 0;
   bool FRunning = false;
+  int FWorkers;
   TExportProgress FProgress;
   TExportResult FResult;
   std::string FLastError;

@@ -10,6 +10,7 @@
 #include "core/MyComm.h"
 #include "core/dmData.h"
 #include "export/ExportLayout.h"
+#include "export/FileCopy.h"
 #include "export/ItemExpentTools.h"
 #include "export/PackageAddress.h"
 #include "html/DescImageList.h"
@@ -94,10 +95,7 @@ bool IsPlainFileName(const std::string& name) {
 }
 
 bool CopyPlain(const std::string& source, const std::string& target) {
-  std::error_code ec;
-  if (fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return true;
-  fs::remove(target, ec);
-  return false;
+  return CopyFileInKernel(source, target);
 }
 
 }  // namespace
@@ -107,7 +105,7 @@ int TItemExpentTools::CopyAllItemImg(const TItemData& itemData) {
   int failed = 0;
   auto copy = [&](const std::string& name) {
     const int copied = CopyItemImg(name);
-    if (copied == 1) ++FCounts.ItemPictures;
+    if (copied == 1) Count(&TCounts::ItemPictures);
     if (copied < 0) ++failed;
   };
   if (flags.Contains(foLoadItemImg))
@@ -124,39 +122,56 @@ int TItemExpentTools::CopyItemImg(const std::string& imgFils) {
   const std::string target = FItemExpentOption->ImageItemPath() + imgFils +
                              (FItemExpentOption->ExpType() == kExpPaipai ? ".jpg" : ".tbi");
   std::error_code ec;
-  if (!fs::exists(source, ec) || fs::exists(target, ec)) return 0;
-  if (CopyPlain(source, target)) return 1;
-  ++FCounts.FailedPictures;
-  MyComm->WlogThr(source + "复制失败！");
-  return -1;
+  if (!fs::exists(source, ec)) return 0;
+  return CopyClaimed(source, target, [&] { return CopyPlain(source, target) ? 1 : -1; });
 }
 
-bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error) {
+bool TItemExpentTools::ClaimTarget(const std::string& target) {
+  std::lock_guard lock(FClaimLock);
+  return FClaimed.insert(target).second;
+}
+
+void TItemExpentTools::ReleaseTarget(const std::string& target) {
+  std::lock_guard lock(FClaimLock);
+  FClaimed.erase(target);
+}
+
+int TItemExpentTools::CopyClaimed(const std::string& source, const std::string& target,
+                                  const std::function<int()>& copy) {
+  // Another worker making the same copy now answers for it, as an existing copy does.
+  if (!ClaimTarget(target)) return 0;
+  std::error_code ec;
+  const int result = fs::exists(target, ec) ? 0 : copy();
+  ReleaseTarget(target);
+  if (result < 0) {
+    Count(&TCounts::FailedPictures);
+    MyComm->WlogThr(source + "复制失败！");
+  }
+  return result;
+}
+
+bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error,
+                               std::vector<std::string>* descImages) {
   const TFilerDescCls& rules = FItemExpentOption->FilerDescCls();
-  // The pictures to copy are listed from the document the chain loads anyway: a second parse
-  // of the same description took a third of an export's time.
-  FDescImgList.clear();
-  FDescImgListOf.clear();
+  if (descImages) descImages->clear();
   return rules.DoFiler(itemData.description, rules.FilerOption(), itemData.desc, error,
                        [&](TDxHtmlParser& parser) {
-                         GetDescImageList(parser, FDescImgList);
-                         FDescImgListOf = itemData.description;
+                         if (descImages) GetDescImageList(parser, *descImages);
                        });
 }
 
-bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* error, int* failed) {
+bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* error, int* failed,
+                                            std::vector<std::string>* descImages) {
   const tFilerOptions flags = FItemExpentOption->FilerDescCls().FilerOption();
   if (!flags.Contains(foLoadDecsImag)) return true;
   std::vector<TDescImgRow> rows;
   // A store that cannot be read ends the run rather than drop every picture.
   if (!GetDescImgRows(itemData.num_iid, rows, error)) return false;
   std::vector<std::string> addresses;
-  if (!FDescImgListOf.empty() && FDescImgListOf == itemData.description)
-    addresses.swap(FDescImgList);
+  if (descImages)
+    addresses.swap(*descImages);
   else
     itemData.GetDescImgList(addresses);
-  FDescImgList.clear();
-  FDescImgListOf.clear();
   if (addresses.empty()) return true;
 
   std::unordered_map<std::string, std::string> fileOfUrl;  // the first row of each address
@@ -176,7 +191,7 @@ bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* er
     if (flags.Contains(foOnlyExpTbPic) && !PicIsTbDb(address)) continue;
     if (CopyDescImg(name) < 0 && failed) ++*failed;
     const std::string local = TPackageAddress::InHtml(FItemExpentOption->ImageDescPathUrl() + name);
-    FCounts.DescUrls += PlaceDescPicture(itemData.desc, address, local);
+    Count(&TCounts::DescUrls, PlaceDescPicture(itemData.desc, address, local));
   }
   return true;
 }
@@ -197,23 +212,18 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
     return 0;
   }
   const std::string target = FItemExpentOption->ImageDescPath() + imgFils;
-  if (fs::exists(target, ec)) return 0;
-  bool ok = false;
-  if (FItemExpentOption->FilerDescCls().FilerOption().Contains(foAutoZipPic)) {
-    const std::uintmax_t size = fs::file_size(source, ec);
-    if (!ec && size > kZipAbove && CompressPic(source, target, kZipQuality, 0, 0)) {
-      ok = true;
-      ++FCounts.DescCompressed;
+  const bool zip = FItemExpentOption->FilerDescCls().FilerOption().Contains(foAutoZipPic);
+  const int copied = CopyClaimed(source, target, [&] {
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(source, sizeError);
+    if (zip && !sizeError && size > kZipAbove && CompressPic(source, target, kZipQuality, 0, 0)) {
+      Count(&TCounts::DescCompressed);
+      return 1;
     }
-  }
-  if (!ok) ok = CopyPlain(source, target);
-  if (!ok) {
-    ++FCounts.FailedPictures;
-    MyComm->WlogThr(source + "复制失败！");
-    return -1;
-  }
-  ++FCounts.DescPictures;
-  return 1;
+    return CopyPlain(source, target) ? 1 : -1;
+  });
+  if (copied == 1) Count(&TCounts::DescPictures);
+  return copied;
 }
 
 bool TItemExpentTools::GetDescImgRows(const std::string& num_iid, std::vector<TDescImgRow>& rows,

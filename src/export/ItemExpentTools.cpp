@@ -104,16 +104,34 @@ void TItemExpentTools::FixItemData(TItemData& itemData) const {
   itemData.id = -1;
 }
 
-bool TItemExpentTools::WriteLnData(TItemData& itemData, std::string* error) {
+bool TItemExpentTools::FormatLine(TItemData& itemData, std::string& encoded,
+                                  std::string* error) const {
   FixItemData(itemData);
   std::string line;
   if (!itemData.GetLnData(FItemExpentOption->ExpType(), FItemExpentOption->FilerDescCls(),
                           FItemExpentOption->ImageDescPath(), line, error))
     return false;
   line += '\n';
-  WriteText(line);
-  ++FCounts.Lines;
+  encoded.clear();
+  AppendUtf16Le(encoded, line);
   return true;
+}
+
+void TItemExpentTools::WriteLine(const std::string& encoded) {
+  FFile.Write(encoded);
+  Count(&TCounts::Lines);
+}
+
+bool TItemExpentTools::WriteLnData(TItemData& itemData, std::string* error) {
+  std::string encoded;
+  if (!FormatLine(itemData, encoded, error)) return false;
+  WriteLine(encoded);
+  return true;
+}
+
+void TItemExpentTools::Count(int TCounts::*field, int n) {
+  std::lock_guard lock(FCountsLock);
+  FCounts.*field += n;
 }
 
 bool TItemExpentTools::Finish(std::string* error) {

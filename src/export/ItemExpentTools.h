@@ -1,7 +1,9 @@
 #pragma once
-#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/AtomicFile.h"
@@ -46,8 +48,13 @@ class TItemExpentTools {
   void WriteHard();
   // Fills the Paipai-only fields; nothing for the other layouts.
   void FixItemData(TItemData& itemData) const;
-  // FixItemData, the record's line and a line end. False, with the reason, when the line
-  // cannot be made (a title rule that cannot run, a Paipai description file not written).
+  // FixItemData, the record's line and a line end, in the file's encoding. False, with the
+  // reason, when the line cannot be made (a title rule that cannot run, a Paipai description
+  // file not written). Any worker, several at once.
+  bool FormatLine(TItemData& itemData, std::string& encoded, std::string* error = nullptr) const;
+  // Appends a line made by FormatLine. One caller at a time: the run keeps the item order.
+  void WriteLine(const std::string& encoded);
+  // FormatLine and WriteLine.
   bool WriteLnData(TItemData& itemData, std::string* error = nullptr);
   // Moves the export file into place with everything written so far. False, with the reason,
   // when it cannot be written; the lines are lost then. Then, when the package options ask for
@@ -59,20 +66,25 @@ class TItemExpentTools {
   std::shared_ptr<TItemExpent> GetItemExpent();
 
   // --- Pictures and the description ------------------------------------------------------
+  // Several workers may run these at once, each on its own item.
 
   // Copies the main pictures and, except for Paipai, the property pictures, as the flags say.
   // Answers how many copies failed (each logged).
   int CopyAllItemImg(const TItemData& itemData);
   // 1 copied, 0 nothing to do (no source, or the copy is there already), -1 the copy failed.
   int CopyItemImg(const std::string& imgFils);
-  // `desc` := the filter chain over the stored description. False, with the reason, when a
-  // rule cannot run.
-  bool DoFiler(TItemData& itemData, std::string* error = nullptr);
+  // `desc` := the filter chain over the stored description. `descImages`, when given, gets
+  // the description's picture addresses, listed from the document the chain loads anyway (a
+  // second parse of it took a third of an export's time). False, with the reason, when a rule
+  // cannot run.
+  bool DoFiler(TItemData& itemData, std::string* error = nullptr,
+               std::vector<std::string>* descImages = nullptr);
   // Copies the description's pictures and points `desc` at the copies; `failed` counts the
-  // copies that failed (each logged). False, with the reason, when the item's
-  // description-picture rows cannot be read.
+  // copies that failed (each logged). `descImages`: DoFiler's list of the same item, else the
+  // description is parsed for it. False, with the reason, when the item's description-picture
+  // rows cannot be read.
   bool CopyDescImgAndChgUrl(TItemData& itemData, std::string* error = nullptr,
-                            int* failed = nullptr);
+                            int* failed = nullptr, std::vector<std::string>* descImages = nullptr);
   // 1 copied, 0 nothing copied, -1 the copy failed.
   int CopyDescImg(const std::string& imgFils);
   // The item's description-picture rows, read on the main thread. False, with the reason,
@@ -104,8 +116,9 @@ class TItemExpentTools {
     int FailedJobs = 0;      // jobs written whose pictures could not all be copied
     int FailedPictures = 0;  // copies that failed (a full disk, a folder not writable)
   };
+  // Read once the workers have ended.
   const TCounts& Counts() const { return FCounts; }
-  void CountFailedJob() { ++FCounts.FailedJobs; }
+  void CountFailedJob() { Count(&TCounts::FailedJobs); }
 
   // Refuses a run whose pictures plainly cannot fit: the bytes of the pictures that the first
   // 200 jobs waiting now would copy, scaled to `totalJobs` (or to the waiting jobs, when more),
@@ -120,16 +133,24 @@ class TItemExpentTools {
                    std::unique_ptr<TItemExpentOption> option);
   // UTF-8 text into the export file as UTF-16LE.
   void WriteText(const std::string& utf8);
+  void Count(int TCounts::*field, int n = 1);
+  // A copy to `target` is this caller's to make: no other worker is making it. Release after.
+  bool ClaimTarget(const std::string& target);
+  void ReleaseTarget(const std::string& target);
+  // 1 copied, 0 nothing to do, -1 failed (counted and logged).
+  int CopyClaimed(const std::string& source, const std::string& target,
+                  const std::function<int()>& copy);
 
   std::shared_ptr<TItemExpentList> FExpentList;
   std::unique_ptr<TItemExpentOption> FItemExpentOption;
   TAtomicFile FFile;
   std::string FUtf16;  // scratch of WriteText
+  std::mutex FCountsLock;
   TCounts FCounts;
   bool FZipWritten = false;
-  // The pictures of the description the filter chain parsed last, and that description.
-  std::vector<std::string> FDescImgList;
-  std::string FDescImgListOf;
+  // Copies being made now: two items that show the same picture must not write it at once.
+  std::mutex FClaimLock;
+  std::unordered_set<std::string> FClaimed;
 };
 
 }  // namespace vistrel

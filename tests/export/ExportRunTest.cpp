@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "ExportFixture.h"
 #include "export/ExportLayout.h"
 #include "export/ExportRun.h"
+#include "export/PackageAddress.h"
 #include "support/RecordingDialogs.h"
 
 using namespace vistrel;
@@ -100,9 +102,19 @@ TEST_F(ExportRunTest, AChoiceIsExportedAndTheEndReported) {
   EXPECT_EQ(Observer.Log.size(), lines);
 }
 
-TEST_F(ExportRunTest, StopEndsTheRunAfterTheJobAtHand) {
-  AddItems(1, 3);
-  for (const char* id : {"1", "2", "3"}) Run.AddItem(Store.Load(id));
+// The stop lets the jobs at hand end: the file holds the first jobs in order; a job each
+// worker took as the stop came stays "正在导出..." (one worker: the next job); the others wait;
+// after "重新导出" of those the next run writes exactly the rest.
+class ExportRunStop : public ExportRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExportRunStop, EndsTheRunAfterTheJobsAtHand) {
+  // Enough jobs that the workers cannot have taken them all when the first one ends.
+  std::vector<std::string> all;
+  for (int i = 1; i <= 40; ++i) all.push_back(std::to_string(i));
+  AddItems(1, 40);
+  for (const auto& id : all) Run.AddItem(Store.Load(id));
+  Run.SetWorkers(GetParam());
+  Observer.Slow = true;
   Observer.OnJob = [&](const TItemExpent& job) {
     if (job.Num_iid() == "1" && job.ExpSt() == kExpStDone) Run.Stop();
   };
@@ -110,17 +122,79 @@ TEST_F(ExportRunTest, StopEndsTheRunAfterTheJobAtHand) {
   EXPECT_EQ(Run.Result().End, TExpentThrCls::TEnd::Stopped);
   EXPECT_FALSE(Run.Result().Ok());
   EXPECT_TRUE(Run.Result().FileWritten);
-  EXPECT_EQ(Exported(), std::vector<std::string>{"1"});
-  EXPECT_EQ(ExpStText(Run.Jobs().GetItemOfNum_iid("3")->ExpSt()), std::string("等待执行"));
+  const auto first = Exported();
+  ASSERT_FALSE(first.empty());
+  ASSERT_LT(first.size(), all.size());
+  EXPECT_EQ(first, std::vector<std::string>(all.begin(), all.begin() + first.size()));
+  if (GetParam() == 1) EXPECT_EQ(first, std::vector<std::string>{"1"});
+  int taken = 0;
+  for (size_t i = first.size(); i < all.size(); ++i) {
+    TItemExpent* job = Run.Jobs().GetItemOfNum_iid(all[i]);
+    const std::string status = ExpStText(job->ExpSt());
+    if (status == "正在导出...") ++taken;
+    else
+      EXPECT_EQ(status, "等待执行") << all[i];
+    job->Checked = true;
+  }
+  EXPECT_GE(taken, 1);
+  EXPECT_LE(taken, GetParam());
 
-  // The same job list goes on in a new run and a new file.
   Observer.OnJob = nullptr;
-  Run.Jobs().GetItemOfNum_iid("2")->Checked = true;
-  EXPECT_EQ(Run.Jobs().ExportAgain(), 1);
+  Observer.Slow = false;
+  EXPECT_EQ(Run.Jobs().ExportAgain(), taken);
   RunTo("rest.csv");
   EXPECT_TRUE(Run.Result().Ok());
-  EXPECT_EQ(Exported(), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(Exported(), std::vector<std::string>(all.begin() + first.size(), all.end()));
   EXPECT_EQ(Observer.FinishedCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ExportRunStop, ::testing::Values(1, 2, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
+
+// Several jobs at a time, yet the file and the package are those of one worker: lines in the
+// order of the jobs, each picture copied once though many items show it.
+TEST_F(ExportRunTest, ThePackageIsTheSameWhateverTheNumberOfWorkers) {
+  const std::string host = "http://img01.taobaocdn.com/";
+  Store.Db.Data->conData.Db().exec("BEGIN");
+  for (int i = 1; i <= 80; ++i) {
+    const std::string id = std::to_string(i);
+    const std::string own = host + "own" + id + ".jpg";
+    Store.AddItem(id, {{"description", "<p>第" + id + "件<img src=\"" + own + "\"><img src=\"" +
+                                           host + "banner.jpg\"></p>"},
+                       {"title", "宝贝 " + id}});
+    Store.AddPicture(id, 0, 1);
+    Store.AddPicture(id, 1, 1, "1627207:28341");
+    Store.AddDescPicture(id, own, "own" + id + ".jpg", "own picture " + id);
+    Store.AddDescPicture(id, host + "banner.jpg", "banner.jpg", "the shop's banner");
+  }
+  Store.Db.Data->conData.Db().exec("COMMIT");
+  // Addresses for another machine's folder, so that the two packages may lie apart.
+  TPackageOptions package;
+  ASSERT_TRUE(TPackageAddress::ParseTarget("D:\\上传\\", package, nullptr));
+  std::map<int, std::string> files;
+  std::map<int, std::vector<std::string>> pictures;
+  for (int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    const fs::path folder = Store.Out / std::to_string(workers);
+    fs::create_directories(folder);
+    TExportRun run;
+    run.SetWorkers(workers);
+    ASSERT_TRUE(run.SetChoice(TExportChoice::All()));
+    ASSERT_TRUE(run.Start((folder / "shop.csv").string(), kExpTb5, package));
+    Store.Queue.ServeUntil([&] { return !run.Running(); });
+    EXPECT_TRUE(run.Result().Ok());
+    EXPECT_EQ(run.Result().Counts.Lines, 80);
+    EXPECT_EQ(run.Result().Counts.DescPictures, 81);
+    EXPECT_EQ(run.Result().Counts.ItemPictures, 160);
+    files[workers] = test::ReadFile(folder / "shop.csv");
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      pictures[workers].push_back(fs::relative(entry.path(), folder).string() + " " +
+                                  (entry.is_regular_file() ? test::ReadFile(entry.path())
+                                                           : std::string("folder")));
+    std::sort(pictures[workers].begin(), pictures[workers].end());
+  }
+  EXPECT_TRUE(files[1] == files[4]) << "the export files differ";
+  EXPECT_EQ(pictures[1], pictures[4]);
 }
 
 TEST_F(ExportRunTest, ItemsHandedOverDuringTheRunAreTakenByIt) {

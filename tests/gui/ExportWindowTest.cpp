@@ -148,6 +148,8 @@ class ExportWindowTest : public QObject {
   }
 
   void stopAfterTheFirstItemThenExportTheTickedRowAgain() {
+    // One worker, so that the job taken as the stop comes is always the second.
+    Frm->Run().SetWorkers(1);
     Add(1, 3);
     // Stop as soon as the first job is written: the worker waits for this thread meanwhile.
     connect(Frm->lvExpent->model(), &QAbstractItemModel::dataChanged, Frm, [this] {
