@@ -50,9 +50,14 @@ bool TStoreFiller::AddDescPictures(const TItem& item) {
     if (fresh) {
       fetched->second = DescImageFileName(url, TDateTime::Now(), NewGuidName());
       const std::string file = FImageDescPath + fetched->second;
-      if (!WriteFile(file, large ? FLarge : FPicture)) return false;
-      if (large) FLargeFiles.push_back(file);
-      large = false;
+      // One of the item's own pictures, which lie in the marketplace's picture space and so
+      // are exported under the default rules (counters and banners from elsewhere are not).
+      const bool own = url.find("taobaocdn.com/") != std::string::npos &&
+                       url.find("/logo.") == std::string::npos;
+      const bool makeLarge = large && own;
+      if (!WriteFile(file, makeLarge ? FLarge : FPicture)) return false;
+      if (makeLarge) FLargeFiles.push_back(file);
+      large = large && !makeLarge;
     }
     record.FileName = fetched->second;
     if (!(fresh ? FStore.SaveDecsImage(record) : FStore.SaveReusedDecsImage(record))) {

@@ -23,8 +23,9 @@ class TStoreFiller {
 
   // False when the item could not be stored.
   bool Add(TItem& item);
-  // From now on the first new description picture of every `every`-th item is `jpeg` (a
-  // picture the export re-encodes when its rules ask for it) instead of the plain bytes.
+  // From now on the first new picture of its own in the description of every `every`-th item
+  // is `jpeg` (a picture the export re-encodes when its rules ask for it) instead of the plain
+  // bytes.
   void SetLargePictures(int every, std::string jpeg) {
     FLargeEvery = every;
     FLarge = std::move(jpeg);

@@ -79,7 +79,7 @@ bool MakeStore(const fs::path& home, TStoreShape shape, int items, TStoreFiles& 
 // The export rules of `home`: the defaults, re-encoding large description pictures or not.
 bool SaveRules(const fs::path& home, bool reencode) {
   TFilerDescCls rules;
-  tFilerOptions flags = rules.FilerOption();
+  tFilerOptions flags = tFilerOptions::Default();
   if (reencode)
     flags.Include(foAutoZipPic);
   else

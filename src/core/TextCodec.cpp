@@ -140,18 +140,26 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 void AppendUtf16Le(std::string& out, std::string_view utf8) {
+  // At most two bytes per input byte (a four-byte sequence makes a four-byte pair); written
+  // through a pointer, since an export writes every description this way.
+  const size_t start = out.size();
+  out.resize(start + utf8.size() * 2);
+  char* w = out.data() + start;
+  auto put = [&w](uint32_t unit) {
+    *w++ = static_cast<char>(unit & 0xFF);
+    *w++ = static_cast<char>((unit >> 8) & 0xFF);
+  };
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  out.reserve(out.size() + utf8.size() * 2);
   for (size_t i = 0; i < utf8.size();) {
     if (s[i] < 0x80) {
-      out += static_cast<char>(s[i++]);
-      out += '\0';
+      *w++ = static_cast<char>(s[i++]);
+      *w++ = '\0';
       continue;
     }
     size_t broken = 0;
     const size_t len = Utf8SequenceLength(utf8.substr(i), broken);
     if (len == 0) {
-      PutUtf16Unit(out, 0xFFFD);
+      put(0xFFFD);
       i += broken;
       continue;
     }
@@ -159,13 +167,14 @@ void AppendUtf16Le(std::string& out, std::string_view utf8) {
     for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      PutUtf16Unit(out, 0xD800 | (cp >> 10));
-      PutUtf16Unit(out, 0xDC00 | (cp & 0x3FF));
+      put(0xD800 | (cp >> 10));
+      put(0xDC00 | (cp & 0x3FF));
     } else {
-      PutUtf16Unit(out, cp);
+      put(cp);
     }
     i += len;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 }  // namespace vistrel

@@ -17,33 +17,41 @@ TExpentThrCls::TExpentThrCls(std::unique_ptr<TItemExpentTools> itemExpentTools,
 
 TExpentThrCls::~TExpentThrCls() = default;  // the jthread joins
 
+// Each step on the main thread costs the worker two thread switches, so what the job shows and
+// what it reads there go together: one step at each of the job's three turns.
 bool TExpentThrCls::ExportOne(TItemExpent& expent, std::string& line, std::string& error) {
   TItemExpentTools& tools = *FItemExpentTools;
   TItemData& item = expent.ItemData();
-  expent.SetRemark("正在复制宝贝图片......");
   const int itemFailed = tools.CopyAllItemImg(item);
   std::vector<std::string> descImages;
   if (!tools.DoFiler(item, &error, &descImages)) return false;
-  expent.SetRemark("正在复制宝贝描述图片......");
+  std::vector<TDescImgRow> rows;
+  const bool rowsRead = RunOnMainThread([&] {
+    expent.SetRemark("正在复制宝贝描述图片......");
+    return !tools.CopiesDescPictures() || tools.GetDescImgRows(item.num_iid, rows, &error);
+  });
+  if (!rowsRead) return false;
   int descFailed = 0;
-  if (!tools.CopyDescImgAndChgUrl(item, &error, &descFailed, &descImages)) return false;
+  if (!tools.CopyDescImgAndChgUrl(item, &error, &descFailed, &descImages, &rows)) return false;
   if (!tools.FormatLine(item, line, &error)) return false;
   // The working copy is made again by every run; a long job list need not keep it.
   std::string().swap(item.desc);
+  std::string remark = "写入完成！";
+  int status = kExpStDone;
   if (itemFailed + descFailed > 0) {
     // The line is written, but the package lacks pictures it names: the job must be done again.
     tools.CountFailedJob();
-    std::string remark = "写入完成，图片复制失败：";
+    remark = "写入完成，图片复制失败：";
     if (itemFailed > 0) remark += "宝贝图片" + std::to_string(itemFailed) + "张";
     if (itemFailed > 0 && descFailed > 0) remark += "，";
     if (descFailed > 0) remark += "描述图片" + std::to_string(descFailed) + "张";
     remark += "（见日志）";
-    expent.SetRemark(remark);
-    expent.SetExpSt(kExpStError);
-    return true;
+    status = kExpStError;
   }
-  expent.SetRemark("写入完成！");
-  expent.SetExpSt(kExpStDone);
+  RunOnMainThread([&] {
+    expent.SetRemark(remark);
+    expent.SetExpSt(status);
+  });
   return true;
 }
 
@@ -86,7 +94,10 @@ void TExpentThrCls::Work() {
     try {
       std::lock_guard take(FTakeLock);
       if (FHalted) return;
-      expent = FItemExpentTools->GetItemExpent();
+      RunOnMainThread([&] {
+        expent = FItemExpentTools->GetItemExpent();
+        if (expent && !MyComm->bStopExp) expent->SetRemark("正在复制宝贝图片......");
+      });
       if (expent) ticket = FNextTicket++;
     } catch (const std::exception& e) {
       Halt(TEnd::Failed, e.what());

@@ -1,8 +1,6 @@
 #include "export/FileCopy.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,12 +73,14 @@ bool CopyByRange(int in, int out, off_t size, bool& unsupported) {
 
 }  // namespace
 
-bool CopyFileInKernel(const std::string& source, const std::string& target, std::string* error) {
+TCopyResult CopyFileInKernel(const std::string& source, const std::string& target,
+                             std::string* error) {
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
-    return false;
+    return TCopyResult::Failed;
   };
   TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0 && errno == ENOENT) return TCopyResult::NoSource;
   if (in.Get() < 0) return fail("cannot open the source");
   struct stat st {};
   if (::fstat(in.Get(), &st) != 0) return fail("cannot read the source");
@@ -88,19 +88,17 @@ bool CopyFileInKernel(const std::string& source, const std::string& target, std:
     errno = EINVAL;
     return fail("the source is not a file");
   }
-  TFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
+  TFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+  if (out.Get() < 0 && errno == EEXIST) return TCopyResult::TargetExists;
   if (out.Get() < 0) return fail("cannot create the copy");
-  bool ok = ::ioctl(out.Get(), FICLONE, in.Get()) == 0;
-  if (!ok) {
-    bool unsupported = false;
-    ok = CopyByRange(in.Get(), out.Get(), st.st_size, unsupported);
-    if (!ok && unsupported) ok = CopyByReadWrite(in.Get(), out.Get());
-  }
+  bool unsupported = false;
+  bool ok = CopyByRange(in.Get(), out.Get(), st.st_size, unsupported);
+  if (!ok && unsupported) ok = CopyByReadWrite(in.Get(), out.Get());
   if (ok) ok = out.Close();
-  if (ok) return true;
+  if (ok) return TCopyResult::Copied;
   fail("cannot write the copy");
   ::unlink(target.c_str());
-  return false;
+  return TCopyResult::Failed;
 }
 
 }  // namespace vistrel

@@ -70,17 +70,21 @@ const std::vector<TColumnPlan>& PlanOf(int expType) {
 // Every text must stay within its column: a line break would end the record and a tab would
 // start a new column for every reader of the file, inside quotes or not.
 void AppendOneLine(std::string& out, const std::string& text, bool doubleQuotes = false) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      ++i;
-    } else if (c == '\r' || c == '\n' || c == '\t') {
-      out += ' ';
+  const char* special = doubleQuotes ? "\r\n\t\"" : "\r\n\t";
+  size_t i = 0;
+  // Plain runs go in whole: a description is tens of kilobytes with few line breaks.
+  for (size_t at; (at = text.find_first_of(special, i)) != std::string::npos; i = at + 1) {
+    out.append(text, i, at - i);
+    const char c = text[at];
+    if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+      ++at;
+    } else if (c == '"') {
+      out += "\"\"";
     } else {
-      if (doubleQuotes && c == '"') out += '"';
-      out += c;
+      out += ' ';
     }
   }
+  out.append(text, i, std::string::npos);
 }
 
 void AppendQuoted(std::string& out, const std::string& text) {

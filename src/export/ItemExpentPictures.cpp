@@ -25,39 +25,61 @@ constexpr int kZipQuality = 40;
 
 char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-struct TLowerHash {
-  size_t operator()(char c) const { return static_cast<unsigned char>(LowerChar(c)); }
-};
-struct TLowerEqual {
-  bool operator()(char a, char b) const { return LowerChar(a) == LowerChar(b); }
+// Boyer-Moore-Horspool over bytes, letters compared without regard to case; the table is built
+// once per pattern on the stack (the standard searcher with a custom hash allocated a hash
+// table for every search, a tenth of an export's own time).
+class TNoCaseSearcher {
+ public:
+  explicit TNoCaseSearcher(const std::string& pattern) : FPattern(pattern) {
+    const size_t m = FPattern.size();
+    for (size_t& s : FSkip) s = m;
+    for (size_t i = 0; i + 1 < m; ++i) {
+      const auto c = static_cast<unsigned char>(LowerChar(FPattern[i]));
+      FSkip[c] = m - 1 - i;
+      if (c >= 'a' && c <= 'z') FSkip[c - 'a' + 'A'] = m - 1 - i;
+    }
+  }
+  // The first match at or after `from`; npos when none.
+  size_t Find(const std::string& text, size_t from) const {
+    const size_t m = FPattern.size();
+    if (m == 0) return from <= text.size() ? from : std::string::npos;
+    if (text.size() < m) return std::string::npos;
+    for (size_t at = from; at + m <= text.size();) {
+      size_t k = m;
+      while (k > 0 && LowerChar(text[at + k - 1]) == LowerChar(FPattern[k - 1])) --k;
+      if (k == 0) return at;
+      at += FSkip[static_cast<unsigned char>(text[at + m - 1])];
+    }
+    return std::string::npos;
+  }
+
+ private:
+  const std::string& FPattern;
+  size_t FSkip[256];
 };
 
 // Every occurrence of `from`, letters compared without regard to case, replaced by `to`;
 // answers how many.
 int ReplaceAllNoCase(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return 0;
-  const std::boyer_moore_horspool_searcher search(from.begin(), from.end(), TLowerHash(),
-                                                  TLowerEqual());
+  const TNoCaseSearcher search(from);
   std::string out;
   int count = 0;
-  auto copied = text.cbegin();
-  for (auto at = std::search(copied, text.cend(), search); at != text.cend();
-       at = std::search(copied, text.cend(), search)) {
-    out.append(copied, at);
+  size_t copied = 0;
+  for (size_t at = search.Find(text, 0); at != std::string::npos; at = search.Find(text, copied)) {
+    out.append(text, copied, at - copied);
     out += to;
-    copied = at + static_cast<std::ptrdiff_t>(from.size());
+    copied = at + from.size();
     ++count;
   }
   if (count == 0) return 0;
-  out.append(copied, text.cend());
+  out.append(text, copied, std::string::npos);
   text = std::move(out);
   return count;
 }
 
 bool ContainsNoCase(const std::string& text, const std::string& part) {
-  const std::boyer_moore_horspool_searcher search(part.begin(), part.end(), TLowerHash(),
-                                                  TLowerEqual());
-  return std::search(text.begin(), text.end(), search) != text.end();
+  return TNoCaseSearcher(part).Find(text, 0) != std::string::npos;
 }
 
 // False only when no element of `html` can have `address` as an attribute value: markup can
@@ -94,8 +116,16 @@ bool IsPlainFileName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-bool CopyPlain(const std::string& source, const std::string& target) {
-  return CopyFileInKernel(source, target);
+// 1 copied, 0 nothing to do (no source, or the copy is there already), -1 failed.
+int CopyPlain(const std::string& source, const std::string& target) {
+  switch (CopyFileInKernel(source, target)) {
+    case TCopyResult::Copied:
+      return 1;
+    case TCopyResult::Failed:
+      return -1;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -121,9 +151,7 @@ int TItemExpentTools::CopyItemImg(const std::string& imgFils) {
   const std::string source = FItemExpentOption->CommImageItemPath() + imgFils + ".tbi";
   const std::string target = FItemExpentOption->ImageItemPath() + imgFils +
                              (FItemExpentOption->ExpType() == kExpPaipai ? ".jpg" : ".tbi");
-  std::error_code ec;
-  if (!fs::exists(source, ec)) return 0;
-  return CopyClaimed(source, target, [&] { return CopyPlain(source, target) ? 1 : -1; });
+  return CopyClaimed(source, target, [&] { return CopyPlain(source, target); });
 }
 
 bool TItemExpentTools::ClaimTarget(const std::string& target) {
@@ -140,8 +168,7 @@ int TItemExpentTools::CopyClaimed(const std::string& source, const std::string& 
                                   const std::function<int()>& copy) {
   // Another worker making the same copy now answers for it, as an existing copy does.
   if (!ClaimTarget(target)) return 0;
-  std::error_code ec;
-  const int result = fs::exists(target, ec) ? 0 : copy();
+  const int result = copy();
   ReleaseTarget(target);
   if (result < 0) {
     Count(&TCounts::FailedPictures);
@@ -160,13 +187,19 @@ bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error,
                        });
 }
 
+bool TItemExpentTools::CopiesDescPictures() const {
+  return FItemExpentOption->FilerDescCls().FilerOption().Contains(foLoadDecsImag);
+}
+
 bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* error, int* failed,
-                                            std::vector<std::string>* descImages) {
+                                            std::vector<std::string>* descImages,
+                                            const std::vector<TDescImgRow>* givenRows) {
   const tFilerOptions flags = FItemExpentOption->FilerDescCls().FilerOption();
   if (!flags.Contains(foLoadDecsImag)) return true;
-  std::vector<TDescImgRow> rows;
+  std::vector<TDescImgRow> readRows;
   // A store that cannot be read ends the run rather than drop every picture.
-  if (!GetDescImgRows(itemData.num_iid, rows, error)) return false;
+  if (!givenRows && !GetDescImgRows(itemData.num_iid, readRows, error)) return false;
+  const std::vector<TDescImgRow>& rows = givenRows ? *givenRows : readRows;
   std::vector<std::string> addresses;
   if (descImages)
     addresses.swap(*descImages);
@@ -206,22 +239,31 @@ int TItemExpentTools::PlaceDescPicture(std::string& desc, const std::string& add
 
 int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
   const std::string source = FItemExpentOption->CommImageDescPath() + imgFils;
-  std::error_code ec;
-  if (!IsPlainFileName(imgFils) || !fs::exists(source, ec)) {
-    MyComm->WlogThr(source + "没有找到！");
-    return 0;
-  }
   const std::string target = FItemExpentOption->ImageDescPath() + imgFils;
   const bool zip = FItemExpentOption->FilerDescCls().FilerOption().Contains(foAutoZipPic);
-  const int copied = CopyClaimed(source, target, [&] {
-    std::error_code sizeError;
-    const std::uintmax_t size = fs::file_size(source, sizeError);
-    if (zip && !sizeError && size > kZipAbove && CompressPic(source, target, kZipQuality, 0, 0)) {
+  bool missing = !IsPlainFileName(imgFils);
+  const int copied = missing ? 0 : CopyClaimed(source, target, [&] {
+    std::error_code ec;
+    const std::uintmax_t size = zip ? fs::file_size(source, ec) : 0;
+    if (zip && !ec && size > kZipAbove && !fs::exists(target, ec) &&
+        CompressPic(source, target, kZipQuality, 0, 0)) {
       Count(&TCounts::DescCompressed);
       return 1;
     }
-    return CopyPlain(source, target) ? 1 : -1;
+    switch (CopyFileInKernel(source, target)) {
+      case TCopyResult::Copied:
+        return 1;
+      case TCopyResult::Failed:
+        return -1;
+      case TCopyResult::NoSource:
+        missing = true;
+        return 0;
+      case TCopyResult::TargetExists:
+        return 0;
+    }
+    return 0;
   });
+  if (missing) MyComm->WlogThr(source + "没有找到！");
   if (copied == 1) Count(&TCounts::DescPictures);
   return copied;
 }

@@ -81,10 +81,13 @@ class TItemExpentTools {
                std::vector<std::string>* descImages = nullptr);
   // Copies the description's pictures and points `desc` at the copies; `failed` counts the
   // copies that failed (each logged). `descImages`: DoFiler's list of the same item, else the
-  // description is parsed for it. False, with the reason, when the item's description-picture
-  // rows cannot be read.
+  // description is parsed for it. `rows`: the item's description-picture rows, else they are
+  // read. False, with the reason, when those rows cannot be read.
   bool CopyDescImgAndChgUrl(TItemData& itemData, std::string* error = nullptr,
-                            int* failed = nullptr, std::vector<std::string>* descImages = nullptr);
+                            int* failed = nullptr, std::vector<std::string>* descImages = nullptr,
+                            const std::vector<TDescImgRow>* rows = nullptr);
+  // Whether the rules copy description pictures, so that a run reads their rows.
+  bool CopiesDescPictures() const;
   // 1 copied, 0 nothing copied, -1 the copy failed.
   int CopyDescImg(const std::string& imgFils);
   // The item's description-picture rows, read on the main thread. False, with the reason,

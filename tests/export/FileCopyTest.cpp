@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "export/FileCopy.h"
 #include "support/TempDir.h"
@@ -14,7 +12,6 @@ struct TCopyCase {
   const char* Name;
   std::string Content;
   fs::perms Mode;
-  bool TargetExists;  // an older, longer file is in the way
 };
 
 void PrintTo(const TCopyCase& c, std::ostream* os) { *os << c.Name; }
@@ -26,12 +23,12 @@ TEST_P(FileCopy, MakesAnExactCopyWithTheSourcesMode) {
   test::TTempDir dir;
   test::WriteFile(dir / "source", c.Content);
   fs::permissions(dir / "source", c.Mode);
-  if (c.TargetExists) test::WriteFile(dir / "target", std::string(300000, 'x'));
   std::string error;
-  ASSERT_TRUE(CopyFileInKernel((dir / "source").string(), (dir / "target").string(), &error))
+  ASSERT_EQ(CopyFileInKernel((dir / "source").string(), (dir / "target").string(), &error),
+            TCopyResult::Copied)
       << error;
   EXPECT_TRUE(test::ReadFile(dir / "target") == c.Content);
-  if (!c.TargetExists) EXPECT_EQ(fs::status(dir / "target").permissions(), c.Mode);
+  EXPECT_EQ(fs::status(dir / "target").permissions(), c.Mode);
 }
 
 std::string Bytes(size_t n) {
@@ -40,32 +37,37 @@ std::string Bytes(size_t n) {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileCopy,
-    ::testing::Values(TCopyCase{"Empty", "", fs::perms(0644), false},
-                      TCopyCase{"Small", "jpeg bytes", fs::perms(0600), false},
-                      TCopyCase{"SeveralMegabytes", Bytes(5 << 20), fs::perms(0644), false},
-                      TCopyCase{"OverALongerFile", Bytes(1000), fs::perms(0644), true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FileCopy,
+                         ::testing::Values(TCopyCase{"Empty", "", fs::perms(0644)},
+                                           TCopyCase{"Small", "jpeg bytes", fs::perms(0600)},
+                                           TCopyCase{"SeveralMegabytes", Bytes(5 << 20),
+                                                     fs::perms(0644)}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(FileCopyFailure, LeavesNoTargetAndSaysWhy) {
+TEST(FileCopyRefusal, AnswersWhyAndLeavesWhatIsThere) {
   test::TTempDir dir;
+  const std::string target = (dir / "target").string();
   std::string error;
-  EXPECT_FALSE(CopyFileInKernel((dir / "missing").string(), (dir / "target").string(), &error));
-  EXPECT_FALSE(fs::exists(dir / "target"));
-  EXPECT_NE(error.find("source"), std::string::npos) << error;
+  EXPECT_EQ(CopyFileInKernel((dir / "missing").string(), target, &error), TCopyResult::NoSource);
+  EXPECT_FALSE(fs::exists(target));
+
+  test::WriteFile(dir / "source", "new bytes");
+  test::WriteFile(target, "a copy made earlier");
+  EXPECT_EQ(CopyFileInKernel((dir / "source").string(), target, &error),
+            TCopyResult::TargetExists);
+  EXPECT_EQ(test::ReadFile(target), "a copy made earlier");
 
   fs::create_directory(dir / "folder");
   error.clear();
-  EXPECT_FALSE(CopyFileInKernel((dir / "folder").string(), (dir / "target").string(), &error));
-  EXPECT_FALSE(fs::exists(dir / "target"));
+  EXPECT_EQ(CopyFileInKernel((dir / "folder").string(), (dir / "other").string(), &error),
+            TCopyResult::Failed);
+  EXPECT_FALSE(fs::exists(dir / "other"));
   EXPECT_FALSE(error.empty());
 
-  test::WriteFile(dir / "source", "bytes");
   error.clear();
-  EXPECT_FALSE(CopyFileInKernel((dir / "source").string(), (dir / "no" / "target").string(),
-                                &error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(CopyFileInKernel((dir / "source").string(), (dir / "no" / "target").string(), &error),
+            TCopyResult::Failed);
+  EXPECT_NE(error.find("cannot create the copy"), std::string::npos) << error;
 }
 
 }  // namespace
