@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,9 @@ int main(int argc, char** argv) {
   display = ":" + display;
   setenv("DISPLAY", display.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  TWindowWatch watch(display);
+  // Closed before the display goes: Xlib ends the process when its server vanishes.
+  auto watcher = std::make_unique<TWindowWatch>(display);
+  TWindowWatch& watch = *watcher;
   if (!watch.Ok()) {
     std::fprintf(stderr, "cannot open the display %s\n", display.c_str());
     return 1;
@@ -244,8 +247,9 @@ int main(int argc, char** argv) {
                  (large / "compact.log").c_str());
     return 1;
   }
-  report.Line("forced compaction of the large store, s", compact.Seconds, "s", largeMedian - emptyMedian,
-              "s added to a start");
+  report.Line("forced compaction of the large store, s", compact.Seconds, "s", largeMedian,
+              "s a start");
+  watcher.reset();
   xvfb.Terminate();
   report.Goal("a large store adds less than 1 s to the start",
               largeMedian - emptyMedian < kGoalAddedSeconds);
