@@ -117,11 +117,14 @@ void TExpentThrCls::Work() {
     } catch (const std::exception& e) {
       error = e.what();
     }
-    if (ok) {
-      Deliver(ticket, std::move(line));
-      continue;
+    try {
+      // The lines of later jobs wait for this ticket, also when it writes nothing.
+      Deliver(ticket, ok ? std::optional<std::string>(std::move(line)) : std::nullopt);
+    } catch (const std::exception& e) {
+      if (ok) error = e.what();  // out of memory; the halt releases the waiting workers
+      ok = false;
     }
-    Deliver(ticket, std::nullopt);
+    if (ok) continue;
     Halt(TEnd::Failed, error, expent->Num_iid());
     return;
   }
