@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "cli/Commands.h"
 #include "core/CommonFuncs.h"
+#include "core/TextCodec.h"
 #include "core/UserDialogs.h"
 #include "download/DownloadSession.h"
 #include "web/ItemWeb.h"
@@ -58,13 +60,22 @@ class TInterruptGuard {
   bool FInstalled = false;
 };
 
-// Columns a text takes on a terminal: East Asian characters take two.
-size_t DisplayWidth(const std::string& text, size_t bytes) {
+// The bytes of the character at `at`: a broken sequence counts as its broken bytes.
+size_t CharBytes(std::string_view text, size_t at) {
+  size_t broken = 0;
+  const size_t len = Utf8SequenceLength(text.substr(at), broken);
+  return len > 0 ? len : std::max<size_t>(broken, 1);
+}
+
+// Columns a character of `bytes` bytes takes on a terminal: East Asian characters take two.
+size_t CharColumns(size_t bytes) { return bytes >= 3 ? 2 : 1; }
+
+// Columns a text takes on a terminal.
+size_t DisplayWidth(const std::string& text) {
   size_t width = 0;
-  for (size_t i = 0; i < bytes && i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    width += len >= 3 ? 2 : 1;
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = CharBytes(text, i);
+    width += CharColumns(len);
     i += len;
   }
   return width;
@@ -74,11 +85,9 @@ size_t DisplayWidth(const std::string& text, size_t bytes) {
 std::string FitToColumns(const std::string& text, size_t columns) {
   size_t end = 0, width = 0;
   while (end < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[end]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    size_t w = DisplayWidth(text.substr(end, len), len);
-    if (width + w > columns) break;
-    width += w;
+    const size_t len = CharBytes(text, end);
+    if (width + CharColumns(len) > columns) break;
+    width += CharColumns(len);
     end += len;
   }
   return text.substr(0, end);
@@ -131,7 +140,7 @@ class TConsoleDownload : public IDownloadObserver {
     std::string text = "完成 " + std::to_string(counts.Loaded) + " / 失败 " +
                        std::to_string(counts.Failed) + " / 等待 " + std::to_string(counts.Waiting);
     const auto workers = FSession.Workers();
-    const size_t used = DisplayWidth(text, text.size());
+    const size_t used = DisplayWidth(text);
     const size_t share = workers.empty() || columns <= used ? 0 : (columns - used) / workers.size();
     for (const auto& worker : workers)
       text += FitToColumns(" | " + worker.ThrTag + " " + worker.Text, share);
