@@ -61,7 +61,9 @@ const TParsedSql& ParseSql(const std::string& text) {
   std::smatch m;
   TParsedSql p;
   p.Sql = text;
-  p.Editable = std::regex_match(text, m, single);
+  // Rows of a DISTINCT select stand for several rows of the table: none of them can be edited.
+  static const std::regex distinct(R"(^\s*(distinct|all)\b[\s\S]*)", std::regex::icase);
+  p.Editable = std::regex_match(text, m, single) && !std::regex_match(std::string(m[1]), distinct);
   if (p.Editable) {
     p.Table = m[2];
     p.Sql = "SELECT rowid AS " + std::string(kRowIdColumn) + ", " + std::string(m[1]) + " FROM " +

@@ -59,8 +59,7 @@ bool TItemRows::ItemTagList(std::vector<std::string>& tags) {
   tags.clear();
   try {
     TQuery q(FData.conData);
-    // Aliased: TQuery would take the plain text for an editable one-table select.
-    q.SetSql("select distinct t.ItemTag from tItem t");
+    q.SetSql("select distinct ItemTag from tItem");
     q.Open();
     for (; !q.Eof(); q.Next()) {
       std::string tag = TrimStr(q.Value(0).AsString());

@@ -109,6 +109,26 @@ TEST(Query, AppendEditPostAndAutoNumber) {
   EXPECT_THROW(q.FieldByName("nope"), std::out_of_range);
 }
 
+TEST(Query, DistinctSelectsOfOneTableAreReadOnly) {
+  test::TTestDataModule store;
+  TQuery q(store.Data->conData);
+  q.SetSql("insert into tSetSys(cKey,cValue) values(:k,:v)");
+  for (const auto& [k, v] : {std::pair{"key1", "1"}, {"key2", "2"}, {"key3", "2"}}) {
+    q.SetParam("k", k);
+    q.SetParam("v", v);
+    q.ExecSql();
+  }
+  for (const char* text : {"select distinct cValue from tSetSys where cKey like 'key%'",
+                           "SELECT DISTINCT cValue FROM tSetSys where cKey like 'key%'"}) {
+    SCOPED_TRACE(text);
+    q.SetSql(text);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldNames(), std::vector<std::string>{"cValue"});
+    EXPECT_THROW(q.Edit(), std::exception);
+  }
+}
+
 TEST(Query, ReusedTextsTakeOnlyTheirOwnValues) {
   test::TTestDataModule store;
   TQuery insert(store.Data->conData);
