@@ -12,11 +12,6 @@ namespace {
 std::mutex gCodePageMutex;
 std::string gAnsiCodePage = "GBK";
 
-void PutUtf16Unit(std::string& out, uint32_t unit) {
-  out += static_cast<char>(unit & 0xFF);
-  out += static_cast<char>((unit >> 8) & 0xFF);
-}
-
 // Characters that cannot be converted are dropped, or end a strict conversion with false.
 bool Convert(const std::string& text, const std::string& from, const std::string& to, bool strict,
              std::string& result) {

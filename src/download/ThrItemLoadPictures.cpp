@@ -131,7 +131,8 @@ void tThrItemLoad::GetPicturesTogether(TItem& item) {
     std::set<std::string> fetched;
     RunOnMainThread([&] {
       for (const std::string& url : urls) {
-        TDescPicture picture{url};
+        TDescPicture picture;
+        picture.Url = url;
         FDecsImage->Url = url;
         if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
           picture.Reused = true;
