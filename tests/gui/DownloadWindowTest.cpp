@@ -669,7 +669,10 @@ class DownloadWindowTest : public QObject {
         "loop %lld ms; the longest the program itself held it %.0f ms (the rest of a gap was "
         "waiting for a processor)",
         static_cast<long long>(worstGap), worstBlocked);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitized build runs every step several times slower: there the figure is only shown.
     QVERIFY2(worstBlocked < 100, qPrintable(QString::number(worstBlocked)));
+#endif
   }
 };
 

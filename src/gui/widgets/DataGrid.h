@@ -42,7 +42,7 @@ class TDataGrid : public QTableView {
   void PlaceFrozen();
 
   TSortProxy* FProxy;
-  QTableView* FFrozen;
+  QTableView* FFrozen = nullptr;  // the base class lays out (updateGeometries) before it exists
   QString FFindText;
 };
 
