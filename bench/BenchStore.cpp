@@ -7,6 +7,8 @@
 #include "api/Item.h"
 #include "core/CommonFuncs.h"
 #include "core/MyComm.h"
+#include "core/Query.h"
+#include "core/dmData.h"
 #include "download/PictureNames.h"
 #include "html/DescImageList.h"
 #include "store/DescImage.h"
@@ -94,6 +96,33 @@ bool TStoreFiller::Add(TItem& item) {
     return false;
   }
   return FPictureBytes == 0 || AddDescPictures(item);
+}
+
+bool OpenStore(TdmData& data, const std::filesystem::path& home) {
+  std::filesystem::create_directories(home);
+  MyComm->MySoftPath = home.string() + "/";
+  if (!data.DataModuleCreate()) return false;
+  MyComm->GetSysSet();
+  return true;
+}
+
+int StoredItems(TdmData& data) {
+  TQuery q(data.conData);
+  q.SetSql("select count(*) from tItem");
+  q.Open();
+  return q.Value(0).AsInt32();
+}
+
+bool FillFromCorpus(TStoreFiller& filler, TCorpusOptions corpus, int from, int to) {
+  bool ok = true;
+  corpus.First = from;
+  corpus.Items = to;
+  ForEachItem(corpus, [&](const rapidjson::Value& value, int index) {
+    if (!ok) return;
+    auto item = ToItem(value, index);
+    ok = filler.Add(*item);
+  });
+  return ok;
 }
 
 }  // namespace vistrel::bench

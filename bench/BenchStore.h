@@ -1,8 +1,10 @@
 #pragma once
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "BenchCorpus.h"
 #include "store/ItemStore.h"
 
 namespace vistrel {
@@ -56,5 +58,12 @@ class TStoreFiller {
   int FSaved = 0;
   int FDescRows = 0;
 };
+
+// Opens the store of `home` (made when missing, the folder too) and points MyComm's settings
+// and picture folders at it; false when it cannot be opened.
+bool OpenStore(TdmData& data, const std::filesystem::path& home);
+int StoredItems(TdmData& data);
+// Items from index `from` up to `to` of the corpus into the store; false when one fails.
+bool FillFromCorpus(TStoreFiller& filler, TCorpusOptions corpus, int from, int to);
 
 }  // namespace vistrel::bench

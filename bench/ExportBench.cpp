@@ -19,7 +19,6 @@
 #include "BenchStore.h"
 #include "BenchTools.h"
 #include "Pictures.h"
-#include "api/Item.h"
 #include "core/InstallConfig.h"
 #include "core/MyComm.h"
 #include "core/dmData.h"
@@ -50,25 +49,16 @@ struct TStoreFiles {
 
 // A home and data folder holding `items` stored items with their pictures on disk; false when
 // one could not be stored.
-bool MakeStore(const fs::path& home, TStoreShape shape, int items, TStoreFiles& files) {
-  fs::create_directories(home);
+bool MakeStore(const fs::path& home, const TStoreShape& shape, int items, TStoreFiles& files) {
   TdmData data(home);
-  MyComm->MySoftPath = home.string() + "/";
-  if (!data.DataModuleCreate()) return false;
-  MyComm->GetSysSet();
+  if (!OpenStore(data, home)) return false;
   TStoreFiller filler(data, shape.PictureBytes);
   if (shape.LargeEvery > 0) {
     marketsim::TPictureFactory factory;
     filler.SetLargePictures(shape.LargeEvery,
                             *factory.Make({marketsim::TPictureFormat::Jpeg, 0, 0, 1, true}, "big"));
   }
-  shape.Corpus.Items = items;
-  bool ok = true;
-  ForEachItem(shape.Corpus, [&](const rapidjson::Value& value, int index) {
-    if (!ok) return;
-    auto item = ToItem(value, index);
-    ok = filler.Add(*item);
-  });
+  const bool ok = FillFromCorpus(filler, shape.Corpus, 0, items);
   data.conData.Db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
   files = {MyComm->ImageItemPath(), MyComm->ImageDescPath(), filler.LargeFiles()};
   // Pictures still being written back to the disk would slow the exports down.

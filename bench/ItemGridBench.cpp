@@ -18,9 +18,7 @@
 #include "BenchCorpus.h"
 #include "BenchStore.h"
 #include "BenchTools.h"
-#include "api/Item.h"
 #include "core/MyComm.h"
-#include "core/Query.h"
 #include "core/dmData.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
@@ -37,13 +35,6 @@ constexpr double kGoalFirstScreenMs = 20;
 constexpr int kScanRows = 100;
 
 double HeapMb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
-
-int StoredItems(TdmData& data) {
-  TQuery q(data.conData);
-  q.SetSql("select count(*) from tItem");
-  q.Open();
-  return q.Value(0).AsInt32();
-}
 
 // The manager's search with the title condition `text` (none when empty), until its first
 // screen of rows is painted. Milliseconds.
@@ -121,26 +112,16 @@ int main(int argc, char** argv) {
   TBenchDir dir("vistrel-bench-itemgrid", folder);
   if (keep) dir.Keep();
   const std::filesystem::path home = store.empty() ? dir.Path() : std::filesystem::absolute(store);
-  std::filesystem::create_directories(home);
   TdmData data(home);
-  MyComm->MySoftPath = home.string() + "/";
-  if (!data.DataModuleCreate()) return 1;
-  MyComm->GetSysSet();
+  if (!OpenStore(data, home)) return 1;
   InitVistrelResources();
 
   int stored = StoredItems(data);
   double fillSeconds = 0;
   if (stored < corpus.Items) {
     TStoreFiller filler(data, 0);
-    bool ok = true;
     const double start = WallSeconds();
-    corpus.First = stored;
-    ForEachItem(corpus, [&](const rapidjson::Value& value, int index) {
-      if (!ok) return;
-      auto item = ToItem(value, index);
-      ok = filler.Add(*item);
-    });
-    if (!ok) {
+    if (!FillFromCorpus(filler, corpus, stored, corpus.Items)) {
       std::fprintf(stderr, "SaveItem failed at item %d\n", stored + filler.Saved());
       return 1;
     }

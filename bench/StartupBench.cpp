@@ -14,10 +14,8 @@
 #include "BenchCorpus.h"
 #include "BenchStore.h"
 #include "BenchTools.h"
-#include "api/Item.h"
 #include "core/DataCompactor.h"
 #include "core/MyComm.h"
-#include "core/Query.h"
 #include "core/dmData.h"
 
 // Last: Xlib defines macros (Success, None, Status) that other headers use as names.
@@ -33,34 +31,17 @@ namespace {
 constexpr double kGoalAddedSeconds = 1.0;
 constexpr double kWindowWaitSeconds = 120;
 
-int StoredItems(TdmData& data) {
-  TQuery q(data.conData);
-  q.SetSql("select count(*) from tItem");
-  q.Open();
-  return q.Value(0).AsInt32();
-}
-
 // A store of `items` generated items in `home` (kept from an earlier run when it has them);
 // false when it could not be made.
-bool MakeStore(const fs::path& home, TCorpusOptions corpus, int items, double& seconds) {
-  fs::create_directories(home);
+bool MakeStore(const fs::path& home, const TCorpusOptions& corpus, int items, double& seconds) {
   TdmData data(home);
-  MyComm->MySoftPath = home.string() + "/";
-  if (!data.DataModuleCreate()) return false;
-  MyComm->GetSysSet();
+  if (!OpenStore(data, home)) return false;
   const int stored = StoredItems(data);
   seconds = 0;
   if (stored >= items) return true;
   const double start = WallSeconds();
   TStoreFiller filler(data, 0);
-  corpus.Items = items;
-  corpus.First = stored;
-  bool ok = true;
-  ForEachItem(corpus, [&](const rapidjson::Value& value, int index) {
-    if (!ok) return;
-    auto item = ToItem(value, index);
-    ok = filler.Add(*item);
-  });
+  const bool ok = FillFromCorpus(filler, corpus, stored, items);
   data.conData.Db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
   seconds = WallSeconds() - start;
   return ok;

@@ -12,7 +12,6 @@
 #include "BenchCorpus.h"
 #include "BenchStore.h"
 #include "BenchTools.h"
-#include "api/Item.h"
 #include "core/Connection.h"
 #include "core/MyComm.h"
 #include "core/Query.h"
@@ -30,19 +29,6 @@ constexpr int kFirstRows = 100;
 
 // The item manager's search text with a title condition (the pattern bound, not quoted in).
 constexpr const char* kSearchSql = "select * from tItem where 1=1  and title like :title";
-
-// Items from index `from` up to `to` of the corpus into the store; false when one fails.
-bool Fill(TStoreFiller& filler, TCorpusOptions corpus, int from, int to) {
-  bool ok = true;
-  corpus.First = from;
-  corpus.Items = to;
-  ForEachItem(corpus, [&](const rapidjson::Value& value, int index) {
-    if (!ok) return;
-    auto item = ToItem(value, index);
-    ok = filler.Add(*item);
-  });
-  return ok;
-}
 
 // The same rows as the store holds them, copied into an empty database of the same schema by
 // one cached statement per table, one transaction per item: what SQLite itself needs. Answers
@@ -153,9 +139,7 @@ int main(int argc, char** argv) {
   TBenchDir dir("vistrel-bench-store", folder);
   if (keep) dir.Keep();
   TdmData data(dir.Path());
-  MyComm->MySoftPath = dir.Path().string() + "/";
-  if (!data.DataModuleCreate()) return 1;
-  MyComm->GetSysSet();
+  if (!OpenStore(data, dir.Path())) return 1;
 
   char title[200];
   std::snprintf(title, sizeof title,
@@ -166,7 +150,7 @@ int main(int argc, char** argv) {
   TReport report(title);
 
   TStoreFiller filler(data, 0);
-  if (!Fill(filler, corpus, 0, corpus.Items)) {
+  if (!FillFromCorpus(filler, corpus, 0, corpus.Items)) {
     std::fprintf(stderr, "SaveItem failed at item %d\n", filler.Saved());
     return 1;
   }
@@ -182,7 +166,7 @@ int main(int argc, char** argv) {
   report.Line("same rows by cached statements, items per CPU s", raw, "items/s", saves, "SaveItem");
   report.Line("  the same by the wall clock", rawWall, "items/s", savesWall, "SaveItem");
 
-  if (!Fill(filler, corpus, corpus.Items, searchItems)) {
+  if (!FillFromCorpus(filler, corpus, corpus.Items, searchItems)) {
     std::fprintf(stderr, "SaveItem failed at item %d\n", filler.Saved());
     return 1;
   }
