@@ -96,7 +96,8 @@ void ReportMissing(const std::vector<std::string>& missing) {
 }
 
 // Exports the choice into `file` in layout `expType` with the current rules and the package
-// options, `workers` items at a time (0: the installation's setting), serving the worker until it has ended; the exit status goes to ctx.ExitCode.
+// options, `workers` items at a time (0: the installation's setting), serving the workers until
+// they have ended; the exit status goes to ctx.ExitCode.
 void RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file, int expType,
                const TPackageOptions& package, int workers) {
   ctx.ExitCode = kExitFailed;

@@ -23,6 +23,15 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// The whole text as a number from `low` to `high`, else `fallback`.
+int IntIn(const std::string& text, int low, int high, int fallback) {
+  int n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < low || n > high)
+    return fallback;
+  return n;
+}
+
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& TInstallConfig::Defaults() {
@@ -60,19 +69,6 @@ void TInstallConfig::Set(const std::string& key, const std::string& value) {
   FValues[key] = value;
   if (key == "CodePage") SetAnsiCodePage(value);
 }
-
-namespace {
-
-// The whole text as a number from `low` to `high`, else `fallback`.
-int IntIn(const std::string& text, int low, int high, int fallback) {
-  int n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < low || n > high)
-    return fallback;
-  return n;
-}
-
-}  // namespace
 
 int TInstallConfig::PictureTransfers() const {
   return IntIn(Get("PictureTransfers"), 1, kMaxPictureTransfers, kDefaultPictureTransfers);

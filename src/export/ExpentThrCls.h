@@ -45,7 +45,6 @@ class TExpentThrCls {
   // Whether the export file was written.
   bool FileWritten() const { return FFileWritten; }
   const TItemExpentTools& ItemExpentTools() const { return *FItemExpentTools; }
-  int Workers() const { return FWorkers; }
 
  private:
   // Lines made ahead of the oldest unfinished job that may wait in memory: one slow job (a

@@ -96,7 +96,6 @@ class TExportRun {
   // Jobs worked on at a time by the runs started from now on; at first the installation's
   // ExportWorkers.
   void SetWorkers(int workers) { FWorkers = workers; }
-  int Workers() const { return FWorkers; }
 
   const TExportProgress& Progress() const { return FProgress; }
   const TExportResult& Result() const { return FResult; }

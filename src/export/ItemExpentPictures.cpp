@@ -117,8 +117,8 @@ bool IsPlainFileName(const std::string& name) {
 }
 
 // 1 copied, 0 nothing to do (no source, or the copy is there already), -1 failed.
-int CopyPlain(const std::string& source, const std::string& target) {
-  switch (CopyFileInKernel(source, target)) {
+int CopyCode(TCopyResult result) {
+  switch (result) {
     case TCopyResult::Copied:
       return 1;
     case TCopyResult::Failed:
@@ -151,7 +151,7 @@ int TItemExpentTools::CopyItemImg(const std::string& imgFils) {
   const std::string source = FItemExpentOption->CommImageItemPath() + imgFils + ".tbi";
   const std::string target = FItemExpentOption->ImageItemPath() + imgFils +
                              (FItemExpentOption->ExpType() == kExpPaipai ? ".jpg" : ".tbi");
-  return CopyClaimed(source, target, [&] { return CopyPlain(source, target); });
+  return CopyClaimed(source, target, [&] { return CopyCode(CopyFileInKernel(source, target)); });
 }
 
 bool TItemExpentTools::ClaimTarget(const std::string& target) {
@@ -250,18 +250,9 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
       Count(&TCounts::DescCompressed);
       return 1;
     }
-    switch (CopyFileInKernel(source, target)) {
-      case TCopyResult::Copied:
-        return 1;
-      case TCopyResult::Failed:
-        return -1;
-      case TCopyResult::NoSource:
-        missing = true;
-        return 0;
-      case TCopyResult::TargetExists:
-        return 0;
-    }
-    return 0;
+    const TCopyResult result = CopyFileInKernel(source, target);
+    missing = result == TCopyResult::NoSource;
+    return CopyCode(result);
   });
   if (missing) MyComm->WlogThr(source + "没有找到！");
   if (copied == 1) Count(&TCounts::DescPictures);

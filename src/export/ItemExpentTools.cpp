@@ -68,12 +68,6 @@ std::unique_ptr<TItemExpentTools> TItemExpentTools::Create(
   return tools;
 }
 
-void TItemExpentTools::WriteText(const std::string& utf8) {
-  FUtf16.clear();
-  AppendUtf16Le(FUtf16, utf8);
-  FFile.Write(FUtf16);
-}
-
 std::string TItemExpentTools::GetHardStr(int expType) {
   const auto& columns = ExportLayoutColumns(expType);
   if (columns.empty()) return {};
@@ -91,7 +85,10 @@ std::string TItemExpentTools::GetHardStr(int expType) {
 
 void TItemExpentTools::WriteHard() {
   std::string header = GetHardStr(FItemExpentOption->ExpType());
-  if (!header.empty()) WriteText(header + "\n");
+  if (header.empty()) return;
+  std::string encoded;
+  AppendUtf16Le(encoded, header + "\n");
+  FFile.Write(encoded);
 }
 
 void TItemExpentTools::FixItemData(TItemData& itemData) const {

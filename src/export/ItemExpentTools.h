@@ -134,8 +134,6 @@ class TItemExpentTools {
  private:
   TItemExpentTools(std::shared_ptr<TItemExpentList> expentList,
                    std::unique_ptr<TItemExpentOption> option);
-  // UTF-8 text into the export file as UTF-16LE.
-  void WriteText(const std::string& utf8);
   void Count(int TCounts::*field, int n = 1);
   // A copy to `target` is this caller's to make: no other worker is making it. Release after.
   bool ClaimTarget(const std::string& target);
@@ -147,7 +145,6 @@ class TItemExpentTools {
   std::shared_ptr<TItemExpentList> FExpentList;
   std::unique_ptr<TItemExpentOption> FItemExpentOption;
   TAtomicFile FFile;
-  std::string FUtf16;  // scratch of WriteText
   std::mutex FCountsLock;
   TCounts FCounts;
   bool FZipWritten = false;

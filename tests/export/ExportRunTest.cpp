@@ -126,14 +126,18 @@ TEST_P(ExportRunStop, EndsTheRunAfterTheJobsAtHand) {
   ASSERT_FALSE(first.empty());
   ASSERT_LT(first.size(), all.size());
   EXPECT_EQ(first, std::vector<std::string>(all.begin(), all.begin() + first.size()));
-  if (GetParam() == 1) EXPECT_EQ(first, std::vector<std::string>{"1"});
+  if (GetParam() == 1) {
+    EXPECT_EQ(first, std::vector<std::string>{"1"});
+  }
   int taken = 0;
   for (size_t i = first.size(); i < all.size(); ++i) {
     TItemExpent* job = Run.Jobs().GetItemOfNum_iid(all[i]);
     const std::string status = ExpStText(job->ExpSt());
-    if (status == "正在导出...") ++taken;
-    else
+    if (status == "正在导出...") {
+      ++taken;
+    } else {
       EXPECT_EQ(status, "等待执行") << all[i];
+    }
     job->Checked = true;
   }
   EXPECT_GE(taken, 1);
