@@ -20,9 +20,16 @@ TItemLoadInfo::~TItemLoadInfo() = default;
 
 tItemCls* TItemLoadInfo::GetItem() const { return FItemList.FirstWaiting(); }
 
-int TItemLoadInfo::SaveItem(TItem& Item, const tItemAdd& ItemAdd) const {
-  if (!dmData) return -1;
-  return TItemStore(*dmData).SaveItem(Item, ItemAdd);
+int TItemLoadInfo::SaveItem(TItem& Item, const tItemAdd& ItemAdd, std::string& Why) const {
+  Why.clear();
+  if (!dmData) {
+    Why = "no database";
+    return -1;
+  }
+  TItemStore store(*dmData);
+  const int itemId = store.SaveItem(Item, ItemAdd);
+  if (itemId < 0) Why = store.LastError();
+  return itemId;
 }
 
 void TItemLoadInfo::WThrSt(const std::string& text, int icon) const {

@@ -22,8 +22,9 @@ class TItemLoadInfo {
 
   // The first waiting task in list order, or none.
   tItemCls* GetItem() const;
-  // Stores the item with its outcome through the item store: its key, -1 on failure.
-  int SaveItem(TItem& Item, const tItemAdd& ItemAdd) const;
+  // Stores the item with its outcome through the item store: its key, or -1 with the reason in
+  // Why.
+  int SaveItem(TItem& Item, const tItemAdd& ItemAdd, std::string& Why) const;
   // The worker row's status text and state icon.
   void WThrSt(const std::string& text, int icon) const;
 

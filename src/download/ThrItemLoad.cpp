@@ -124,7 +124,14 @@ void tThrItemLoad::LoadCurrentItem() {
   }
   // An interrupted item is not stored: its task goes back to waiting.
   if (Stopped()) return;
-  SaveItem(item);
+  std::string whyNotStored;
+  if (!SaveItem(item, whyNotStored)) {
+    // Reported as a success before: the task said "下载成功！" though nothing was kept.
+    if (MyComm) MyComm->WlogThr("保存宝贝信息失败：" + FNum_iid + "（" + whyNotStored + "）");
+    if (Stopped()) return;
+    ChgGetSt(tItemCls::kFailed, "宝贝信息保存失败！（" + whyNotStored + "）");
+    return;
+  }
   const bool failA = FIsLoadImgA && !FItemAdd.IsimgAOk;
   const bool failB = FIsLoadImgB && !FItemAdd.IsimgBOk;
   if (failA || failB) {
@@ -156,11 +163,12 @@ bool tThrItemLoad::GetItem() {
   return held != nullptr;
 }
 
-void tThrItemLoad::SaveItem(TItem& item) {
+bool tThrItemLoad::SaveItem(TItem& item, std::string& why) {
   RunOnMainThread([&] {
     FItemAdd.ItemTag = FItemCls->ItemTag();
-    FItemCls->ItemID = FItemLoadInfo->SaveItem(item, FItemAdd);
+    FItemCls->ItemID = FItemLoadInfo->SaveItem(item, FItemAdd, why);
   });
+  return FItemCls->ItemID >= 0;
 }
 
 void tThrItemLoad::ChgGetSt(int32_t GetSt, const std::string& Remark) {

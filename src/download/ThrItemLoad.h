@@ -53,7 +53,8 @@ class tThrItemLoad {
 
   bool GetAppKeyInfo();
   bool GetItem();
-  void SaveItem(TItem& item);
+  // False, with the reason, when the store refused the item.
+  bool SaveItem(TItem& item, std::string& why);
   void ChgGetSt(int32_t GetSt, const std::string& Remark);
   void ReturnHeldTask();
   void WThrSt(const std::string& text, int icon);

@@ -139,7 +139,7 @@ TEST_F(WorkerFaults, AFailedItemCallDoesNotStopTheOtherTasks) {
   EXPECT_EQ(Count("select count(*) from tItem where num_iid='" + ids[1] + "'"), 1);
 }
 
-TEST_F(WorkerFaults, AStoreFailureMarksOnlyTheTasksItemID) {
+TEST_F(WorkerFaults, AnItemTheStoreRefusesFailsItsTaskAndIsFetchedAgain) {
   StartSim(OneItem(0));
   data.Data->conData.Db().exec(
       "CREATE TEMP TRIGGER failItem BEFORE INSERT ON tItem BEGIN SELECT RAISE(ABORT, 'full'); "
@@ -147,8 +147,17 @@ TEST_F(WorkerFaults, AStoreFailureMarksOnlyTheTasksItemID) {
   tItemCls& task = AddTask(ItemIds()[0], false, false);
   RunWorkers(1);
   EXPECT_EQ(task.ItemID, -1);
-  EXPECT_EQ(task.GetSt(), tItemCls::kLoaded) << "the status follows the pictures";
-  EXPECT_EQ(task.Remark(), "下载成功！");
+  EXPECT_EQ(task.GetSt(), tItemCls::kFailed) << "nothing was kept";
+  EXPECT_EQ(task.Remark(), "宝贝信息保存失败！（full）");
+  EXPECT_EQ(Count("select count(*) from tItem"), 0);
+
+  data.Data->conData.Db().exec("DROP TRIGGER failItem");
+  task.SetGetSt(tItemCls::kWaiting);
+  task.SetRemark("");
+  RunWorkers(1);
+  EXPECT_GT(task.ItemID, 0);
+  EXPECT_EQ(task.GetSt(), tItemCls::kLoaded);
+  EXPECT_EQ(Count("select count(*) from tItem"), 1);
 }
 
 }  // namespace
