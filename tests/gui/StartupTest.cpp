@@ -14,6 +14,7 @@
 #include "core/DataCompactor.h"
 #include "core/Digest.h"
 #include "core/MainThread.h"
+#include "gui/main/EntrySequence.h"
 #include "gui/main/GetSysSetThr.h"
 #include "gui/main/SingleInstance.h"
 #include "gui/main/frmSplash.h"
@@ -272,6 +273,30 @@ class StartupTest : public QObject {
     QCOMPARE(buttons, 2);
     QCOMPARE(defaultText, QStringLiteral("否(&N)"));
     SetMainThread(nullptr);
+  }
+
+  // The whole start of the program, so it runs last: it installs its own look and services.
+  void anUnknownCodePageStopsTheStartWithItsMessage() {
+    TTempDir home;
+    const std::string conf = "CodePage=NOPE\nDesKey=0123456789ABCDEF\n";
+    WriteFile(home / "vistrel.conf", conf);
+    qputenv("VISTREL_HOME", QByteArray::fromStdString(home.Path().string()));
+    QString text;
+    int status = EXIT_SUCCESS;
+    RunWhenModal([&] { status = RunVistrel(); },
+                 [&](QWidget* w) {
+                   auto* box = qobject_cast<QMessageBox*>(w);
+                   if (!box) return false;
+                   text = box->text();
+                   box->button(QMessageBox::Ok)->click();
+                   return true;
+                 });
+    qunsetenv("VISTREL_HOME");
+    QCOMPARE(status, EXIT_FAILURE);
+    QVERIFY2(text.startsWith(QStringLiteral("读取安装设置失败：")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("CodePage=NOPE")), qPrintable(text));
+    QCOMPARE(ReadFile(home / "vistrel.conf"), conf);
+    QVERIFY(!std::filesystem::exists(home / "Data.db"));
   }
 };
 
