@@ -1,5 +1,7 @@
 #include "download/ThrItemLoad.h"
 
+#include <filesystem>
+
 #include "api/AppKeyInfo.h"
 #include "api/GetAppKey.h"
 #include "core/InstallConfig.h"
@@ -128,6 +130,7 @@ void tThrItemLoad::LoadCurrentItem() {
   if (!SaveItem(item, whyNotStored)) {
     // Reported as a success before: the task said "下载成功！" though nothing was kept.
     if (MyComm) MyComm->WlogThr("保存宝贝信息失败：" + FNum_iid + "（" + whyNotStored + "）");
+    RemoveUnstoredPictures(item);
     if (Stopped()) return;
     ChgGetSt(tItemCls::kFailed, "宝贝信息保存失败！（" + whyNotStored + "）");
     return;
@@ -164,11 +167,25 @@ bool tThrItemLoad::GetItem() {
 }
 
 bool tThrItemLoad::SaveItem(TItem& item, std::string& why) {
+  bool stored = false;
   RunOnMainThread([&] {
     FItemAdd.ItemTag = FItemCls->ItemTag();
     FItemCls->ItemID = FItemLoadInfo->SaveItem(item, FItemAdd, why);
+    stored = FItemCls->ItemID >= 0;
   });
-  return FItemCls->ItemID >= 0;
+  return stored;
+}
+
+void tThrItemLoad::RemoveUnstoredPictures(const TItem& item) const {
+  // Each download names its main and property pictures afresh, so no stored row shows these;
+  // description pictures may be shared with other items and stay.
+  auto removeAll = [this](const auto& pictures) {
+    std::error_code ec;
+    for (const auto& img : pictures)
+      if (!img->FileName.empty()) std::filesystem::remove(GetItemImageFileName(img->FileName), ec);
+  };
+  removeAll(item.item_imgs);
+  removeAll(item.prop_imgs);
 }
 
 void tThrItemLoad::ChgGetSt(int32_t GetSt, const std::string& Remark) {

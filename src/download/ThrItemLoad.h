@@ -55,6 +55,7 @@ class tThrItemLoad {
   bool GetItem();
   // False, with the reason, when the store refused the item.
   bool SaveItem(TItem& item, std::string& why);
+  void RemoveUnstoredPictures(const TItem& item) const;
   void ChgGetSt(int32_t GetSt, const std::string& Remark);
   void ReturnHeldTask();
   void WThrSt(const std::string& text, int icon);

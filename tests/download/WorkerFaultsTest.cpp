@@ -140,16 +140,18 @@ TEST_F(WorkerFaults, AFailedItemCallDoesNotStopTheOtherTasks) {
 }
 
 TEST_F(WorkerFaults, AnItemTheStoreRefusesFailsItsTaskAndIsFetchedAgain) {
-  StartSim(OneItem(0));
+  StartSim(OneItem(2));
   data.Data->conData.Db().exec(
       "CREATE TEMP TRIGGER failItem BEFORE INSERT ON tItem BEGIN SELECT RAISE(ABORT, 'full'); "
       "END");
-  tItemCls& task = AddTask(ItemIds()[0], false, false);
+  tItemCls& task = AddTask(ItemIds()[0], true, false);
   RunWorkers(1);
   EXPECT_EQ(task.ItemID, -1);
   EXPECT_EQ(task.GetSt(), tItemCls::kFailed) << "nothing was kept";
   EXPECT_EQ(task.Remark(), "宝贝信息保存失败！（full）");
   EXPECT_EQ(Count("select count(*) from tItem"), 0);
+  EXPECT_EQ(Count("select count(*) from tImgInfo"), 0);
+  EXPECT_TRUE(Files(ItemFolder()).empty()) << "pictures no row shows are not kept";
 
   data.Data->conData.Db().exec("DROP TRIGGER failItem");
   task.SetGetSt(tItemCls::kWaiting);
@@ -158,6 +160,7 @@ TEST_F(WorkerFaults, AnItemTheStoreRefusesFailsItsTaskAndIsFetchedAgain) {
   EXPECT_GT(task.ItemID, 0);
   EXPECT_EQ(task.GetSt(), tItemCls::kLoaded);
   EXPECT_EQ(Count("select count(*) from tItem"), 1);
+  EXPECT_EQ(Files(ItemFolder()).size(), size_t(Count("select count(*) from tImgInfo")));
 }
 
 }  // namespace
