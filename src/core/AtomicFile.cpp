@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/StoreFiles.h"
+
 namespace vistrel {
 namespace fs = std::filesystem;
 namespace {
@@ -45,6 +47,11 @@ TAtomicFile::~TAtomicFile() { Discard(); }
 
 bool TAtomicFile::Open(const fs::path& path, unsigned mode, std::string* error) {
   Discard();
+  // Renamed over the store, the file would take its place under SQLite's feet.
+  if (TStoreFiles::Contains(path)) {
+    if (error) *error = path.string().append(" 是本程序的数据库文件，不能写入");
+    return false;
+  }
   fs::path folder = path.parent_path().empty() ? "." : path.parent_path();
   std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
@@ -128,6 +135,7 @@ bool WriteFileAtomically(const fs::path& path, const std::string& data, unsigned
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& data) {
+  if (TStoreFiles::Contains(path)) return false;  // its close would drop SQLite's locks
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -53,7 +53,7 @@ class TAtomicFile {
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& data,
                          unsigned mode = 0644, std::string* error = nullptr);
 
-// Reads a whole file; false when it cannot be opened.
+// Reads a whole file; false when it cannot be opened or is a file of an open store.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& data);
 
 // Removes from `folder` the temporary files that TAtomicFile writers of "*`extension`" files

@@ -1,23 +1,25 @@
 #include "core/Connection.h"
 
-#include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <stdexcept>
+
+#include "core/StoreFiles.h"
 
 namespace vistrel {
 
 void TConnection::Open(const std::string& file) {
   Close();
-  // SQLite takes a file shorter than its header for an empty database and writes a fresh one
-  // over it; any other file must begin with the header.
+  // SQLite takes a file shorter than a page for an empty database and writes a fresh one over
+  // it; a longer one it checks itself. The size only: opening the file here would drop the
+  // locks SQLite holds on it (see StoreFiles.h).
   {
-    static constexpr char kHeader[] = "SQLite format 3";  // with its zero byte: 16 bytes
-    std::ifstream in(file, std::ios::binary);
-    char head[sizeof kHeader] = {};
-    if (in && in.read(head, sizeof head).gcount() > 0 &&
-        std::memcmp(head, kHeader, sizeof kHeader) != 0)
+    constexpr std::uintmax_t kSmallestPage = 512;
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
+    if (!ec && bytes > 0 && bytes < kSmallestPage)
       throw std::runtime_error(file + " is not a database");
   }
+  TStoreFiles::Add(file);
   auto db = std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   // Reading the schema fails at once on a file that is not a database, before anything writes.
   db->exec("SELECT count(*) FROM sqlite_master");

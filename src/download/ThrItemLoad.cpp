@@ -92,6 +92,7 @@ void tThrItemLoad::RunTasks() {
 
 void tThrItemLoad::LoadCurrentItem() {
   FItemAdd.Clear();
+  FDescRecordError.clear();
   WThrSt("正在下载宝贝信息...", 0);
   WThrSt("下载宝贝详情...", 0);
   Fitem_get_Send->num_iid = FNum_iid;
@@ -141,6 +142,8 @@ void tThrItemLoad::LoadCurrentItem() {
     std::string remark = "宝贝信息下载成功！";
     if (failA) remark += "宝贝图片下载失败！";
     if (failB) remark += "详情图片图片下载失败！";
+    // A picture that is in the folder but has no row for this item is not found on export.
+    if (!FDescRecordError.empty()) remark += "（" + FDescRecordError + "）";
     if (Stopped()) return;
     ChgGetSt(tItemCls::kFailed, remark);
   } else {

@@ -66,6 +66,9 @@ class tThrItemLoad {
   bool GetPropImage(TItem& item);
   bool GetDescImage(const std::string& desc);
   bool FetchDescImage(const std::string& url);
+  // Records FDecsImage (a reused download or a new one) for the item; a refusal is logged and
+  // its reason kept for the task's remark.
+  bool RecordDescImage(bool reused);
   void GetPicturesTogether(TItem& item);
   template <class TImg>
   bool GetImagePass(TObjectList<TImg>& images, const char* eachText, const char* doneText);
@@ -84,6 +87,7 @@ class tThrItemLoad {
   int FReGetDescDiff = 0;
   std::unique_ptr<TDecsImage> FDecsImage;
   int FPictureTransfers = 1;
+  std::string FDescRecordError;  // the current item's first refused description picture record
 
   // The held task's values, copied on the main thread when it was taken.
   std::string FNum_iid;

@@ -59,8 +59,7 @@ bool tThrItemLoad::GetDescImage(const std::string& desc) {
     // A recent download is reused as it is; its date is not renewed, so the window counts
     // from the last real fetch. The item still gets its row, so its export finds the picture.
     if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
-      FDecsImage->SaveReused();
-      ++good;
+      if (RecordDescImage(true)) ++good;
     } else if (FetchDescImage(url)) {
       ++good;
     }
@@ -73,9 +72,17 @@ bool tThrItemLoad::FetchDescImage(const std::string& url) {
   FDecsImage->Url = url;
   FDecsImage->FileName = GetDescImageFileName(url);
   std::string file = FImageDescPath.empty() ? std::string() : FImageDescPath + FDecsImage->FileName;
-  if (FGetImageCls->GetImage(url, file) > 0) return FDecsImage->Save();
+  if (FGetImageCls->GetImage(url, file) > 0) return RecordDescImage(false);
   if (MyComm)
     MyComm->WlogThr("下载宝贝说明图片失败：" + url + "（" + FGetImageCls->LastError() + "）");
+  return false;
+}
+
+bool tThrItemLoad::RecordDescImage(bool reused) {
+  std::string why;
+  if (reused ? FDecsImage->SaveReused(&why) : FDecsImage->Save(&why)) return true;
+  if (MyComm) MyComm->WlogThr("保存宝贝说明图片记录失败：" + FDecsImage->Url + "（" + why + "）");
+  if (FDescRecordError.empty()) FDescRecordError = why;
   return false;
 }
 
@@ -189,19 +196,17 @@ void tThrItemLoad::GetPicturesTogether(TItem& item) {
         FDecsImage->Url = picture.Url;
         if (picture.Reused) {
           FDecsImage->FileName = picture.FileName;
-          FDecsImage->SaveReused();
-          ++good;
+          if (RecordDescImage(true)) ++good;
         } else if (picture.Job >= 0) {
           FDecsImage->FileName = picture.FileName;
           if (jobs[picture.Job].Bytes > 0) {
-            if (FDecsImage->Save()) ++good;
+            if (RecordDescImage(false)) ++good;
           } else if (MyComm) {
             MyComm->WlogThr("下载宝贝说明图片失败：" + picture.Url + "（" + jobs[picture.Job].Error +
                             "）");
           }
         } else if (FDecsImage->ImageExists() && FDecsImage->FileNameExists()) {
-          FDecsImage->SaveReused();
-          ++good;
+          if (RecordDescImage(true)) ++good;
         } else {
           return;  // its first fetch failed: fetched again below, off the main thread
         }

@@ -34,21 +34,37 @@ bool TDecsImage::ImageExists() {
   return exists;
 }
 
-bool TDecsImage::Save() const {
+namespace {
+// A step of the item store on the main thread; its refusal's reason goes to `why`.
+template <class F>
+bool StoreStep(F&& write, std::string* why) {
+  std::string reason;
+  bool ok = false;
   try {
-    return RunOnMainThread([this] { return dmData && TItemStore(*dmData).SaveDecsImage(*this); });
-  } catch (const std::exception&) {
-    return false;
+    ok = RunOnMainThread([&] {
+      if (!dmData) {
+        reason = "数据库未打开";
+        return false;
+      }
+      TItemStore store(*dmData);
+      const bool written = write(store);
+      if (!written) reason = store.LastError();
+      return written;
+    });
+  } catch (const std::exception& e) {
+    reason = e.what();
   }
+  if (!ok && why) *why = reason;
+  return ok;
+}
+}  // namespace
+
+bool TDecsImage::Save(std::string* why) const {
+  return StoreStep([this](TItemStore& store) { return store.SaveDecsImage(*this); }, why);
 }
 
-bool TDecsImage::SaveReused() const {
-  try {
-    return RunOnMainThread(
-        [this] { return dmData && TItemStore(*dmData).SaveReusedDecsImage(*this); });
-  } catch (const std::exception&) {
-    return false;
-  }
+bool TDecsImage::SaveReused(std::string* why) const {
+  return StoreStep([this](TItemStore& store) { return store.SaveReusedDecsImage(*this); }, why);
 }
 
 }  // namespace vistrel

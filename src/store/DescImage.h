@@ -21,10 +21,11 @@ class TDecsImage {
   bool FileNameExists() const;
   // Looks up a recent download of Url; FileName becomes its name (empty when none counts).
   bool ImageExists();
-  // Records this picture's download, dated now.
-  bool Save() const;
+  // Records this picture's download, dated now. False, with the reason in `why`, when the
+  // store refuses it.
+  bool Save(std::string* why = nullptr) const;
   // Records for num_iid the earlier download that ImageExists found, keeping its date.
-  bool SaveReused() const;
+  bool SaveReused(std::string* why = nullptr) const;
 
  private:
   int FDIff;

@@ -294,9 +294,20 @@ bool TItemStore::SaveReusedDecsImage(const TDecsImage& DecsImage) {
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA(q);
   return Guarded([&] {
-    if (!OpenNewestDescImage(q, DecsImage.Url) ||
-        q.FieldByName("FileName").AsString() != DecsImage.FileName)
+    // The row that names this very file, not merely the newest of the address: another worker
+    // may have fetched the address again since the lookup, and its newer file does not make
+    // this one any less valid.
+    q.SetSql(
+        "SELECT loadDate FROM tDescImg WHERE url=:url AND FileName=:FileName "
+        "ORDER BY loadDate DESC LIMIT 1");
+    q.ClearParams();
+    q.SetParam("url", DecsImage.Url);
+    q.SetParam("FileName", DecsImage.FileName);
+    q.Open();
+    if (q.IsEmpty()) {
+      FLastError = "没有找到图片 " + DecsImage.FileName + " 的下载记录";
       return false;
+    }
     const TVariant loadDate = q.FieldByName("loadDate");
 
     if (OpenDescImageRow(q, DecsImage)) {

@@ -83,7 +83,8 @@ class TItemStore {
   bool SaveDecsImage(const TDecsImage& DecsImage);
   // Records for `DecsImage.num_iid` the reused download `DecsImage.FileName` of its Url, dated
   // as that download, so the item finds the picture on export while the reuse window still
-  // counts from the real fetch. False when that download is no longer the newest.
+  // counts from the real fetch, whichever download of the address is the newest now. False,
+  // with the reason, when no row names that file any more.
   bool SaveReusedDecsImage(const TDecsImage& DecsImage);
 
   // The stored items (only those of `tag` when given) in the order they were first stored.

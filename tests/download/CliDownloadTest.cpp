@@ -145,6 +145,20 @@ TEST_F(CliDownload, ATaskListFromTheWindowRunsWithItsOwnValues) {
   EXPECT_EQ(Items().Size(), 2u) << "nothing is downloaded from a broken list";
 }
 
+// Every description shows the shop's banner and contact button; five workers fetch them at
+// once, so one worker's lookup can see another's file while a third fetch is under way. Each
+// item still gets a row for each picture it shows, and the export finds them all.
+TEST_F(CliDownload, SharedDescriptionPicturesAreRecordedForEveryItemAtFiveWorkers) {
+  Start(Shop(80, 0));
+  ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/img/","latency_ms":0,"latency_max_ms":40}})"));
+  ASSERT_EQ(Run("download --shop " + shop.Nick + " --threads 5 --no-item-pictures"), 0) << out;
+  EXPECT_TRUE(Has("共 80 个任务：下载完成 80，下载错误 0，等待执行 0")) << out;
+
+  const std::filesystem::path package = cli.Data() / "package" / "shop.csv";
+  ASSERT_EQ(Run("export --format tb5 --all --out " + package.string()), 0) << out;
+  EXPECT_FALSE(Has("没有找到")) << out;
+}
+
 // Usage errors answer 2 before anything is downloaded.
 struct UsageCase {
   const char* Name;

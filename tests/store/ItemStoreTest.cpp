@@ -347,6 +347,27 @@ TEST_F(ItemStoreTest, SavingADescriptionPictureTwiceKeepsOneRowWithTheLaterDate)
             "second.jpg|2024-03-02 11:00:00");
 }
 
+// Two workers fetched the shop's banner at once; a third had found the first one's file before
+// the second's row was written. Its item still gets a row for the file it shows.
+TEST_F(ItemStoreTest, AReusedPictureIsRecordedThoughANewerDownloadOfItsAddressExists) {
+  Db().exec(
+      "insert into tDescImg(num_iid,url,FileName,loadDate) values"
+      "('1','u','first.jpg','2024-03-01 10:00:00'),('2','u','second.jpg','2024-03-01 10:00:01')");
+  TDecsImage pic(data.Dir.Str() + "/", 7);
+  pic.num_iid = "3";
+  pic.Url = "u";
+  pic.FileName = "first.jpg";
+  EXPECT_TRUE(store.SaveReusedDecsImage(pic)) << store.LastError();
+  EXPECT_EQ(Text("select FileName || '|' || loadDate from tDescImg where num_iid='3'"),
+            "first.jpg|2024-03-01 10:00:00");
+
+  pic.FileName = "gone.jpg";  // no row names it: refused with the reason
+  pic.num_iid = "4";
+  EXPECT_FALSE(store.SaveReusedDecsImage(pic));
+  EXPECT_NE(store.LastError().find("gone.jpg"), std::string::npos) << store.LastError();
+  EXPECT_EQ(Count("select count(*) from tDescImg where num_iid='4'"), 0);
+}
+
 // The reuse window counts whole days with their fractions from the newest download.
 struct ReuseCase {
   const char* Name;

@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QTabWidget>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "gui/download/DownloadWorkerModel.h"
 #include "gui/download/frmAddLoad.h"
 #include "gui/download/frmChgDownParam.h"
+#include "gui/widgets/FileDialogs.h"
 #include "web/ItemWeb.h"
 
 namespace vistrel {
@@ -29,13 +28,16 @@ constexpr const char* kCaption = "宝贝下载";
 std::string Std(const QString& s) { return s.toStdString(); }
 
 QString DefaultChooseTaskFile(QWidget* parent, bool forSave) {
-  const QString filter = QStringLiteral("任务列表 (*.json);;所有文件 (*)");
-  if (!forSave)
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开任务列表"), {}, filter);
-  QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("保存任务列表"),
-                                              QStringLiteral("下载任务.json"), filter);
-  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".json");
-  return file;
+  TFileRequest request;
+  request.Kind = TFileKind::TaskList;
+  request.ForSave = forSave;
+  request.Caption = forSave ? QStringLiteral("保存任务列表") : QStringLiteral("打开任务列表");
+  request.Filter = QStringLiteral("任务列表 (*.json);;所有文件 (*)");
+  if (forSave) {
+    request.DefaultSuffix = QStringLiteral("json");
+    request.Selected = QStringLiteral("下载任务.json");
+  }
+  return ChooseFile(parent, request);
 }
 
 // "mm:ss", or "h:mm:ss" from an hour on.

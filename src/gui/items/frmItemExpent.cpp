@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +13,7 @@
 #include "export/PackageAddress.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/FileDialogs.h"
 
 namespace vistrel {
 
@@ -214,14 +214,15 @@ int TfrmItemExpent::ExpType() const {
 }
 
 void TfrmItemExpent::btnFileClick() {
-  QFileDialog dialog(this, QStringLiteral("导出文件"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(QStringLiteral("导出文件 (*.csv)"));
-  dialog.setDefaultSuffix(QStringLiteral("csv"));
-  if (!edtFile->text().trimmed().isEmpty()) dialog.selectFile(edtFile->text().trimmed());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  edtFile->setText(dialog.selectedFiles().first());
+  TFileRequest request;
+  request.Kind = TFileKind::Export;
+  request.ForSave = true;
+  request.Caption = QStringLiteral("导出文件");
+  request.Filter = QStringLiteral("导出文件 (*.csv)");
+  request.DefaultSuffix = QStringLiteral("csv");
+  request.Selected = edtFile->text().trimmed();
+  const QString file = ChooseFile(this, request);
+  if (!file.isEmpty()) edtFile->setText(file);
 }
 
 bool TfrmItemExpent::PackageOptions(TPackageOptions& options, std::string* error) const {
