@@ -1,9 +1,11 @@
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <filesystem>
 #include <regex>
 
+#include "html/DescImageList.h"
 #include "support/CliRunner.h"
 #include "support/MarketSim.h"
 
@@ -149,10 +151,27 @@ TEST_F(CliDownload, ATaskListFromTheWindowRunsWithItsOwnValues) {
 // once, so one worker's lookup can see another's file while a third fetch is under way. Each
 // item still gets a row for each picture it shows, and the export finds them all.
 TEST_F(CliDownload, SharedDescriptionPicturesAreRecordedForEveryItemAtFiveWorkers) {
-  Start(Shop(80, 0));
+  Start(Shop(80, 2));
   ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/img/","latency_ms":0,"latency_max_ms":40}})"));
   ASSERT_EQ(Run("download --shop " + shop.Nick + " --threads 5 --no-item-pictures"), 0) << out;
   EXPECT_TRUE(Has("共 80 个任务：下载完成 80，下载错误 0，等待执行 0")) << out;
+  {
+    SQLite::Database db((cli.Data() / "Data.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Statement items(db, "select num_iid, description from tItem");
+    while (items.executeStep()) {
+      const std::string id = items.getColumn(0).getString();
+      std::vector<std::string> urls;
+      GetDescImageList(items.getColumn(1).getString(), urls);
+      ASSERT_FALSE(urls.empty());
+      for (const std::string& url : urls) {
+        SQLite::Statement row(db, "select count(*) from tDescImg where num_iid=? and url=?");
+        row.bind(1, id);
+        row.bind(2, url);
+        ASSERT_TRUE(row.executeStep());
+        EXPECT_EQ(row.getColumn(0).getInt(), 1) << id << " " << url;
+      }
+    }
+  }
 
   const std::filesystem::path package = cli.Data() / "package" / "shop.csv";
   ASSERT_EQ(Run("export --format tb5 --all --out " + package.string()), 0) << out;
