@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,8 @@ class FileDialogsTest : public QObject {
         started = dialog->directory().absolutePath();
         connect(model, &QFileSystemModel::directoryLoaded, dialog,
                 [&](const QString&) { sinceLoaded.start(); });
+        // Every file shown, as under "所有文件 (*)".
+        dialog->setNameFilter(QStringLiteral("所有文件 (*)"));
         dialog->setDirectory(QString::fromStdString(DataFolder().string()));
         return false;
       }
@@ -162,7 +165,9 @@ class FileDialogsTest : public QObject {
   void typesAreNamedByTheirEndings() {
     const QAbstractFileIconProvider& provider = NameOnlyIconProvider();
     const QString data = QString::fromStdString(DataFolder().string());
-    QCOMPARE(provider.type(QFileInfo(data + QStringLiteral("/Data.db-shm"))), QStringLiteral("文件"));
+    QCOMPARE(provider.type(QFileInfo(data + QStringLiteral("/Data.db-shm"))),
+             QStringLiteral("DB-SHM 文件"));
+    QCOMPARE(provider.type(QFileInfo(data + QStringLiteral("/vistrel"))), QStringLiteral("文件"));
     QCOMPARE(provider.type(QFileInfo(data + QStringLiteral("/Data.db"))), QStringLiteral("DB 文件"));
     QCOMPARE(provider.type(QFileInfo(data)), QStringLiteral("文件夹"));
   }
