@@ -575,6 +575,20 @@ class DownloadWindowTest : public QObject {
     QVERIFY(Boxes()[0].startsWith(QStringLiteral("打开任务列表失败：第 2 个任务没有数字ID")));
     QVERIFY(Boxes()[0].endsWith(QStringLiteral("任务列表没有改变。")));
     QCOMPARE(ShownRows(*W), saved);
+
+    // Identifiers that are not an item's are named as written, and nothing is added.
+    const QString notIds = QString::fromStdString(
+        (std::filesystem::path(VISTREL_TEST_DATA) / "download" / "BrokenNotItemIds.json").string());
+    W->ChooseTaskFile = [&](bool) { return notIds; };
+    F->Dialogs.Boxes.clear();
+    W->btnOpen->click();
+    QCOMPARE(Boxes().size(), 1);
+    QVERIFY2(Boxes()[0].startsWith(QStringLiteral("打开任务列表失败：有 3 个任务的数字ID")),
+             qPrintable(Boxes()[0]));
+    for (const QString& named : {QStringLiteral("“abc”"), QStringLiteral("“../../etc/passwd”"),
+                                 QStringLiteral("“ 46629061464 ”")})
+      QVERIFY2(Boxes()[0].contains(named), qPrintable(named));
+    QCOMPARE(ShownRows(*W), saved);
   }
 
   void tenThousandTasksArriveAsOneInsertion() {
