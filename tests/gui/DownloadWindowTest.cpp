@@ -398,12 +398,64 @@ class DownloadWindowTest : public QObject {
     }
     QCOMPARE(W->GetItemOfNum_iid(Items[0].Id)->GetSt(), tItemCls::kLoaded);
 
-    // 删除 removes the ticked rows with their tasks.
+    // 删除 removes the ticked rows with their tasks once the seller has said yes.
+    F->Dialogs.Answer = true;
     W->BtnDelete->click();
     QStringList left{Items[0].Id, Items[3].Id};
     left.sort();
     QCOMPARE(ShownIds(*W), left);
     QVERIFY(!W->GetItemOfNum_iid(QStringLiteral("42")));
+  }
+
+  // With "仅显示错误" on, the buttons act on the ticked rows in sight; ticks the filter hides
+  // stay as they are, and 删除 says how many it will remove.
+  void ticksTheFilterHidesAreLeftAlone() {
+    const QStringList ids{"101", "102", "103", "104", "105"};
+    for (const QString& id : ids) {
+      tItemCls& task = W->AddNewItem(id, QStringLiteral("未知"));
+      task.SetGetSt(id == "101" || id == "103" ? tItemCls::kLoaded : tItemCls::kFailed);
+    }
+    const std::string today = W->edtItemTag->text().toStdString();
+    Tick(*W, ids);
+    W->chkOnlyErr->setChecked(true);
+    QCOMPARE(ShownIds(*W), (QStringList{"102", "104", "105"}));
+    auto task = [&](const char* id) { return W->GetItemOfNum_iid(QString::fromLatin1(id)); };
+
+    QVERIFY(WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
+                                        [](TfrmChgDownParam* d) {
+                                          d->edtItemTag->setText(QStringLiteral("秋季"));
+                                          d->btnO->click();
+                                        }));
+    for (const char* id : {"101", "102", "103", "104", "105"})
+      QCOMPARE(task(id)->ItemTag(), QByteArray(id) == "101" || QByteArray(id) == "103"
+                                        ? today
+                                        : std::string("秋季"));
+
+    W->btnReLoad->click();
+    for (const char* id : {"101", "102", "103", "104", "105"})
+      QCOMPARE(task(id)->GetSt(), QByteArray(id) == "101" || QByteArray(id) == "103"
+                                      ? tItemCls::kLoaded
+                                      : tItemCls::kWaiting);
+
+    task("102")->SetGetSt(tItemCls::kFailed);
+    QCOMPARE(ShownIds(*W), QStringList{"102"});
+    const QString question =
+        QStringLiteral("是否删除选中的 1 个任务？\n（另有 4 个选中的任务未显示，不会删除。）");
+    F->Dialogs.Answer = false;
+    W->BtnDelete->click();
+    QCOMPARE(Boxes(), QStringList{question});
+    QCOMPARE(W->Session().Tasks().Count(), 5);
+    F->Dialogs.Answer = true;
+    W->BtnDelete->click();
+    QCOMPARE(Boxes(), (QStringList{question, question}));
+    W->chkOnlyErr->setChecked(false);
+    QCOMPARE(ShownIds(*W), (QStringList{"101", "103", "104", "105"}));
+
+    F->Dialogs.Boxes.clear();
+    W->chkOnlyErr->setChecked(true);
+    W->BtnDelete->click();
+    QCOMPARE(Boxes(), QStringList{"请选择需要删除的任务！"});
+    QCOMPARE(W->Session().Tasks().Count(), 4);
   }
 
   void failedTasksAreFoundAndDownloadedAgainAtOnce() {
@@ -606,6 +658,7 @@ class DownloadWindowTest : public QObject {
     for (int r : {5, 6, 7, 9000})
       W->lvLoadList->model()->setData(W->lvLoadList->model()->index(r, 0), Qt::Checked,
                                       Qt::CheckStateRole);
+    F->Dialogs.Answer = true;
     W->BtnDelete->click();
     QCOMPARE(W->lvLoadList->model()->rowCount(), 9996);
     QCOMPARE(W->lvLoadList->model()->index(5, 0).data().toString(), QStringLiteral("1000008"));

@@ -174,14 +174,23 @@ void TfrmItemLoad::closeEvent(QCloseEvent* event) {
 void TfrmItemLoad::BtnDeleteClick() {
   if (!FStop) return;
   FTaskModel->Flush();
-  FSession.DeleteItems(FTaskModel->CheckedTasks());
+  const std::vector<tItemCls*> tasks = FTaskFilter->CheckedTasks();
+  if (tasks.empty()) {
+    ShowMeg(1, "请选择需要删除的任务！");
+    return;
+  }
+  std::string question = "是否删除选中的 " + std::to_string(tasks.size()) + " 个任务？";
+  if (const size_t hidden = FTaskModel->CheckedTasks().size() - tasks.size(); hidden > 0)
+    question += "\n（另有 " + std::to_string(hidden) + " 个选中的任务未显示，不会删除。）";
+  if (!AskMeg(question)) return;
+  FSession.DeleteItems(tasks);
   FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnChgClick() {
   if (!FStop) return;
   FTaskModel->Flush();
-  const std::vector<tItemCls*> tasks = FTaskModel->CheckedTasks();
+  const std::vector<tItemCls*> tasks = FTaskFilter->CheckedTasks();
   if (tasks.empty()) {
     ShowMeg(1, "请选择需要改修的任务！");
     return;
@@ -199,7 +208,7 @@ void TfrmItemLoad::btnChgClick() {
 void TfrmItemLoad::btnReLoadClick() {
   if (!FStop) return;
   FTaskModel->Flush();
-  FSession.ReDownload(FTaskModel->CheckedTasks());
+  FSession.ReDownload(FTaskFilter->CheckedTasks());
   FTaskModel->Flush();
 }
 
