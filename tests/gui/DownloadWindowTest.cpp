@@ -568,6 +568,51 @@ class DownloadWindowTest : public QObject {
     QVERIFY2(stored >= 1 && stored < 40, qPrintable(QString::number(stored)));
   }
 
+  // A shop being read holds the tab as running workers do: its 停止 is on screen from the
+  // start, and the tasks already listed stay.
+  void closingTheTabIsRefusedWhileAShopIsRead() {
+    StartSim(200, 0, 150);
+    W.reset();
+    auto main = std::make_unique<TfrmMain>();
+    main->show();
+    main->actItemLoad->trigger();
+    QPointer<TfrmItemLoad> w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
+    QVERIFY(w);
+    for (const QString& id : Ids(0, 3)) w->AddNewItem(id, QStringLiteral("未知"));
+    w->edtNick->setText(Nick);
+    w->btnNick->click();
+    QPointer<TfrmAddLoad> pick = w->AddLoad();
+    QVERIFY(pick);
+    QVERIFY(pick->isVisible());
+    QVERIFY(pick->btnStop->isVisible() && pick->btnStop->isEnabled());
+    QVERIFY(w->Busy());
+
+    main->PCMainClose();
+    QCOMPARE(Boxes(), QStringList{"请先停止任务..."});
+    QVERIFY(w);
+    QCOMPARE(main->PCMain->count(), 1);
+    QCOMPARE(w->Session().Tasks().Count(), 3);
+
+    QTRY_VERIFY_WITH_TIMEOUT(pick->rzstspnSum->text() != QStringLiteral(" 共0条 "), kRunMs);
+    QSignalSpy ended(pick.data(), &TfrmAddLoad::LoadingEnded);
+    pick->btnStop->click();
+    QVERIFY(!pick->btnStop->isEnabled());
+    pick->btnStopClick();  // a second click that gets through changes nothing
+    QCOMPARE(pick->rzstspnSt->text(), QStringLiteral("正在停止..."));
+    QVERIFY(ended.wait(kRunMs));
+    QVERIFY(pick->btnStop->isHidden() && !pick->btnStop->isEnabled());
+    const int rows = static_cast<int>(pick->Rows().size());
+    QVERIFY2(rows >= 20 && rows < 200, qPrintable(QString::number(rows)));
+    pick->btnPost->click();
+    QTRY_VERIFY(pick.isNull());
+    QCOMPARE(w->Session().Tasks().Count(), rows);  // the three listed are on the first page
+
+    F->Dialogs.Boxes.clear();
+    main->PCMainClose();
+    QVERIFY(Boxes().isEmpty());
+    QTRY_VERIFY(w.isNull());
+  }
+
   void leavingWithTheMainWindowGoneStillWaits() {
     StartSim(40, 1, 100);
     W.reset();

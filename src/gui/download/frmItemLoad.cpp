@@ -114,12 +114,24 @@ void TfrmItemLoad::UpdateControls() {
 }
 
 bool TfrmItemLoad::MyCloseQuery() {
-  if ((MyComm && MyComm->bIsExit()) || FStop) return true;
-  ShowMeg(1, "请先停止任务...");
-  return false;
+  if (MyComm && MyComm->bIsExit()) return true;
+  // A shop being read is stopped with the 停止 of its pick window; a single page ends soon.
+  if (!FStop || (FAddLoad && FAddLoad->Loading())) {
+    ShowMeg(1, "请先停止任务...");
+    return false;
+  }
+  if (FPageCall.Busy()) {
+    ShowMeg(1, "正在读取网页中的宝贝，请稍候再关闭。");
+    return false;
+  }
+  return true;
 }
 
 TfrmAddLoad* TfrmItemLoad::AddLoad() const { return FAddLoad; }
+
+bool TfrmItemLoad::Collecting() const {
+  return FPageCall.Busy() || (FAddLoad && FAddLoad->Loading());
+}
 
 int TfrmItemLoad::ThrCount() const {
   return edtThrCount->cleanText().trimmed().isEmpty() ? 1 : edtThrCount->value();
