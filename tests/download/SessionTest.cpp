@@ -244,9 +244,8 @@ TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
     stop = true;  // as 停止 pressed while page 1 is read
     return true;
   };
-  OnWorker([&] {
-    okFirst = TDownloadSession::ItemsOfShop(pages, first, &stop, nullptr, stopAtFirst);
-  });
+  OnWorker(
+      [&] { okFirst = TDownloadSession::ItemsOfShop(pages, first, &stop, nullptr, stopAtFirst); });
   ASSERT_TRUE(ok);
   ASSERT_TRUE(okFirst);
   std::set<std::string> found;

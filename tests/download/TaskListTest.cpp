@@ -127,7 +127,8 @@ TEST(TaskList, EveryIdentifierThatIsNotAnItemsIsNamed) {
 TEST(TaskList, AFileThatIsNotJsonSaysWhereInChinese) {
   std::vector<TSavedTask> saved;
   std::string error;
-  EXPECT_FALSE(ParseTaskList("{\"format\": \"vistrel-tasks\",\n \"tasks\": [{} {}]}", saved, &error));
+  EXPECT_FALSE(
+      ParseTaskList("{\"format\": \"vistrel-tasks\",\n \"tasks\": [{} {}]}", saved, &error));
   EXPECT_NE(error.find("JSON 在第 2 行"), std::string::npos) << error;
   EXPECT_NE(error.find("缺少逗号或“]”"), std::string::npos) << error;
   EXPECT_EQ(error.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << error;

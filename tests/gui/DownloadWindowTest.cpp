@@ -427,9 +427,8 @@ class DownloadWindowTest : public QObject {
                                           d->btnO->click();
                                         }));
     for (const char* id : {"101", "102", "103", "104", "105"})
-      QCOMPARE(task(id)->ItemTag(), QByteArray(id) == "101" || QByteArray(id) == "103"
-                                        ? today
-                                        : std::string("秋季"));
+      QCOMPARE(task(id)->ItemTag(),
+               QByteArray(id) == "101" || QByteArray(id) == "103" ? today : std::string("秋季"));
 
     W->btnReLoad->click();
     for (const char* id : {"101", "102", "103", "104", "105"})
