@@ -305,6 +305,8 @@ bool TDownloadSession::ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
     return false;
   }
   if (watch.ShopFound) watch.ShopFound();
+  // Stopped while the shop was looked up (its window may be gone): no page is read for it.
+  if (stop && *stop) return true;
   TItemWeb web;
   GetShopPages(web, shop->sid, EncodeShopKeyword(pages.Keyword), pages.FirstPage, pages.LastPage,
                items, [stop, &watch](int page, int added, const tItemUrlList& all) {

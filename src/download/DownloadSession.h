@@ -147,8 +147,9 @@ class TDownloadSession {
   // with the reason when the page could not be read.
   static int ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error = nullptr);
   // Looks the shop up with a key of the pool, then reads its search pages from the first on
-  // until one adds no new item, the last has been read, or `stop` is raised; each page is
-  // logged. False, with "读取店铺信息失败！", when the shop cannot be looked up.
+  // until one adds no new item, the last has been read, or `stop` is raised (after the page at
+  // hand; raised during the lookup, no page is read); each page is logged. False, with
+  // "读取店铺信息失败！", when the shop cannot be looked up.
   static bool ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
                           const std::atomic<bool>* stop = nullptr, std::string* error = nullptr,
                           const TShopPagesWatch& watch = {});

@@ -1,12 +1,15 @@
 #include "download/TaskListFile.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/AtomicFile.h"
 #include "download/ItemClsList.h"
+#include "web/ItemWeb.h"
 
 namespace vistrel {
 namespace {
@@ -41,6 +44,59 @@ bool Flag(const rapidjson::Value& task, const char* name, bool& out) {
   if (!it->value.IsBool()) return false;
   out = it->value.GetBool();
   return true;
+}
+
+// What is wrong at a place of the text, as a seller can read it.
+const char* ParseErrorText(rapidjson::ParseErrorCode code) {
+  switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+      return "文件是空的";
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+      return "内容结束后还有多余的字符";
+    case rapidjson::kParseErrorObjectMissName:
+    case rapidjson::kParseErrorObjectMissColon:
+      return "缺少名称或冒号";
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+      return "缺少逗号或“}”";
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+      return "缺少逗号或“]”";
+    case rapidjson::kParseErrorStringMissQuotationMark:
+      return "文字缺少结尾的引号";
+    case rapidjson::kParseErrorStringEscapeInvalid:
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+      return "文字中有不正确的转义";
+    case rapidjson::kParseErrorStringInvalidEncoding:
+      return "文字不是 UTF-8 编码";
+    case rapidjson::kParseErrorNumberTooBig:
+    case rapidjson::kParseErrorNumberMissFraction:
+    case rapidjson::kParseErrorNumberMissExponent:
+      return "数字不正确";
+    default:
+      return "内容不完整或有不认识的值";
+  }
+}
+
+// An identifier as it stands in the file, quoted so that spaces show; control characters as
+// \xNN and a long one cut short.
+std::string Quoted(const std::string& id) {
+  constexpr size_t kShown = 40;
+  std::string shown;
+  size_t end = std::min(id.size(), kShown);
+  while (end > 0 && end < id.size() && (static_cast<unsigned char>(id[end]) & 0xC0) == 0x80)
+    --end;  // not inside a character
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(id[i]);
+    if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += id[i];
+    }
+  }
+  if (end < id.size()) shown += "…";
+  return "“" + shown + "”";
 }
 
 bool Status(const rapidjson::Value& task, int32_t& out) {
@@ -98,10 +154,13 @@ bool ReadTaskList(const std::filesystem::path& path, std::vector<TSavedTask>& ta
 bool ParseTaskList(const std::string& json, std::vector<TSavedTask>& tasks, std::string* error) {
   rapidjson::Document doc;
   doc.Parse(json.data(), json.size());
-  if (doc.HasParseError())
-    return Fail(error, "不是任务列表文件：JSON 在第 " + std::to_string(doc.GetErrorOffset()) +
-                           " 字节处有误（" + rapidjson::GetParseError_En(doc.GetParseError()) +
-                           "）");
+  if (doc.HasParseError()) {
+    const size_t offset = std::min(doc.GetErrorOffset(), json.size());
+    const auto line = 1 + std::count(json.begin(), json.begin() + offset, '\n');
+    return Fail(error, "不是任务列表文件：JSON 在第 " + std::to_string(line) + " 行（第 " +
+                           std::to_string(offset) + " 字节）处有误：" +
+                           ParseErrorText(doc.GetParseError()));
+  }
   if (!doc.IsObject()) return Fail(error, "不是任务列表文件");
   auto format = doc.FindMember("format");
   if (format == doc.MemberEnd() || !format->value.IsString() ||
@@ -116,6 +175,11 @@ bool ParseTaskList(const std::string& json, std::vector<TSavedTask>& tasks, std:
 
   std::vector<TSavedTask> read;
   read.reserve(list->value.Size());
+  // Every identifier that is not an item's is named at once, so one look at the file mends
+  // them all; none is trimmed or guessed at.
+  constexpr int kNamed = 10;
+  std::string notIds;
+  int notIdCount = 0;
   for (const rapidjson::Value& v : list->value.GetArray()) {
     const std::string where = "第 " + std::to_string(read.size() + 1) + " 个任务";
     if (!v.IsObject()) return Fail(error, where + "不是一个对象");
@@ -127,8 +191,16 @@ bool ParseTaskList(const std::string& json, std::vector<TSavedTask>& tasks, std:
         !Text(v, "Remark", t.Remark) || !Flag(v, "IsLoadImgA", t.IsLoadImgA) ||
         !Flag(v, "IsLoadImgB", t.IsLoadImgB) || !Status(v, t.GetSt))
       return Fail(error, where + "（" + t.Num_iid + "）有不正确的值");
+    if (!TItemWeb::IsItemId(t.Num_iid)) {
+      if (++notIdCount <= kNamed)
+        notIds += (notIds.empty() ? "" : "，") + where + Quoted(t.Num_iid);
+    }
     read.push_back(std::move(t));
   }
+  if (notIdCount > 0)
+    return Fail(error, "有 " + std::to_string(notIdCount) + " 个任务的数字ID不是宝贝的数字ID：" +
+                           notIds + (notIdCount > kNamed ? "，等" : "") +
+                           "（数字ID只能由数字组成，不能有空格或其他字符）");
   tasks = std::move(read);
   return true;
 }

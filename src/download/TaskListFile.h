@@ -30,8 +30,10 @@ bool SaveTaskList(const std::filesystem::path& path, const TItemClsList& tasks,
                   std::string* error = nullptr);
 
 // Reads a task list. False, with the reason and `tasks` untouched, when the file cannot be
-// read or is not a task list; every task must have an identifier, and a value that is there
-// must be of its kind (a task without a title is "未知"; without options, both pictures).
+// read or is not a task list; every task must have an item's identifier (digits only, as
+// written: nothing is trimmed; the message names each one that is not), and a value that is
+// there must be of its kind (a task without a title is "未知"; without options, both pictures;
+// without a tag, none, so the stored item keeps its own).
 bool ReadTaskList(const std::filesystem::path& path, std::vector<TSavedTask>& tasks,
                   std::string* error = nullptr);
 bool ParseTaskList(const std::string& json, std::vector<TSavedTask>& tasks,

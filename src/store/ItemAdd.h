@@ -11,7 +11,7 @@ struct tItemAdd {
   // its own success mark) replace the stored ones even when a picture failed.
   bool ImgAPassed = false;
   bool IsimgBOk = false;  // every description picture is on disk
-  std::string ItemTag;
+  std::string ItemTag;    // empty: a stored item keeps its tag
 
   void Clear() { *this = tItemAdd(); }
 };

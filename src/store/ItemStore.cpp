@@ -84,12 +84,14 @@ int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
     q.ClearParams();
     q.SetParam("num_iid", key);
     q.Open();
-    if (q.IsEmpty())
+    const bool isNew = q.IsEmpty();
+    if (isNew)
       q.Append();
     else
       q.Edit();
     TMyJsonTools::MyObjectToDataSetOfField(&Item, q, kItemReadList, "");
-    q.SetField("ItemTag", ItemAdd.ItemTag);
+    // A task without a tag (one saved in a list without it) leaves the seller's tag alone.
+    if (isNew || !ItemAdd.ItemTag.empty()) q.SetField("ItemTag", ItemAdd.ItemTag);
     q.SetField("num_iid", key);
     q.SetField("location_state", Item.location ? Item.location->state : std::string());
     q.SetField("location_city", Item.location ? Item.location->city : std::string());

@@ -46,7 +46,8 @@ class TItemStore {
 
   explicit TItemStore(TdmData& data) : FData(data) {}
 
-  // Inserts or updates the row of `Item.num_iid` and, when `ItemAdd.IsimgAOk` or
+  // Inserts or updates the row of `Item.num_iid` (an empty `ItemAdd.ItemTag` keeps the stored
+  // row's tag) and, when `ItemAdd.IsimgAOk` or
   // `ItemAdd.ImgAPassed`, replaces the item's picture rows of both types. Everything is written in
   // one transaction: on any failure every row stays as it was and the answer is -1; otherwise the
   // row's ItemID.

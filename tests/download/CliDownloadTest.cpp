@@ -145,6 +145,13 @@ TEST_F(CliDownload, ATaskListFromTheWindowRunsWithItsOwnValues) {
   EXPECT_EQ(Run("download --tasks " + broken.string() + " " + ids[0]), 1);
   EXPECT_TRUE(Has("第 1 个任务没有数字ID")) << out;
   EXPECT_EQ(Items().Size(), 2u) << "nothing is downloaded from a broken list";
+
+  test::WriteFile(broken, R"({"format": "vistrel-tasks", "tasks": [)" +
+                              task(ids[0], "\"GetSt\": 0") + ", " +
+                              task(" " + ids[1] + " ", "\"GetSt\": 0") + "]}");
+  EXPECT_EQ(Run("download --tasks " + broken.string()), 1);
+  EXPECT_TRUE(Has("第 2 个任务“ " + ids[1] + " ”")) << out;
+  EXPECT_EQ(Items().Size(), 2u) << "nothing is downloaded from a list with a spaced identifier";
 }
 
 // Every description shows the shop's banner and contact button; five workers fetch them at

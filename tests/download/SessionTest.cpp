@@ -239,8 +239,13 @@ TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
   tItemUrlList all, first;
   bool ok = false, okFirst = false;
   OnWorker([&] { ok = TDownloadSession::ItemsOfShop(pages, all, &stop); });
-  stop = true;
-  OnWorker([&] { okFirst = TDownloadSession::ItemsOfShop(pages, first, &stop); });
+  TShopPagesWatch stopAtFirst;
+  stopAtFirst.PageRead = [&](int, int, const tItemUrlList&) {
+    stop = true;  // as 停止 pressed while page 1 is read
+    return true;
+  };
+  OnWorker(
+      [&] { okFirst = TDownloadSession::ItemsOfShop(pages, first, &stop, nullptr, stopAtFirst); });
   ASSERT_TRUE(ok);
   ASSERT_TRUE(okFirst);
   std::set<std::string> found;
@@ -259,6 +264,25 @@ TEST_F(Collect, ShopPagesEndAtTheFirstPageThatAddsNothingOrAtTheStopFlag) {
 
   EXPECT_EQ(session.AddItems(first), 20);
   EXPECT_EQ(session.AddItems(all), static_cast<int>(all.Count()) - 20);
+}
+
+// A stop raised while the shop is looked up (its window was closed meanwhile) reads no page.
+TEST_F(Collect, AStopDuringTheShopLookupReadsNoPage) {
+  StartShop(Shop(25, 0));
+  std::atomic<bool> stop{false};
+  int pagesRead = 0;
+  TShopPagesWatch watch;
+  watch.ShopFound = [&] { stop = true; };
+  watch.PageRead = [&](int, int, const tItemUrlList&) { return ++pagesRead > 0; };
+  tItemUrlList items;
+  bool ok = false;
+  OnWorker([&] {
+    ok = TDownloadSession::ItemsOfShop({Sim().Catalogue().at(0).Nick, "", 1, 9999}, items, &stop,
+                                       nullptr, watch);
+  });
+  EXPECT_TRUE(ok) << "the shop was found; the stop is not a failure";
+  EXPECT_EQ(pagesRead, 0);
+  EXPECT_EQ(items.Count(), 0);
 }
 
 TEST_F(Collect, TheWatchHearsTheShopFoundThenEachPageAndCanEndTheLoop) {

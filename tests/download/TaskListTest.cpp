@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"BrokenCutShort.json", "JSON 在第"},
                       BrokenCase{"BrokenNotATaskList.json", "不是任务列表文件"},
                       BrokenCase{"BrokenTaskWithoutId.json", "第 2 个任务没有数字ID"},
+                      BrokenCase{"BrokenNotItemIds.json", "第 2 个任务“abc”"},
                       BrokenCase{"BrokenStatus.json", "第 1 个任务（1001）有不正确的值"},
                       BrokenCase{"BrokenOption.json", "有不正确的值"},
                       BrokenCase{"BrokenNewerVersion.json", "版本比本程序新"},
@@ -102,6 +103,36 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.File;
       return name.substr(0, name.find('.'));
     });
+
+// Identifiers that are not an item's are each named as written (a space too), and the list is
+// refused whole: nothing is trimmed into an identifier that is listed already.
+TEST(TaskList, EveryIdentifierThatIsNotAnItemsIsNamed) {
+  std::vector<TSavedTask> saved;
+  std::string error;
+  EXPECT_FALSE(ReadTaskList(Fixture("BrokenNotItemIds.json"), saved, &error));
+  EXPECT_TRUE(saved.empty());
+  for (const char* named : {"有 3 个任务的数字ID不是宝贝的数字ID", "第 2 个任务“abc”",
+                            "第 3 个任务“../../etc/passwd”", "第 5 个任务“ 46629061464 ”"})
+    EXPECT_NE(error.find(named), std::string::npos) << named << " in " << error;
+  EXPECT_EQ(error.find("第 4 个任务"), std::string::npos) << error;
+
+  std::string many = R"({"format": "vistrel-tasks", "tasks": [)";
+  for (int i = 0; i < 12; ++i) many += std::string(i ? "," : "") + R"({"Num_iid": "1\n2"})";
+  EXPECT_FALSE(ParseTaskList(many + "]}", saved, &error));
+  EXPECT_NE(error.find("第 10 个任务“1\\x0A2”，等"), std::string::npos) << error;
+  EXPECT_EQ(error.find("第 11 个任务"), std::string::npos) << error;
+}
+
+// A file that is not JSON says where and what in Chinese, not in the reader's English.
+TEST(TaskList, AFileThatIsNotJsonSaysWhereInChinese) {
+  std::vector<TSavedTask> saved;
+  std::string error;
+  EXPECT_FALSE(
+      ParseTaskList("{\"format\": \"vistrel-tasks\",\n \"tasks\": [{} {}]}", saved, &error));
+  EXPECT_NE(error.find("JSON 在第 2 行"), std::string::npos) << error;
+  EXPECT_NE(error.find("缺少逗号或“]”"), std::string::npos) << error;
+  EXPECT_EQ(error.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << error;
+}
 
 // Pace of a run: ended tasks per minute since the start, and the time the rest will take.
 struct RateCase {

@@ -398,12 +398,63 @@ class DownloadWindowTest : public QObject {
     }
     QCOMPARE(W->GetItemOfNum_iid(Items[0].Id)->GetSt(), tItemCls::kLoaded);
 
-    // 删除 removes the ticked rows with their tasks.
+    // 删除 removes the ticked rows with their tasks once the seller has said yes.
+    F->Dialogs.Answer = true;
     W->BtnDelete->click();
     QStringList left{Items[0].Id, Items[3].Id};
     left.sort();
     QCOMPARE(ShownIds(*W), left);
     QVERIFY(!W->GetItemOfNum_iid(QStringLiteral("42")));
+  }
+
+  // With "仅显示错误" on, the buttons act on the ticked rows in sight; ticks the filter hides
+  // stay as they are, and 删除 says how many it will remove.
+  void ticksTheFilterHidesAreLeftAlone() {
+    const QStringList ids{"101", "102", "103", "104", "105"};
+    for (const QString& id : ids) {
+      tItemCls& task = W->AddNewItem(id, QStringLiteral("未知"));
+      task.SetGetSt(id == "101" || id == "103" ? tItemCls::kLoaded : tItemCls::kFailed);
+    }
+    const std::string today = W->edtItemTag->text().toStdString();
+    Tick(*W, ids);
+    W->chkOnlyErr->setChecked(true);
+    QCOMPARE(ShownIds(*W), (QStringList{"102", "104", "105"}));
+    auto task = [&](const char* id) { return W->GetItemOfNum_iid(QString::fromLatin1(id)); };
+
+    QVERIFY(WithModal<TfrmChgDownParam>([&] { W->btnChg->click(); },
+                                        [](TfrmChgDownParam* d) {
+                                          d->edtItemTag->setText(QStringLiteral("秋季"));
+                                          d->btnO->click();
+                                        }));
+    for (const char* id : {"101", "102", "103", "104", "105"})
+      QCOMPARE(task(id)->ItemTag(),
+               QByteArray(id) == "101" || QByteArray(id) == "103" ? today : std::string("秋季"));
+
+    W->btnReLoad->click();
+    for (const char* id : {"101", "102", "103", "104", "105"})
+      QCOMPARE(task(id)->GetSt(), QByteArray(id) == "101" || QByteArray(id) == "103"
+                                      ? tItemCls::kLoaded
+                                      : tItemCls::kWaiting);
+
+    task("102")->SetGetSt(tItemCls::kFailed);
+    QCOMPARE(ShownIds(*W), QStringList{"102"});
+    const QString question =
+        QStringLiteral("是否删除选中的 1 个任务？\n（另有 4 个选中的任务未显示，不会删除。）");
+    F->Dialogs.Answer = false;
+    W->BtnDelete->click();
+    QCOMPARE(Boxes(), QStringList{question});
+    QCOMPARE(W->Session().Tasks().Count(), 5);
+    F->Dialogs.Answer = true;
+    W->BtnDelete->click();
+    QCOMPARE(Boxes(), (QStringList{question, question}));
+    W->chkOnlyErr->setChecked(false);
+    QCOMPARE(ShownIds(*W), (QStringList{"101", "103", "104", "105"}));
+
+    F->Dialogs.Boxes.clear();
+    W->chkOnlyErr->setChecked(true);
+    W->BtnDelete->click();
+    QCOMPARE(Boxes(), QStringList{"请选择需要删除的任务！"});
+    QCOMPARE(W->Session().Tasks().Count(), 4);
   }
 
   void failedTasksAreFoundAndDownloadedAgainAtOnce() {
@@ -516,6 +567,51 @@ class DownloadWindowTest : public QObject {
     QVERIFY2(stored >= 1 && stored < 40, qPrintable(QString::number(stored)));
   }
 
+  // A shop being read holds the tab as running workers do: its 停止 is on screen from the
+  // start, and the tasks already listed stay.
+  void closingTheTabIsRefusedWhileAShopIsRead() {
+    StartSim(200, 0, 150);
+    W.reset();
+    auto main = std::make_unique<TfrmMain>();
+    main->show();
+    main->actItemLoad->trigger();
+    QPointer<TfrmItemLoad> w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
+    QVERIFY(w);
+    for (const QString& id : Ids(0, 3)) w->AddNewItem(id, QStringLiteral("未知"));
+    w->edtNick->setText(Nick);
+    w->btnNick->click();
+    QPointer<TfrmAddLoad> pick = w->AddLoad();
+    QVERIFY(pick);
+    QVERIFY(pick->isVisible());
+    QVERIFY(pick->btnStop->isVisible() && pick->btnStop->isEnabled());
+    QVERIFY(w->Busy());
+
+    main->PCMainClose();
+    QCOMPARE(Boxes(), QStringList{"请先停止任务..."});
+    QVERIFY(w);
+    QCOMPARE(main->PCMain->count(), 1);
+    QCOMPARE(w->Session().Tasks().Count(), 3);
+
+    QTRY_VERIFY_WITH_TIMEOUT(pick->rzstspnSum->text() != QStringLiteral(" 共0条 "), kRunMs);
+    QSignalSpy ended(pick.data(), &TfrmAddLoad::LoadingEnded);
+    pick->btnStop->click();
+    QVERIFY(!pick->btnStop->isEnabled());
+    pick->btnStopClick();  // a second click that gets through changes nothing
+    QCOMPARE(pick->rzstspnSt->text(), QStringLiteral("正在停止..."));
+    QVERIFY(ended.wait(kRunMs));
+    QVERIFY(pick->btnStop->isHidden() && !pick->btnStop->isEnabled());
+    const int rows = static_cast<int>(pick->Rows().size());
+    QVERIFY2(rows >= 20 && rows < 200, qPrintable(QString::number(rows)));
+    pick->btnPost->click();
+    QTRY_VERIFY(pick.isNull());
+    QCOMPARE(w->Session().Tasks().Count(), rows);  // the three listed are on the first page
+
+    F->Dialogs.Boxes.clear();
+    main->PCMainClose();
+    QVERIFY(Boxes().isEmpty());
+    QTRY_VERIFY(w.isNull());
+  }
+
   void leavingWithTheMainWindowGoneStillWaits() {
     StartSim(40, 1, 100);
     W.reset();
@@ -575,6 +671,20 @@ class DownloadWindowTest : public QObject {
     QVERIFY(Boxes()[0].startsWith(QStringLiteral("打开任务列表失败：第 2 个任务没有数字ID")));
     QVERIFY(Boxes()[0].endsWith(QStringLiteral("任务列表没有改变。")));
     QCOMPARE(ShownRows(*W), saved);
+
+    // Identifiers that are not an item's are named as written, and nothing is added.
+    const QString notIds = QString::fromStdString(
+        (std::filesystem::path(VISTREL_TEST_DATA) / "download" / "BrokenNotItemIds.json").string());
+    W->ChooseTaskFile = [&](bool) { return notIds; };
+    F->Dialogs.Boxes.clear();
+    W->btnOpen->click();
+    QCOMPARE(Boxes().size(), 1);
+    QVERIFY2(Boxes()[0].startsWith(QStringLiteral("打开任务列表失败：有 3 个任务的数字ID")),
+             qPrintable(Boxes()[0]));
+    for (const QString& named : {QStringLiteral("“abc”"), QStringLiteral("“../../etc/passwd”"),
+                                 QStringLiteral("“ 46629061464 ”")})
+      QVERIFY2(Boxes()[0].contains(named), qPrintable(named));
+    QCOMPARE(ShownRows(*W), saved);
   }
 
   void tenThousandTasksArriveAsOneInsertion() {
@@ -592,6 +702,7 @@ class DownloadWindowTest : public QObject {
     for (int r : {5, 6, 7, 9000})
       W->lvLoadList->model()->setData(W->lvLoadList->model()->index(r, 0), Qt::Checked,
                                       Qt::CheckStateRole);
+    F->Dialogs.Answer = true;
     W->BtnDelete->click();
     QCOMPARE(W->lvLoadList->model()->rowCount(), 9996);
     QCOMPARE(W->lvLoadList->model()->index(5, 0).data().toString(), QStringLiteral("1000008"));

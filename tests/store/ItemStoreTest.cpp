@@ -132,6 +132,15 @@ TEST_F(ItemStoreTest, SavingAStoredItemUpdatesItsRowAndKeepsItsItemID) {
   EXPECT_EQ(Text("select video from tItem"), "kept") << "columns the save does not write stay";
 }
 
+TEST_F(ItemStoreTest, ATaskWithoutATagLeavesTheStoredTagAsItIs) {
+  ASSERT_GT(store.SaveItem(*MakeItem("3003", "甲", 0, 0), Add(false, false, "秋季")), 0);
+  ASSERT_GT(store.SaveItem(*MakeItem("3003", "甲二", 0, 0), Add(false, false, "")), 0);
+  EXPECT_EQ(Text("select title from tItem where num_iid='3003'"), "甲二");
+  EXPECT_EQ(Text("select ItemTag from tItem where num_iid='3003'"), "秋季");
+  ASSERT_GT(store.SaveItem(*MakeItem("3004", "乙", 0, 0), Add(false, false, "")), 0);
+  EXPECT_EQ(Text("select ifnull(ItemTag,'') from tItem where num_iid='3004'"), "");
+}
+
 TEST_F(ItemStoreTest, PictureRowsAreReplacedOnlyWhenThePicturesWereFetchedAgain) {
   auto first = MakeItem("3003", "t", 2, 1, "old");
   int id = store.SaveItem(*first, Add(true));

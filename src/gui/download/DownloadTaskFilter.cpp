@@ -1,5 +1,7 @@
 #include "gui/download/DownloadTaskFilter.h"
 
+#include <algorithm>
+
 #include "download/ItemCls.h"
 #include "gui/download/DownloadTaskModel.h"
 
@@ -14,6 +16,19 @@ void TDownloadTaskFilter::SetOnlyErrors(bool only) {
   if (FOnlyErrors == only) return;
   FOnlyErrors = only;
   invalidateFilter();
+}
+
+std::vector<tItemCls*> TDownloadTaskFilter::CheckedTasks() const {
+  const auto* model = qobject_cast<const TDownloadTaskModel*>(sourceModel());
+  if (!model) return {};
+  std::vector<int> rows;
+  rows.reserve(rowCount());
+  for (int row = 0; row < rowCount(); ++row) rows.push_back(mapToSource(index(row, 0)).row());
+  std::sort(rows.begin(), rows.end());
+  std::vector<tItemCls*> tasks;
+  for (int row : rows)
+    if (tItemCls* task = model->Task(row); task && model->Checked(row)) tasks.push_back(task);
+  return tasks;
 }
 
 bool TDownloadTaskFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {

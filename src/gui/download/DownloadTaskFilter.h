@@ -1,7 +1,10 @@
 #pragma once
 #include <QSortFilterProxyModel>
+#include <vector>
 
 namespace vistrel {
+
+class tItemCls;
 
 // The task list as the download window shows it: sorted by a column's text (the identifier
 // at first), and, on request, only the failed tasks.
@@ -12,6 +15,9 @@ class TDownloadTaskFilter : public QSortFilterProxyModel {
 
   void SetOnlyErrors(bool only);
   bool OnlyErrors() const { return FOnlyErrors; }
+  // The ticked tasks of the rows shown, in list order: what the buttons act on, since a tick
+  // the filter hides is out of the seller's sight.
+  std::vector<tItemCls*> CheckedTasks() const;
 
  protected:
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

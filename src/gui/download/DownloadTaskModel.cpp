@@ -145,6 +145,10 @@ void TDownloadTaskModel::SetChecked(int row, bool checked) {
   Q_EMIT dataChanged(index(row, kNum_iid), index(row, kNum_iid), {Qt::CheckStateRole});
 }
 
+bool TDownloadTaskModel::Checked(int row) const {
+  return row >= 0 && row < rowCount() && FChecked[row];
+}
+
 tItemCls* TDownloadTaskModel::Task(int row) const {
   return row >= 0 && row < rowCount() ? FRows[row] : nullptr;
 }

@@ -38,6 +38,7 @@ class TDownloadTaskModel : public QAbstractTableModel {
   // The ticked tasks in list order.
   std::vector<tItemCls*> CheckedTasks() const;
   void SetChecked(int row, bool checked);
+  bool Checked(int row) const;
   // None for a row whose task has just been removed.
   tItemCls* Task(int row) const;
 

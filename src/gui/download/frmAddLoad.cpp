@@ -92,6 +92,8 @@ TfrmAddLoad::TfrmAddLoad(TfrmItemLoad* form) : QDialog(Above(form)), FForm(form)
   RzProgressStatus->setTextVisible(false);
   RzProgressStatus->hide();
   SetItemSum(0);
+  btnStop->hide();  // only while a shop is read
+  btnStop->setEnabled(false);
 
   auto* status = new QHBoxLayout;
   status->setSpacing(4);
@@ -135,6 +137,10 @@ void TfrmAddLoad::GetOfNickWeb(const TShopPages& pages) {
   if (FCall.Busy()) return;
   auto load = std::make_shared<TShopLoad>();
   FLoad = load;
+  // Shown at once: looking the shop up may take a while, and its 停止 is the only way out.
+  show();
+  ShowSt(true);
+  rzstspnSt->setText(QStringLiteral("正在读取店铺信息..."));
   const QPointer<TfrmAddLoad> self(this);
   FCall.Start([self, load, pages] {
     TShopPagesWatch watch;
@@ -152,9 +158,7 @@ void TfrmAddLoad::GetOfNickWeb(const TShopPages& pages) {
 }
 
 void TfrmAddLoad::ShopFound() {
-  show();
-  ShowSt(true);
-  rzstspnSt->setText(QStringLiteral("正在读取第1页..."));
+  if (!FStop) rzstspnSt->setText(QStringLiteral("正在读取第1页..."));
 }
 
 void TfrmAddLoad::PageShown(int page, const std::vector<tItemUrl>& items) {
@@ -221,6 +225,7 @@ std::vector<std::pair<std::string, bool>> TfrmAddLoad::Rows() const {
 }
 
 void TfrmAddLoad::btnStopClick() {
+  if (FStop || !FCall.Busy()) return;  // nothing read, or a second click
   FStop = true;
   if (FLoad) FLoad->Stop = true;
   btnStop->setEnabled(false);

@@ -32,9 +32,11 @@ class TfrmAddLoad : public QDialog {
   explicit TfrmAddLoad(TfrmItemLoad* form);
   ~TfrmAddLoad() override;
 
-  // Looks the shop up and reads its pages; the window shows itself once the shop is known, and
-  // closes with "读取店铺信息失败！" when it is not.
+  // Looks the shop up and reads its pages; the window shows itself at once with its 停止, and
+  // closes with "读取店铺信息失败！" when the shop is not found.
   void GetOfNickWeb(const TShopPages& pages);
+  // A shop's lookup or its pages are being read (also after 停止, until the page at hand ends).
+  bool Loading() const { return FCall.Busy(); }
   // Shows items already found (one page's), all ticked.
   void ShowItems(const tItemUrlList& items);
   // Loading: only 停止 works and the window cannot close.

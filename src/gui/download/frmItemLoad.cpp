@@ -116,12 +116,24 @@ void TfrmItemLoad::UpdateControls() {
 }
 
 bool TfrmItemLoad::MyCloseQuery() {
-  if ((MyComm && MyComm->bIsExit()) || FStop) return true;
-  ShowMeg(1, "请先停止任务...");
-  return false;
+  if (MyComm && MyComm->bIsExit()) return true;
+  // A shop being read is stopped with the 停止 of its pick window; a single page ends soon.
+  if (!FStop || (FAddLoad && FAddLoad->Loading())) {
+    ShowMeg(1, "请先停止任务...");
+    return false;
+  }
+  if (FPageCall.Busy()) {
+    ShowMeg(1, "正在读取网页中的宝贝，请稍候再关闭。");
+    return false;
+  }
+  return true;
 }
 
 TfrmAddLoad* TfrmItemLoad::AddLoad() const { return FAddLoad; }
+
+bool TfrmItemLoad::Collecting() const {
+  return FPageCall.Busy() || (FAddLoad && FAddLoad->Loading());
+}
 
 int TfrmItemLoad::ThrCount() const {
   return edtThrCount->cleanText().trimmed().isEmpty() ? 1 : edtThrCount->value();
@@ -176,14 +188,23 @@ void TfrmItemLoad::closeEvent(QCloseEvent* event) {
 void TfrmItemLoad::BtnDeleteClick() {
   if (!FStop) return;
   FTaskModel->Flush();
-  FSession.DeleteItems(FTaskModel->CheckedTasks());
+  const std::vector<tItemCls*> tasks = FTaskFilter->CheckedTasks();
+  if (tasks.empty()) {
+    ShowMeg(1, "请选择需要删除的任务！");
+    return;
+  }
+  std::string question = "是否删除选中的 " + std::to_string(tasks.size()) + " 个任务？";
+  if (const size_t hidden = FTaskModel->CheckedTasks().size() - tasks.size(); hidden > 0)
+    question += "\n（另有 " + std::to_string(hidden) + " 个选中的任务未显示，不会删除。）";
+  if (!AskMeg(question)) return;
+  FSession.DeleteItems(tasks);
   FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnChgClick() {
   if (!FStop) return;
   FTaskModel->Flush();
-  const std::vector<tItemCls*> tasks = FTaskModel->CheckedTasks();
+  const std::vector<tItemCls*> tasks = FTaskFilter->CheckedTasks();
   if (tasks.empty()) {
     ShowMeg(1, "请选择需要改修的任务！");
     return;
@@ -201,7 +222,7 @@ void TfrmItemLoad::btnChgClick() {
 void TfrmItemLoad::btnReLoadClick() {
   if (!FStop) return;
   FTaskModel->Flush();
-  FSession.ReDownload(FTaskModel->CheckedTasks());
+  FSession.ReDownload(FTaskFilter->CheckedTasks());
   FTaskModel->Flush();
 }
 

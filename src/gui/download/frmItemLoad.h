@@ -49,8 +49,8 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   bool FStop = true;
   // Idle: no worker runs, so the list may change; running: only 停止 works.
   void ShowSt(bool idle);
-  // The main window asks before it closes the tab: yes when idle or when the whole program is
-  // leaving; otherwise "请先停止任务..." and no.
+  // The main window asks before it closes the tab: yes when idle (no worker runs, no page or
+  // shop is being read) or when the whole program is leaving; otherwise a warning and no.
   bool MyCloseQuery() override;
   bool Busy() const override { return !FStop || Collecting(); }
 
@@ -80,8 +80,8 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   TDownloadWorkerModel* WorkerModel() const { return FWorkerModel; }
   // The pick window while it exists.
   TfrmAddLoad* AddLoad() const;
-  // A page address being read.
-  bool Collecting() const { return FPageCall.Busy(); }
+  // A page address or a shop's pages being read.
+  bool Collecting() const;
   // Workers to start: the spin box, 1 when it is left blank.
   int ThrCount() const;
 
