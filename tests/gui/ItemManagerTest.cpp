@@ -412,6 +412,11 @@ class ItemManagerTest : public QObject {
     QCOMPARE(descending, ascending);
     ClickTitle(column);
     QCOMPARE(Listed(), ascending);
+    // A title that does not sort leaves the order and its mark alone.
+    ClickTitle(3);
+    QCOMPARE(Listed(), ascending);
+    QCOMPARE(Grid->horizontalHeader()->sortIndicatorSection(), column);
+    QCOMPARE(Grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     if (column == kNum_iidColumn)
       QCOMPARE(ascending, (QStringList{"1001", "1002", "1003", "1004", "1005"}));
   }

@@ -175,15 +175,17 @@ bool TItemGrid::CommitEdits() {
 }
 
 void TItemGrid::SortBy(int column) {
-  if (!FModel->IsSortable(column) || !CommitEdits()) return;
-  // The order is kept here: a header flips its own mark on a click before it reports it.
-  FSortOrder = FSortColumn == column && FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                          : Qt::AscendingOrder;
-  FSortColumn = column;
-  horizontalHeader()->setSortIndicator(column, FSortOrder);
-  Frozen()->horizontalHeader()->setSortIndicator(column < kFrozenColumns ? column : -1,
+  if (FModel->IsSortable(column) && CommitEdits()) {
+    FSortOrder = FSortColumn == column && FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                            : Qt::AscendingOrder;
+    FSortColumn = column;
+    FModel->sort(column, FSortOrder);
+  }
+  // A header flips its own mark on a click before it reports it; the marks show the order the
+  // rows are in, which is kept here.
+  horizontalHeader()->setSortIndicator(FSortColumn, FSortOrder);
+  Frozen()->horizontalHeader()->setSortIndicator(FSortColumn < kFrozenColumns ? FSortColumn : -1,
                                                  FSortOrder);
-  FModel->sort(column, FSortOrder);
 }
 
 void TItemGrid::SetEditMode(bool edit) {
