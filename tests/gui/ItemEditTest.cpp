@@ -131,8 +131,7 @@ class ItemEditTest : public QObject {
     QCOMPARE(edit->syndtCode->text(), saved);
     QVERIFY(!edit->IsModified());
     const std::string reload = "宝贝描述已修改，重新载入将放弃未保存的修改，是否继续？";
-    QCOMPARE(BoxTexts(R->F.Dialogs),
-             (std::vector<std::string>{"保存修改成功！", reload, reload}));
+    QCOMPARE(BoxTexts(R->F.Dialogs), (std::vector<std::string>{"保存修改成功！", reload, reload}));
     // Nothing unsaved: no question.
     edit->btnRefresh->click();
     QCOMPARE(BoxTexts(R->F.Dialogs).size(), size_t(3));

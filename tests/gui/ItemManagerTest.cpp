@@ -1,8 +1,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
@@ -130,18 +130,17 @@ class ItemManagerTest : public QObject {
   // A mouse click on the title of a column near the left, in the frozen view for a frozen one.
   void ClickTitle(int column) {
     QHeaderView* h = column < TItemGrid::kFrozenColumns ? Grid->Frozen()->horizontalHeader()
-                                                         : Grid->horizontalHeader();
+                                                        : Grid->horizontalHeader();
     Grid->horizontalScrollBar()->setValue(0);
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
-                             h->height() / 2));
+    QTest::mouseClick(
+        h->viewport(), Qt::LeftButton, {},
+        QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
   }
   // Makes the store refuse (or take again) every change of a stored item.
   static void RefuseWrites(bool refuse) {
-    dmData->conData.Db().exec(
-        refuse ? "CREATE TRIGGER refuse BEFORE UPDATE ON tItem BEGIN "
-                 "SELECT RAISE(ABORT, '磁盘已满'); END"
-               : "DROP TRIGGER refuse");
+    dmData->conData.Db().exec(refuse ? "CREATE TRIGGER refuse BEFORE UPDATE ON tItem BEGIN "
+                                       "SELECT RAISE(ABORT, '磁盘已满'); END"
+                                     : "DROP TRIGGER refuse");
   }
 
  private Q_SLOTS:

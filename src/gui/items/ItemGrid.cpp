@@ -177,7 +177,7 @@ bool TItemGrid::CommitEdits() {
 void TItemGrid::SortBy(int column) {
   if (FModel->IsSortable(column) && CommitEdits()) {
     FSortOrder = FSortColumn == column && FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                            : Qt::AscendingOrder;
+                                                                           : Qt::AscendingOrder;
     FSortColumn = column;
     FModel->sort(column, FSortOrder);
   }

@@ -172,8 +172,8 @@ void TfrmItemEdit::SetBusy(bool busy) {
 bool TfrmItemEdit::WaitForDesigner() {
   if (!FBusy) return true;
   QPointer<TfrmItemEdit> self(this);
-  WaitUntil(this, &TfrmItemEdit::BusyChanged, [self] { return !self || !self->FBusy; },
-            kDesignerWaitMs);
+  const auto ended = [self] { return !self || !self->FBusy; };
+  WaitUntil(this, &TfrmItemEdit::BusyChanged, ended, kDesignerWaitMs);
   if (!self) return false;
   if (!FBusy) return true;
   ShowMeg(1, "未能读出“设计”页中的描述，宝贝描述未保存，窗口保持打开。");

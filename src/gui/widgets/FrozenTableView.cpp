@@ -31,7 +31,9 @@ class TFrozenTableView::TOverlay : public QTableView {
     return QTableView::edit(index, trigger, event);
   }
 
-  void scrollTo(const QModelIndex& index, ScrollHint hint) override { FMain->scrollTo(index, hint); }
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+    FMain->scrollTo(index, hint);
+  }
 
  protected:
   void wheelEvent(QWheelEvent* event) override {
@@ -184,7 +186,8 @@ void TFrozenTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     return;
   }
   const int hidden = FrozenWidth() - columnViewportPosition(index.column());
-  if (hidden > 0 && horizontalScrollMode() == ScrollPerPixel) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+  if (hidden > 0 && horizontalScrollMode() == ScrollPerPixel)
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
 }
 
 }  // namespace vistrel
