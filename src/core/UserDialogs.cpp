@@ -25,4 +25,9 @@ bool AskMeg(const std::string& text) {
   return d && d->AskQuestion("提示", text);
 }
 
+IUserDialogs::SaveChoice AskSaveMeg(const std::string& text) {
+  IUserDialogs* d = gDialogs;
+  return d ? d->AskSaveChoice("提示", text) : IUserDialogs::SaveChoice::Cancel;
+}
+
 }  // namespace vistrel

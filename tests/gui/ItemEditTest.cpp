@@ -1,4 +1,5 @@
 // The item editor in the main window, without its web pages (ItemEditWebTest has those).
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,9 +14,12 @@
 #include "gui/items/TagMatch.h"
 #include "gui/items/frmItemEdit.h"
 #include "gui/main/TabSheet.h"
+#include "gui/widgets/GuiDialogs.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
+
+Q_DECLARE_METATYPE(vistrel::IUserDialogs::SaveChoice)
 
 namespace {
 
@@ -117,10 +121,20 @@ class ItemEditTest : public QObject {
 
     TypeAtEndOfLine(edit->syndtCode, 1, "lost");
     QVERIFY(edit->IsModified());
+    const QString edited = edit->syndtCode->text();
+    R->F.Dialogs.Answer = false;  // the edits stay
+    edit->btnRefresh->click();
+    QCOMPARE(edit->syndtCode->text(), edited);
+    QVERIFY(edit->IsModified());
+    R->F.Dialogs.Answer = true;
     edit->btnRefresh->click();
     QCOMPARE(edit->syndtCode->text(), saved);
     QVERIFY(!edit->IsModified());
-    QCOMPARE(BoxTexts(R->F.Dialogs).size(), size_t(1));  // no question before dropping edits
+    const std::string reload = "宝贝描述已修改，重新载入将放弃未保存的修改，是否继续？";
+    QCOMPARE(BoxTexts(R->F.Dialogs), (std::vector<std::string>{"保存修改成功！", reload, reload}));
+    // Nothing unsaved: no question.
+    edit->btnRefresh->click();
+    QCOMPARE(BoxTexts(R->F.Dialogs).size(), size_t(3));
   }
 
   void savingAnItemDeletedMeanwhileFailsAndKeepsTheText() {
@@ -152,41 +166,98 @@ class ItemEditTest : public QObject {
 
   void closingAsksOnlyWhenSomethingIsUnsaved_data() {
     QTest::addColumn<bool>("edited");
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<IUserDialogs::SaveChoice>("answer");
+    QTest::addColumn<bool>("closed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("unchanged") << false << false << QStringList{} << "<p>a</p>";
-    QTest::newRow("drop the edits")
-        << true << false << QStringList{"宝贝描述已修改，是否保存修改？"} << "<p>a</p>";
-    QTest::newRow("save the edits")
-        << true << true << QStringList{"宝贝描述已修改，是否保存修改？"} << "<p>a</p>x";
+    using C = IUserDialogs::SaveChoice;
+    QTest::newRow("unchanged") << false << C::Cancel << true << "<p>a</p>";
+    QTest::newRow("drop the edits") << true << C::Discard << true << "<p>a</p>";
+    QTest::newRow("save the edits") << true << C::Save << true << "<p>a</p>x";
+    QTest::newRow("cancel keeps the tab") << true << C::Cancel << false << "<p>a</p>";
   }
   void closingAsksOnlyWhenSomethingIsUnsaved() {
     QFETCH(bool, edited);
-    QFETCH(bool, answer);
-    QFETCH(QStringList, boxes);
+    QFETCH(IUserDialogs::SaveChoice, answer);
+    QFETCH(bool, closed);
     QFETCH(QString, stored);
     AddItem("1001", "<p>a</p>");
     QPointer<TfrmItemEdit> edit = Open("1001", "<p>a</p>");
     if (edited) TypeAtEndOfLine(edit->syndtCode, 0, "x");
-    R->F.Dialogs.Answer = answer;
+    R->F.Dialogs.SaveAnswer = answer;
     R->Main->PCMainClose();
-    QVERIFY(edit.isNull());
-    QCOMPARE(R->Main->PCMain->count(), 0);
-    QStringList texts;
-    for (const auto& t : BoxTexts(R->F.Dialogs)) texts << QString::fromStdString(t);
-    QCOMPARE(texts, boxes);
+    QCOMPARE(edit.isNull(), closed);
+    QCOMPARE(R->Main->PCMain->count(), closed ? 0 : 1);
+    if (!closed) QCOMPARE(edit->syndtCode->text(), QStringLiteral("<p>a</p>x"));
+    const std::vector<std::string> asked{"宝贝描述已修改，是否保存修改？"};
+    QCOMPARE(BoxTexts(R->F.Dialogs), edited ? asked : std::vector<std::string>{});
     QCOMPARE(QString::fromStdString(StoredDesc("1001")), stored);
   }
 
   void aFailedSaveOnCloseKeepsTheTab() {
     TfrmItemEdit* edit = Open("404", "<p>a</p>");  // no such item
     TypeAtEndOfLine(edit->syndtCode, 0, "x");
-    R->F.Dialogs.Answer = true;
+    R->F.Dialogs.SaveAnswer = IUserDialogs::SaveChoice::Save;
     R->Main->PCMainClose();
     QCOMPARE(R->Main->PCMain->count(), 1);
     QCOMPARE(BoxTexts(R->F.Dialogs),
              (std::vector<std::string>{"宝贝描述已修改，是否保存修改？", "保存修改失败！"}));
+  }
+
+  void theCloseQuestionDefaultsToCancel_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+  }
+  void theCloseQuestionDefaultsToCancel() {
+    QFETCH(int, key);
+    TGuiDialogs dialogs;
+    QString caption;
+    QStringList buttons;
+    auto answer = IUserDialogs::SaveChoice::Discard;
+    RunWhenModal([&] { answer = dialogs.AskSaveChoice("提示", "宝贝描述已修改，是否保存修改？"); },
+                 [&](QWidget* w) {
+                   auto* box = qobject_cast<QMessageBox*>(w);
+                   if (!box) return false;
+                   caption = box->windowTitle();
+                   for (QAbstractButton* b : box->buttons()) buttons << b->text();
+                   QTest::keyClick(box, Qt::Key(key));
+                   return true;
+                 });
+    QCOMPARE(answer, IUserDialogs::SaveChoice::Cancel);
+    QCOMPARE(caption, QStringLiteral("提示"));
+    buttons.sort();
+    QStringList expected{"保存(&S)", "不保存(&D)", "取消"};
+    expected.sort();
+    QCOMPARE(buttons, expected);
+  }
+
+  void anUnsavedEditorAtExitAsksOnce_data() {
+    QTest::addColumn<IUserDialogs::SaveChoice>("answer");
+    QTest::addColumn<bool>("exits");
+    QTest::addColumn<QString>("stored");
+    using C = IUserDialogs::SaveChoice;
+    QTest::newRow("save") << C::Save << true << "<p>a</p>x";
+    QTest::newRow("don't save") << C::Discard << true << "<p>a</p>";
+    QTest::newRow("cancel") << C::Cancel << false << "<p>a</p>";
+  }
+  void anUnsavedEditorAtExitAsksOnce() {
+    QFETCH(IUserDialogs::SaveChoice, answer);
+    QFETCH(bool, exits);
+    QFETCH(QString, stored);
+    AddItem("1001", "<p>a</p>");
+    QPointer<TfrmItemEdit> edit = Open("1001", "<p>a</p>");
+    TypeAtEndOfLine(edit->syndtCode, 0, "x");
+    R->F.Dialogs.Answer = true;  // "是否确定退出系统？"
+    R->F.Dialogs.SaveAnswer = answer;
+    QCOMPARE(R->Main->close(), exits);
+    QCOMPARE(edit.isNull(), exits);
+    if (!exits) {
+      QCOMPARE(R->Main->PCMain->count(), 1);
+      QCOMPARE(edit->syndtCode->text(), QStringLiteral("<p>a</p>x"));
+    }
+    QCOMPARE(BoxTexts(R->F.Dialogs),
+             (std::vector<std::string>{"是否确定退出系统？", "宝贝描述已修改，是否保存修改？"}));
+    QCOMPARE(QString::fromStdString(StoredDesc("1001")), stored);
   }
 
   void sourceEditorNumbersLinesFromZeroAndMarksTheMatchingTag() {

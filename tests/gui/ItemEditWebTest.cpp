@@ -159,11 +159,10 @@ class ItemEditWebTest : public QObject {
     QPointer<TfrmItemEdit> edit = Open("1001", "<p id=\"t\">abc</p>");
     QVERIFY(ShowWebPage(edit, TfrmItemEdit::kDesign));
     QVERIFY(TypeInDesigner(edit, 3, "!", "abc!"));
-    R->F.Dialogs.Answer = true;
+    R->F.Dialogs.SaveAnswer = IUserDialogs::SaveChoice::Save;
+    // The close waits for the designer's text, so it is saved and the tab goes at once.
     R->Main->PCMainClose();
-    // The designer's text comes back later; the tab stays until it is saved.
-    QCOMPARE(R->Main->PCMain->count(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(edit.isNull(), kWebWaitMs);
+    QVERIFY(edit.isNull());
     QCOMPARE(R->Main->PCMain->count(), 0);
     QCOMPARE(StoredDesc("1001"), std::string("<p id=\"t\">abc!</p>"));
     QCOMPARE(BoxTexts(R->F.Dialogs), std::vector<std::string>{"宝贝描述已修改，是否保存修改？"});

@@ -1,6 +1,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "GuiTestSupport.h"
@@ -109,6 +111,36 @@ class ItemManagerTest : public QObject {
     // The delegate hands the text over from the event loop.
     QPointer<QLineEdit> open(editor);
     QTRY_VERIFY(!open || !open->isVisible());
+  }
+  // The open, visible cell editor inside `view`, none without one.
+  static QLineEdit* OpenEditor(QAbstractItemView* view) {
+    for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  }
+  // Starts editing the cell and types `text` without finishing with Enter.
+  void TypeUnfinished(int row, int column, const QString& text) {
+    const QModelIndex index = Model->index(row, column);
+    Grid->setCurrentIndex(index);
+    Grid->edit(index);
+    QLineEdit* editor = OpenEditor(Grid);
+    QVERIFY(editor);
+    editor->setText(text);
+  }
+  // A mouse click on the title of a column near the left, in the frozen view for a frozen one.
+  void ClickTitle(int column) {
+    QHeaderView* h = column < TItemGrid::kFrozenColumns ? Grid->Frozen()->horizontalHeader()
+                                                        : Grid->horizontalHeader();
+    Grid->horizontalScrollBar()->setValue(0);
+    QTest::mouseClick(
+        h->viewport(), Qt::LeftButton, {},
+        QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+  }
+  // Makes the store refuse (or take again) every change of a stored item.
+  static void RefuseWrites(bool refuse) {
+    dmData->conData.Db().exec(refuse ? "CREATE TRIGGER refuse BEFORE UPDATE ON tItem BEGIN "
+                                       "SELECT RAISE(ABORT, '磁盘已满'); END"
+                                     : "DROP TRIGGER refuse");
   }
 
  private Q_SLOTS:
@@ -264,6 +296,158 @@ class ItemManagerTest : public QObject {
     QCOMPARE(Stored("1001", "price").AsDouble(), 99.5);
     QCOMPARE(Stored("1001", "list_time").AsString(), std::string("2024-05-20 08:30:00"));
     QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  void anOpenEditorIsWrittenBeforeEachAction_data() {
+    QTest::addColumn<QString>("action");
+    for (const char* action : {"查询", "浏览模式", "宝贝描述", "数字ID", "关闭"})
+      QTest::newRow(action) << QString::fromUtf8(action);
+  }
+  void anOpenEditorIsWrittenBeforeEachAction() {
+    QFETCH(QString, action);
+    Open(true);
+    Frm->btnQ->click();
+    Frm->btnE->click();
+    TypeUnfinished(0, kPriceColumn, QStringLiteral("99.5"));
+    if (action == QStringLiteral("查询"))
+      Frm->btnQ->click();
+    else if (action == QStringLiteral("浏览模式"))
+      Frm->btnB->click();
+    else if (action == QStringLiteral("宝贝描述"))
+      Frm->btnEditDesc->click();
+    else if (action == QStringLiteral("数字ID"))
+      ClickTitle(kNum_iidColumn);
+    else
+      Main->PCMainClose();
+    QCOMPARE(Stored("1001", "price").AsDouble(), 99.5);
+    QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  void aRefusedWriteKeepsTheTypedValues() {
+    Open();
+    Frm->btnQ->click();
+    Frm->btnE->click();
+    Type(0, kPriceColumn, QStringLiteral("99.5"));
+    Type(0, kListTimeColumn, QStringLiteral("2024-05-20 08:30:00"));
+    RefuseWrites(true);
+    Grid->setCurrentIndex(Model->index(1, kPriceColumn));  // leaving the row writes it
+    QCOMPARE(F->Dialogs.Boxes.size(), size_t(1));
+    QVERIFY(QString::fromStdString(F->Dialogs.Boxes[0].text).contains(QStringLiteral("磁盘已满")));
+    QCOMPARE(Model->PendingRow(), 0);
+    QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("99.50"));
+    QCOMPARE(Model->index(0, kListTimeColumn).data().toString(),
+             QStringLiteral("2024-05-20 08:30:00"));
+
+    // An action asks; keeping the values stops it.
+    F->Dialogs.Answer = false;
+    Frm->btnQ->click();
+    QCOMPARE(F->Dialogs.Boxes.size(), size_t(2));
+    QCOMPARE(F->Dialogs.Boxes[1].icon, IUserDialogs::Icon::Question);
+    QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("99.50"));
+
+    // Once the store takes them again, the next action writes them.
+    RefuseWrites(false);
+    Frm->btnQ->click();
+    QCOMPARE(F->Dialogs.Boxes.size(), size_t(2));
+    QCOMPARE(Stored("1001", "price").AsDouble(), 99.5);
+    QCOMPARE(Stored("1001", "list_time").AsString(), std::string("2024-05-20 08:30:00"));
+
+    // Dropping them is the seller's choice.
+    Type(1, kPriceColumn, QStringLiteral("5"));
+    RefuseWrites(true);
+    F->Dialogs.Answer = true;
+    Frm->btnB->click();
+    QCOMPARE(F->Dialogs.Boxes.size(), size_t(3));
+    QVERIFY(!Frm->IsEdit());
+    QCOMPARE(Model->PendingRow(), -1);
+    QCOMPARE(Model->index(1, kPriceColumn).data().toString(), QStringLiteral("12.50"));
+  }
+
+  void aTitleIsEditedWhereItIsSeen() {
+    Open();
+    Frm->btnQ->click();
+    Frm->btnE->click();
+    Main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+    Grid->setFocus();
+    QTableView* frozen = Grid->Frozen();
+    const QModelIndex title = Model->index(1, TItemGridModel::kTitleColumn);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(title).center());
+    QCOMPARE(Grid->currentIndex(), title);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+    QLineEdit* editor = OpenEditor(frozen);
+    QVERIFY(editor);
+    QVERIFY(!OpenEditor(Grid));
+    QCOMPARE(editor->text(), QStringLiteral("n"));
+    QTest::keyClicks(editor, "ew");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!OpenEditor(frozen));
+    Grid->setCurrentIndex(Model->index(0, kPriceColumn));
+    QCOMPARE(Stored("1002", "title").AsString(), std::string("new"));
+    // Tab goes on to the next column, in the main view.
+    Grid->setCurrentIndex(title);
+    Grid->edit(title);
+    QVERIFY(OpenEditor(frozen));
+    QTest::keyClick(OpenEditor(frozen), Qt::Key_Tab);
+    QTRY_COMPARE(Grid->currentIndex(), Model->index(1, TItemGridModel::kTitleColumn + 1));
+  }
+
+  void clickingATitleAgainReversesTheOrder_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("数字ID") << kNum_iidColumn;
+    QTest::newRow("宝贝名称") << int(TItemGridModel::kTitleColumn);
+  }
+  void clickingATitleAgainReversesTheOrder() {
+    QFETCH(int, column);
+    Open();
+    Frm->btnQ->click();
+    ClickTitle(column);
+    const QStringList ascending = Listed();
+    QCOMPARE(Grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    ClickTitle(column);
+    QStringList descending = Listed();
+    QCOMPARE(Grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(descending, ascending);
+    ClickTitle(column);
+    QCOMPARE(Listed(), ascending);
+    // A title that does not sort leaves the order and its mark alone.
+    ClickTitle(3);
+    QCOMPARE(Listed(), ascending);
+    QCOMPARE(Grid->horizontalHeader()->sortIndicatorSection(), column);
+    QCOMPARE(Grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    if (column == kNum_iidColumn)
+      QCOMPARE(ascending, (QStringList{"1001", "1002", "1003", "1004", "1005"}));
+  }
+
+  void theFrozenColumnsShowTheRowsOfTheGrid() {
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = 0; i < 1200; ++i) AddTestItem(std::to_string(20000 + i));
+    dmData->conData.Db().exec("COMMIT");
+    Open();
+    Frm->btnQ->click();
+    QTableView* frozen = Grid->Frozen();
+    QScrollBar* bar = Grid->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && frozen->verticalScrollBar()->maximum() == bar->maximum());
+    // Fast scrolling: rows are read at the bottom, the grid is laid out before the frozen
+    // view, and the seller scrolls on into the new rows at once.
+    bar->setValue(bar->maximum());
+    QVERIFY(Model->rowCount() > TItemGridModel::kFetchRows);
+    Grid->doItemsLayout();
+    bar->setValue(TItemGridModel::kFetchRows + 100);
+    QTRY_COMPARE(frozen->verticalScrollBar()->value(), bar->value());
+    for (int y : {1, Grid->viewport()->height() / 2}) {
+      const int row = Grid->rowAt(y);
+      QCOMPARE(frozen->rowAt(y), row);
+      QCOMPARE(frozen->indexAt(QPoint(frozen->columnViewportPosition(1) + 2, y)).row(), row);
+    }
+    // A wheel turn over the frozen view scrolls the whole grid.
+    const int before = bar->value();
+    QWheelEvent wheel(QPointF(5, 5), frozen->viewport()->mapToGlobal(QPointF(5, 5)), {},
+                      QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(frozen->viewport(), &wheel);
+    QVERIFY(bar->value() > before);
+    QCOMPARE(frozen->verticalScrollBar()->value(), bar->value());
   }
 
   void aValueOfTheWrongTypeIsRefused() {

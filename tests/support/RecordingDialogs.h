@@ -6,7 +6,7 @@
 
 namespace vistrel::test {
 
-// Remembers every box; answers questions with a preset answer. Installed for its lifetime.
+// Remembers every box; answers questions with preset answers. Installed for its lifetime.
 class TRecordingDialogs : public IUserDialogs {
  public:
   struct Box {
@@ -23,7 +23,12 @@ class TRecordingDialogs : public IUserDialogs {
     Boxes.push_back({Icon::Question, caption, text});
     return Answer;
   }
+  SaveChoice AskSaveChoice(const std::string& caption, const std::string& text) override {
+    Boxes.push_back({Icon::Question, caption, text});
+    return SaveAnswer;
+  }
   bool Answer;
+  SaveChoice SaveAnswer = SaveChoice::Cancel;
   std::vector<Box> Boxes;
 };
 

@@ -77,7 +77,8 @@ void TRowHeaderView::mousePressEvent(QMouseEvent* event) {
   viewport()->update();
 }
 
-TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent) : QTableView(parent), FModel(model) {
+TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent)
+    : TFrozenTableView(parent), FModel(model) {
   setModel(model);
   setHorizontalHeader(new TGroupHeaderView(this));
   FRows = new TRowHeaderView(this);
@@ -94,55 +95,24 @@ TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent) : QTableView(parent
   setHorizontalScrollMode(ScrollPerPixel);
   setWordWrap(false);
 
-  FFrozen = new QTableView(this);
-  FFrozen->setObjectName(QStringLiteral("FrozenColumns"));
-  FFrozen->setModel(model);
-  FFrozen->setHorizontalHeader(new TGroupHeaderView(FFrozen));
-  FFrozen->setSelectionModel(selectionModel());
-  FFrozen->setFocusPolicy(Qt::NoFocus);
-  FFrozen->setAlternatingRowColors(true);
-  FFrozen->setStyleSheet(
+  FreezeColumns(kFrozenColumns);
+  Frozen()->setHorizontalHeader(new TGroupHeaderView(Frozen()));
+  Frozen()->setStyleSheet(
       QStringLiteral("QTableView { border: none; border-right: 1px solid #94a3b8;"
                      " alternate-background-color: #e6f2e6; }"));
-  FFrozen->setIconSize(iconSize());
-  FFrozen->setWordWrap(false);
-  FFrozen->verticalHeader()->hide();
-  FFrozen->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  FFrozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  FFrozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  FFrozen->horizontalHeader()->setSortIndicatorShown(true);
-  FFrozen->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  viewport()->stackUnder(FFrozen);
+  Frozen()->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Frozen()->horizontalHeader()->setSortIndicatorShown(true);
+  Frozen()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 
-  connect(FFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-          &QAbstractSlider::setValue);
-  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, FFrozen->verticalScrollBar(),
-          &QAbstractSlider::setValue);
-  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-          [this](int logical, int, int size) {
-            if (logical < kFrozenColumns) {
-              FFrozen->setColumnWidth(logical, size);
-              PlaceFrozen();
-            }
-          });
   connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TItemGrid::KeepFrozenInPlace);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
-  connect(FFrozen->horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
+  connect(Frozen()->horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
-  connect(FFrozen, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
-  connect(model, &QAbstractItemModel::modelReset, this, [this] {
-    FSelectionOrder.clear();
-    PlaceFrozen();
-  });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { FSelectionOrder.clear(); });
   connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FSelectionOrder.clear(); });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex& previous) {
-            // Leaving a row writes its changes.
-            if (previous.isValid() && previous.row() != current.row() &&
-                FModel->PendingRow() == previous.row())
-              FModel->SubmitRow();
+            if (previous.isValid() && previous.row() != current.row()) LeaveRow(previous.row());
           });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -181,19 +151,8 @@ void TItemGrid::SetUpColumns() {
                       : c == TItemGridModel::kTitleColumn ? 240
                                                           : 100;
     setColumnWidth(c, width);
-    FFrozen->setColumnWidth(c, width);
-    FFrozen->setColumnHidden(c, c >= kFrozenColumns);
   }
   PlaceFrozen();
-}
-
-void TItemGrid::PlaceFrozen() {
-  int width = 0;
-  for (int c = 0; c < kFrozenColumns; ++c) width += columnWidth(c);
-  FFrozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
-                       viewport()->height() + horizontalHeader()->height());
-  FFrozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-  FFrozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
 
 void TItemGrid::KeepFrozenInPlace(int logical, int oldVisual, int newVisual) {
@@ -204,25 +163,42 @@ void TItemGrid::KeepFrozenInPlace(int logical, int oldVisual, int newVisual) {
   Q_UNUSED(logical);
 }
 
+void TItemGrid::LeaveRow(int row) {
+  if (FModel->PendingRow() != row || FModel->SubmitRow()) return;
+  ShowMeg(2, FModel->RowName(row) + "的修改未能保存：" + FModel->LastError() +
+                 "。修改仍保留在表格中，离开其他行或操作时会再次保存。");
+}
+
+bool TItemGrid::CommitEdits() {
+  CommitEditor();
+  return FModel->SettleRow();
+}
+
 void TItemGrid::SortBy(int column) {
-  if (!FModel->IsSortable(column)) return;
-  QHeaderView* h = horizontalHeader();
-  const Qt::SortOrder order =
-      h->sortIndicatorSection() == column && h->sortIndicatorOrder() == Qt::AscendingOrder
-          ? Qt::DescendingOrder
-          : Qt::AscendingOrder;
-  h->setSortIndicator(column, order);
-  FFrozen->horizontalHeader()->setSortIndicator(column < kFrozenColumns ? column : -1, order);
-  FModel->sort(column, order);
+  if (FModel->IsSortable(column) && CommitEdits()) {
+    FSortOrder = FSortColumn == column && FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                           : Qt::AscendingOrder;
+    FSortColumn = column;
+    FModel->sort(column, FSortOrder);
+  }
+  // A header flips its own mark on a click before it reports it; the marks show the order the
+  // rows are in, which is kept here.
+  horizontalHeader()->setSortIndicator(FSortColumn, FSortOrder);
+  Frozen()->horizontalHeader()->setSortIndicator(FSortColumn < kFrozenColumns ? FSortColumn : -1,
+                                                 FSortOrder);
 }
 
 void TItemGrid::SetEditMode(bool edit) {
-  if (!edit) FModel->SubmitRow();
+  if (!edit) {
+    CommitEditor();
+    // Changes the store refuses stay held and are written on the next try.
+    FModel->SubmitRow();
+  }
   FModel->SetEditable(edit);
   const EditTriggers triggers =
       edit ? EditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked)
            : EditTriggers(NoEditTriggers);
-  for (QTableView* v : {static_cast<QTableView*>(this), FFrozen}) {
+  for (QTableView* v : {static_cast<QTableView*>(this), Frozen()}) {
     v->setEditTriggers(triggers);
     v->setSelectionBehavior(edit ? SelectItems : SelectRows);
     v->setSelectionMode(edit ? SingleSelection : ExtendedSelection);
@@ -262,27 +238,6 @@ bool TItemGrid::FindNext(const QString& text) {
 
 void TItemGrid::ShowFindDialog() {
   FindWithDialog(this, FFindText, [this](const QString& text) { return FindNext(text); });
-}
-
-void TItemGrid::resizeEvent(QResizeEvent* event) {
-  QTableView::resizeEvent(event);
-  PlaceFrozen();
-}
-
-void TItemGrid::updateGeometries() {
-  QTableView::updateGeometries();
-  if (FFrozen) PlaceFrozen();
-}
-
-void TItemGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  // Frozen columns are always in view; scroll only up and down for them.
-  if (index.column() >= kFrozenColumns) {
-    QTableView::scrollTo(index, hint);
-    return;
-  }
-  const int sideways = horizontalScrollBar()->value();
-  QTableView::scrollTo(index, hint);
-  horizontalScrollBar()->setValue(sideways);
 }
 
 }  // namespace vistrel

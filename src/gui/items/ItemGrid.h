@@ -1,6 +1,7 @@
 #pragma once
 #include <QHeaderView>
-#include <QTableView>
+
+#include "gui/widgets/FrozenTableView.h"
 
 namespace vistrel {
 
@@ -28,8 +29,8 @@ class TRowHeaderView : public QHeaderView {
 // others scroll, tinted alternate rows, row numbers with check boxes, sorting by a click on a
 // sortable title (the model re-reads its rows in that order), Ctrl+F to find, movable and
 // resizable columns. In edit mode cells edit in place and a row's changes are written when the
-// current row moves on.
-class TItemGrid : public QTableView {
+// current row moves on, or when an action asks for them first (CommitEdits).
+class TItemGrid : public TFrozenTableView {
   Q_OBJECT
  public:
   static constexpr int kFrozenColumns = 2;
@@ -45,25 +46,26 @@ class TItemGrid : public QTableView {
   // Finds the next row after the current one holding `text`; false when there is none.
   bool FindNext(const QString& text);
   void ShowFindDialog();
-  QTableView* Frozen() const { return FFrozen; }
+  // Every action that re-reads, leaves or relies on the stored rows calls this first: the open
+  // cell editor's value goes to the row, and the row's changes are written. When the store
+  // refuses them the seller chooses: drop them (true) or keep them for a later write (false,
+  // and the action does not run).
+  bool CommitEdits();
 
  Q_SIGNALS:
   void RowDoubleClicked();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void updateGeometries() override;
-  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-
  private:
   void SetUpColumns();
-  void PlaceFrozen();
   void SortBy(int column);
   void KeepFrozenInPlace(int logical, int oldVisual, int newVisual);
+  // The row's changes are written when the current row leaves it; a refusal is told.
+  void LeaveRow(int row);
 
   TItemGridModel* FModel;
-  QTableView* FFrozen = nullptr;
   TRowHeaderView* FRows = nullptr;
+  int FSortColumn = -1;
+  Qt::SortOrder FSortOrder = Qt::AscendingOrder;
   QString FFindText;
   // Selected rows in the order they were selected.
   std::vector<int> FSelectionOrder;

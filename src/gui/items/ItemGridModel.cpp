@@ -292,7 +292,7 @@ bool TItemGridModel::setData(const QModelIndex& index, const QVariant& value, in
   } else {
     return false;
   }
-  if (FPendingRow != row && FPendingRow >= 0 && !SubmitRow()) return false;
+  if (FPendingRow != row && FPendingRow >= 0 && !SettleRow()) return false;
   FPendingRow = row;
   FPending[column] = stored;
   Q_EMIT dataChanged(index, index);
@@ -304,16 +304,35 @@ bool TItemGridModel::SubmitRow() {
   const int row = FPendingRow;
   std::vector<std::pair<std::string, TVariant>> values;
   for (const auto& [column, value] : FPending) values.emplace_back(Columns()[column].Field, value);
+  TItemRows rows(FData);
+  if (!rows.UpdateItemRow(ItemIdAt(row), values)) {
+    // The typed values stay: the seller may write them again or drop them.
+    FLastError = rows.LastError();
+    return false;
+  }
+  FLastError.clear();
   FPending.clear();
   FPendingRow = -1;
-  TItemRows rows(FData);
-  const bool ok = rows.UpdateItemRow(ItemIdAt(row), values);
-  if (!ok) ShowMeg(2, "保存失败：" + rows.LastError());
   // The page is read again, so the row shows what the store holds.
   const int page = row / kPageRows;
   FPages.remove_if([&](const auto& p) { return p.first == page; });
   Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-  return ok;
+  return true;
+}
+
+bool TItemGridModel::SettleRow() {
+  const int row = FPendingRow;
+  if (SubmitRow()) return true;
+  if (!AskMeg(RowName(row) + "的修改未能保存：" + FLastError +
+              "。\n是否放弃这些修改？选“否”则保留修改，稍后再保存。"))
+    return false;
+  RevertRow();
+  return true;
+}
+
+std::string TItemGridModel::RowName(int row) const {
+  const std::string title = Text(row, kTitleColumn).toStdString();
+  return "宝贝“" + title + "”（数字ID " + FullText(row, "num_iid").toStdString() + "）";
 }
 
 void TItemGridModel::RevertRow() {
@@ -386,13 +405,11 @@ void TItemGridModel::fetchMore(const QModelIndex& parent) {
 }
 
 void TItemGridModel::sort(int column, Qt::SortOrder order) {
-  if (!IsSortable(column)) return;
+  // A re-read would drop held changes; the grid writes or drops them first.
+  if (!IsSortable(column) || (FOpen && FPendingRow >= 0)) return;
   FOrder.Column = Columns()[column].Field;
   FOrder.Descending = order == Qt::DescendingOrder;
-  if (FOpen) {
-    SubmitRow();
-    Reopen();
-  }
+  if (FOpen) Reopen();
 }
 
 void TItemGridModel::OnThumbnail() {

@@ -21,7 +21,8 @@ struct TItemColumn;
 // view scrolls (fetchMore), the values of a few pages of rows around the shown ones are kept,
 // the late columns (long texts; see TItemPager) of a page only once one of their cells there is
 // asked for, and sorting re-reads the search in the new order. In edit mode changes of one row are
-// held until the row is left (SubmitRow) and then written together.
+// held until the row is left (SubmitRow) and then written together; they are held until the
+// store takes them or the seller drops them.
 class TItemGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -45,6 +46,7 @@ class TItemGridModel : public QAbstractTableModel {
   ~TItemGridModel() override;
 
   // Runs a search in the current order; false, with LastError, when the store cannot be read.
+  // Held changes must be written or dropped first (SettleRow): the rows are read anew.
   bool Search(const TItemSearch& search);
   // True after a search (the grid holds a result, maybe empty).
   bool IsOpen() const { return FOpen; }
@@ -56,11 +58,16 @@ class TItemGridModel : public QAbstractTableModel {
   // The whole stored value of a row's column (a row keeps long texts shortened).
   QString FullText(int row, const char* field) const;
 
-  // Writes the held changes of the row being edited; false, with a message shown, when the
-  // store refuses them (they are dropped then).
+  // Writes the held changes of the row being edited; false, with LastError, when the store
+  // refuses them: they stay held and shown in their row until a later write or RevertRow.
   bool SubmitRow();
+  // SubmitRow, and when the store refuses the changes, asks whether to drop them: true when
+  // they were written or dropped, false when the seller keeps them.
+  bool SettleRow();
   int PendingRow() const { return FPendingRow; }
   void RevertRow();
+  // "宝贝“title”（数字ID num_iid）", naming a row in messages.
+  std::string RowName(int row) const;
   // Deletes the rows from the store and the grid; false, with LastError, when the store refuses.
   bool DeleteRows(std::vector<int> rows);
 

@@ -13,6 +13,7 @@
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
 #include "gui/items/SourceEditor.h"
+#include "gui/main/GuiMainThread.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "store/ItemStore.h"
 
@@ -20,6 +21,9 @@ namespace vistrel {
 
 namespace {
 constexpr const char* kModifiedMark = " *";
+constexpr const char* kCloseQuestion = "宝贝描述已修改，是否保存修改？";
+// A page answers in well under a second; one that does not is not waited for longer.
+constexpr int kDesignerWaitMs = 10000;
 }  // namespace
 
 QWidget* MakeItemEdit(const QString& num_iid) {
@@ -162,6 +166,18 @@ void TfrmItemEdit::SetBusy(bool busy) {
   btnSave->setEnabled(!busy);
   btnRefresh->setEnabled(!busy);
   syndtCode->setReadOnly(busy);
+  Q_EMIT BusyChanged(busy);
+}
+
+bool TfrmItemEdit::WaitForDesigner() {
+  if (!FBusy) return true;
+  QPointer<TfrmItemEdit> self(this);
+  const auto ended = [self] { return !self || !self->FBusy; };
+  WaitUntil(this, &TfrmItemEdit::BusyChanged, ended, kDesignerWaitMs);
+  if (!self) return false;
+  if (!FBusy) return true;
+  ShowMeg(1, "未能读出“设计”页中的描述，宝贝描述未保存，窗口保持打开。");
+  return false;
 }
 
 bool TfrmItemEdit::SaveText(const QString& text, bool tellSuccess) {
@@ -196,23 +212,37 @@ void TfrmItemEdit::btnSaveClick() {
 
 void TfrmItemEdit::btnRefreshClick() {
   if (FBusy) return;
+  if (IsModified() && !AskMeg("宝贝描述已修改，重新载入将放弃未保存的修改，是否继续？")) return;
   // A saved text may hold tags side by side again; the line-break rule would change it.
   LoadText(FDesc);
 }
 
 bool TfrmItemEdit::MyCloseQuery() {
-  if (FBusy) return false;
-  if (!IsModified()) return true;
-  if (!AskMeg("宝贝描述已修改，是否保存修改？")) return true;
-  if (FPage == kDesign && FDsgTouched && FDsgReady) {
-    // The designer's text arrives later: keep the tab now and close it once it is saved.
-    QPointer<TfrmItemEdit> self(this);
-    ReadDesigner([self] {
-      if (self && self->SaveText(self->syndtCode->text(), false)) self->close();
-    });
-    return false;
+  // A second close while this one asks or waits is refused; the first decides.
+  if (FAsking) return false;
+  FAsking = true;
+  QPointer<TfrmItemEdit> self(this);
+  bool canClose = false;
+  // The question must see the designer's latest text, and a save must store it.
+  if (WaitForDesigner()) {
+    if (!IsModified()) {
+      canClose = true;
+    } else {
+      switch (AskSaveMeg(kCloseQuestion)) {
+        case IUserDialogs::SaveChoice::Discard:
+          canClose = true;
+          break;
+        case IUserDialogs::SaveChoice::Save:
+          if (FPage == kDesign) ReadDesigner([] {});
+          canClose = WaitForDesigner() && SaveText(syndtCode->text(), false);
+          break;
+        case IUserDialogs::SaveChoice::Cancel:
+          break;
+      }
+    }
   }
-  return SaveText(syndtCode->text(), false);
+  if (self) FAsking = false;
+  return canClose && self;
 }
 
 void TfrmItemEdit::UpdateCaption() {

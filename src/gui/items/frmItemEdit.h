@@ -29,12 +29,13 @@ class TfrmItemEdit : public TWorkWindow {
 
   // Puts `Desc`, each tag on a line of its own, into every page; FDesc := that text.
   Q_INVOKABLE void LoadDesc(const QString& Desc);
-  // True when nothing is unsaved, or the user chose to save (and it worked) or to drop it.
+  // True when nothing is unsaved, or the user chose to save (and it worked) or to drop it;
+  // false when he cancels. Asks once; a designer's text still being read is waited for.
   bool MyCloseQuery() override;
 
   // "保存修改": the source (or, on the designer, the designer's text) into the store.
   void btnSaveClick();
-  // "重新载入": back to FDesc exactly as it was saved, without a question.
+  // "重新载入": back to FDesc exactly as it was saved; unsaved edits only after a question.
   void btnRefreshClick();
 
   // Edits not saved yet, in the source or in the designer.
@@ -64,6 +65,8 @@ class TfrmItemEdit : public TWorkWindow {
   void ExportShown();
   // A save has ended, with the text stored or not.
   void SaveDone(bool saved);
+  // The pages and buttons wait (true) or work again (false).
+  void BusyChanged(bool busy);
 
  private:
   void CreateLayout();
@@ -78,6 +81,9 @@ class TfrmItemEdit : public TWorkWindow {
   void RefreshPictures();
   // Moves the designer's text into the source when the user may have changed it, then `then`.
   void ReadDesigner(const std::function<void()>& then);
+  // Waits (in a local event loop) for a read of the designer's text to end; false, with a
+  // message, when it does not end in time or the window went meanwhile.
+  bool WaitForDesigner();
   bool SaveText(const QString& text, bool tellSuccess);
   void SetBusy(bool busy);
   void UpdateCaption();
@@ -86,6 +92,7 @@ class TfrmItemEdit : public TWorkWindow {
   int FPage = kCode;
   bool FBusy = false;
   bool FClosing = false;
+  bool FAsking = false;  // MyCloseQuery runs
   bool FDsgTouched = false;
   bool FDsgReady = false;
   bool FDsgValid = false;

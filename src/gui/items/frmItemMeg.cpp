@@ -53,7 +53,11 @@ TfrmItemMeg::~TfrmItemMeg() = default;
 QToolButton* TfrmItemMeg::AddButton(const char* name, const char* caption, const char* icon,
                                     void (TfrmItemMeg::*handler)()) {
   QToolButton* b = AddToolButton(rztlbrSyn, name, caption, icon);
-  connect(b, &QToolButton::clicked, this, handler);
+  // A button takes no focus, so a cell editor stays open under it: its value and the row's
+  // other changes are written before any action, which runs only when nothing stays unwritten.
+  connect(b, &QToolButton::clicked, this, [this, handler] {
+    if (grdData->CommitEdits()) (this->*handler)();
+  });
   return b;
 }
 
@@ -186,7 +190,6 @@ int TfrmItemMeg::CurrentRow() const {
 void TfrmItemMeg::btnQClick() {
   if (FBusy) return;
   FBusy = true;
-  qryData->SubmitRow();
   if (!qryData->Search(Conditions())) ShowMeg(2, "查询失败：" + qryData->LastError());
   FBusy = false;
 }
@@ -210,7 +213,6 @@ std::unique_ptr<TItemData> TfrmItemMeg::GetItemData() {
 void TfrmItemMeg::btnEditDescClick() {
   const int row = CurrentRow();
   if (row < 0) return;
-  qryData->SubmitRow();
   const std::string num_iid = TrimStr(qryData->FullText(row, "num_iid").toStdString());
   if (num_iid.empty()) {
     ShowMeg(1, "宝贝的数字ID不能为空！");
@@ -256,13 +258,13 @@ void TfrmItemMeg::btnExportClick() {
   FBusy = false;
 }
 
-bool TfrmItemMeg::MyCloseQuery() {
-  qryData->SubmitRow();
-  return true;
-}
+bool TfrmItemMeg::MyCloseQuery() { return grdData->CommitEdits(); }
 
 void TfrmItemMeg::closeEvent(QCloseEvent* event) {
-  qryData->SubmitRow();
+  if (!grdData->CommitEdits()) {
+    event->ignore();
+    return;
+  }
   TWorkWindow::closeEvent(event);
 }
 

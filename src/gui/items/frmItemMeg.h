@@ -36,7 +36,7 @@ class TfrmItemMeg : public TWorkWindow {
   std::unique_ptr<TItemData> GetItemData();
   // The conditions as the boxes and fields stand.
   TItemSearch Conditions() const;
-  // Writes the row being edited first.
+  // Writes the grid's edits first; false when they cannot be written and the seller keeps them.
   bool MyCloseQuery() override;
   // The export window the items go to, while it exists.
   TfrmItemExpent* ExportWindow() const;

@@ -1,7 +1,6 @@
 #include "gui/widgets/DataGrid.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QShortcut>
 
 #include "core/UserDialogs.h"
@@ -9,7 +8,7 @@
 
 namespace vistrel {
 
-TDataGrid::TDataGrid(TRowsModel* model, QWidget* parent) : QTableView(parent) {
+TDataGrid::TDataGrid(TRowsModel* model, QWidget* parent) : TFrozenTableView(parent) {
   FProxy = new TSortProxy(this);
   FProxy->setSourceModel(model);
   setModel(FProxy);
@@ -27,53 +26,21 @@ TDataGrid::TDataGrid(TRowsModel* model, QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   FProxy->sort(-1);
 
-  // The frozen first column is a second view over the same rows, laid over this one.
-  FFrozen = new QTableView(this);
-  FFrozen->setObjectName(QStringLiteral("FrozenColumn"));
-  FFrozen->setModel(FProxy);
-  FFrozen->setSelectionModel(selectionModel());
-  FFrozen->setFocusPolicy(Qt::NoFocus);
-  FFrozen->setEditTriggers(NoEditTriggers);
-  FFrozen->setSelectionBehavior(SelectRows);
-  FFrozen->setSelectionMode(SingleSelection);
-  FFrozen->setAlternatingRowColors(true);
-  FFrozen->verticalHeader()->hide();
-  FFrozen->verticalHeader()->setDefaultSectionSize(22);
-  FFrozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  FFrozen->horizontalHeader()->setHighlightSections(false);
-  FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  FFrozen->setVerticalScrollMode(verticalScrollMode());
-  FFrozen->setStyleSheet(
-      QStringLiteral("QTableView { border: none; border-right: 1px solid #94a3b8; }"));
-  viewport()->stackUnder(FFrozen);
-  connect(FFrozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-          &QAbstractSlider::setValue);
-  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, FFrozen->verticalScrollBar(),
-          &QAbstractSlider::setValue);
-  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-          [this](int logical, int, int size) {
-            if (logical == 0) {
-              FFrozen->setColumnWidth(0, size);
-              PlaceFrozen();
-            }
-          });
-  connect(verticalHeader(), &QHeaderView::sectionResized, this,
-          [this](int logical, int, int size) { FFrozen->setRowHeight(logical, size); });
+  // The first column stays in place.
+  FreezeColumns(1);
   // Sorting from the frozen title sorts the grid too.
-  FFrozen->horizontalHeader()->setSectionsClickable(true);
-  connect(FFrozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] {
+  Frozen()->horizontalHeader()->setSectionsClickable(true);
+  connect(Frozen()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] {
     QHeaderView* h = horizontalHeader();
     bool flip = h->sortIndicatorSection() == 0 && h->sortIndicatorOrder() == Qt::AscendingOrder;
     h->setSortIndicator(0, flip ? Qt::DescendingOrder : Qt::AscendingOrder);
   });
   connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
           [this](int section, Qt::SortOrder order) {
-            FFrozen->horizontalHeader()->setSortIndicatorShown(section == 0);
-            FFrozen->horizontalHeader()->setSortIndicator(section, order);
+            Frozen()->horizontalHeader()->setSortIndicatorShown(section == 0);
+            Frozen()->horizontalHeader()->setSortIndicator(section, order);
           });
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
-  connect(FFrozen, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
   connect(FProxy, &QAbstractItemModel::modelReset, this, &TDataGrid::SetUpColumns);
 
   auto* find = new QShortcut(QKeySequence::Find, this);
@@ -89,37 +56,8 @@ TDataGrid::TDataGrid(TRowsModel* model, QWidget* parent) : QTableView(parent) {
 }
 
 void TDataGrid::SetUpColumns() {
-  for (int c = 0; c < FProxy->columnCount(); ++c) {
-    setColumnWidth(c, kColumnWidth);
-    FFrozen->setColumnHidden(c, c != 0);
-  }
-  FFrozen->setColumnWidth(0, kColumnWidth);
+  for (int c = 0; c < FProxy->columnCount(); ++c) setColumnWidth(c, kColumnWidth);
   PlaceFrozen();
-}
-
-void TDataGrid::PlaceFrozen() {
-  FFrozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), columnWidth(0),
-                       viewport()->height() + horizontalHeader()->height());
-  FFrozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-  FFrozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
-}
-
-void TDataGrid::resizeEvent(QResizeEvent* event) {
-  QTableView::resizeEvent(event);
-  PlaceFrozen();
-}
-
-void TDataGrid::updateGeometries() {
-  QTableView::updateGeometries();
-  if (FFrozen) PlaceFrozen();
-}
-
-void TDataGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-  // Columns behind the frozen one need not scroll into view horizontally.
-  if (index.column() > 0)
-    QTableView::scrollTo(index, hint);
-  else
-    QTableView::scrollTo(index.siblingAtColumn(0), hint);
 }
 
 int TDataGrid::CurrentSourceRow() const {

@@ -1,6 +1,5 @@
 #pragma once
-#include <QTableView>
-
+#include "gui/widgets/FrozenTableView.h"
 #include "gui/widgets/RowsModel.h"
 
 namespace vistrel {
@@ -9,7 +8,7 @@ namespace vistrel {
 // frozen while the others scroll, tinted alternate rows, sorting by clicking titles (each click
 // keeps the earlier order among equal values, so several columns sort at once) and a find
 // dialog (Ctrl+F, F3 finds the next row).
-class TDataGrid : public QTableView {
+class TDataGrid : public TFrozenTableView {
   Q_OBJECT
  public:
   static constexpr int kColumnWidth = 100;
@@ -32,17 +31,10 @@ class TDataGrid : public QTableView {
   // A double click on a row.
   void RowDoubleClicked();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-  void updateGeometries() override;
-
  private:
   void SetUpColumns();
-  void PlaceFrozen();
 
   TSortProxy* FProxy;
-  QTableView* FFrozen = nullptr;  // the base class lays out (updateGeometries) before it exists
   QString FFindText;
 };
 

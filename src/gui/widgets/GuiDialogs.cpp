@@ -30,7 +30,12 @@ int ExecBox(IUserDialogs::Icon icon, const std::string& caption, const std::stri
   if (auto* b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("确定"));
   if (auto* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("是(&Y)"));
   if (auto* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("否(&N)"));
+  if (auto* b = box.button(QMessageBox::Save)) b->setText(QStringLiteral("保存(&S)"));
+  if (auto* b = box.button(QMessageBox::Discard)) b->setText(QStringLiteral("不保存(&D)"));
+  if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("取消"));
   box.setDefaultButton(defaultButton);
+  // Esc is the safe answer where there is one.
+  if (buttons.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   return box.exec();
 }
@@ -45,6 +50,22 @@ bool TGuiDialogs::AskQuestion(const std::string& caption, const std::string& tex
   return RunOnMainThread([&] {
     return ExecBox(Icon::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No) == QMessageBox::Yes;
+  });
+}
+
+IUserDialogs::SaveChoice TGuiDialogs::AskSaveChoice(const std::string& caption,
+                                                    const std::string& text) {
+  return RunOnMainThread([&] {
+    switch (ExecBox(Icon::Question, caption, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    QMessageBox::Cancel)) {
+      case QMessageBox::Save:
+        return SaveChoice::Save;
+      case QMessageBox::Discard:
+        return SaveChoice::Discard;
+      default:
+        return SaveChoice::Cancel;
+    }
   });
 }
 

@@ -9,6 +9,7 @@ class TGuiDialogs : public IUserDialogs {
  public:
   void ShowMessage(Icon icon, const std::string& caption, const std::string& text) override;
   bool AskQuestion(const std::string& caption, const std::string& text) override;
+  SaveChoice AskSaveChoice(const std::string& caption, const std::string& text) override;
 };
 
 }  // namespace vistrel

@@ -1,0 +1,50 @@
+#pragma once
+#include <QTableView>
+
+namespace vistrel {
+
+// A table whose first columns stay in place while the others scroll sideways. The frozen
+// columns are drawn by a second view laid over this one. Both show the same rows: the second
+// view shares the model and the selection, and follows this view's vertical scroll position
+// (wheel turns over it scroll this view). A cell of a frozen column is edited in the second
+// view, where it can be seen.
+class TFrozenTableView : public QTableView {
+  Q_OBJECT
+ public:
+  explicit TFrozenTableView(QWidget* parent = nullptr);
+  ~TFrozenTableView() override;
+
+  // Lays the view of the first `count` columns over this one; after setModel.
+  void FreezeColumns(int count);
+  int FrozenCount() const { return FCount; }
+  QTableView* Frozen() const;
+
+  // Hands the value of an open cell editor (in either view) to the model and closes the
+  // editor. Actions that re-read, leave or write the rows call it first, so a typed value is
+  // never dropped with its editor.
+  void CommitEditor();
+  using QTableView::edit;
+  // Frozen columns scroll only up and down; another column comes out from under them.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+ protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
+  // Sets the frozen view's place, size and scroll position from this view.
+  void PlaceFrozen();
+
+ private:
+  class TOverlay;
+  void HideUnfrozenColumns();
+  int FrozenWidth() const;
+  void FollowScroll();
+  // After an editor of the frozen view closed with a move to the next or previous cell.
+  void MoveAndEdit(CursorAction action);
+
+  TOverlay* FFrozen = nullptr;  // the base class lays out (updateGeometries) before it exists
+  int FCount = 0;
+  bool FFollowing = false;
+};
+
+}  // namespace vistrel
