@@ -20,8 +20,8 @@ bool TItemRows::UpdateItemRow(long long itemId,
   std::string sets;
   for (size_t i = 0; i < values.size(); ++i) {
     const TItemColumn* c = FindItemColumn(values[i].first);
-    if (!c) return Fail("tItem has no column " + values[i].first);
-    if (c->Kind == TItemColumnKind::AutoNumber) return Fail("ItemID cannot be changed");
+    if (!c) return Fail("宝贝表没有“" + values[i].first + "”这一列");
+    if (c->Kind == TItemColumnKind::AutoNumber) return Fail("ItemID 不能修改");
     sets += (i ? ", \"" : "\"") + values[i].first + "\"=:v" + std::to_string(i);
   }
   try {
@@ -30,7 +30,7 @@ bool TItemRows::UpdateItemRow(long long itemId,
     for (size_t i = 0; i < values.size(); ++i)
       q.SetParam("v" + std::to_string(i), values[i].second);
     q.SetParam("id", itemId);
-    if (q.ExecSql() != 1) return Fail("the item is no longer stored");
+    if (q.ExecSql() != 1) return Fail("这个宝贝已不在数据库中（可能已被删除）");
     return true;
   } catch (const std::exception& e) {
     return Fail(e.what());
@@ -74,13 +74,13 @@ bool TItemRows::ItemTagList(std::vector<std::string>& tags) {
 
 bool TItemRows::ReadItemValue(long long itemId, const std::string& column, TVariant& value) {
   FLastError.clear();
-  if (!FindItemColumn(column)) return Fail("tItem has no column " + column);
+  if (!FindItemColumn(column)) return Fail("宝贝表没有“" + column + "”这一列");
   try {
     TQuery q(FData.conData);
     q.SetSql("SELECT \"" + column + "\" FROM tItem WHERE ItemID=:id");
     q.SetParam("id", itemId);
     q.Open();
-    if (q.IsEmpty()) return Fail("the item is no longer stored");
+    if (q.IsEmpty()) return Fail("这个宝贝已不在数据库中（可能已被删除）");
     value = q.Value(0);
     return true;
   } catch (const std::exception& e) {
