@@ -1,6 +1,7 @@
 #include "export/ExpentThrCls.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "core/MainThread.h"
@@ -19,7 +20,7 @@ TExpentThrCls::~TExpentThrCls() = default;  // the jthread joins
 
 // Each step on the main thread costs the worker two thread switches, so what the job shows and
 // what it reads there go together: one step at each of the job's three turns (the last one in
-// Deliver).
+// ShowEnded).
 bool TExpentThrCls::ExportOne(TItemExpent& expent, TOutcome& outcome, std::string& error) {
   TItemExpentTools& tools = *FItemExpentTools;
   TItemData& item = expent.ItemData();
@@ -56,20 +57,30 @@ bool TExpentThrCls::ExportOne(TItemExpent& expent, TOutcome& outcome, std::strin
 
 void TExpentThrCls::Deliver(uint64_t ticket, TOutcome outcome) {
   std::vector<TOutcome> ended;
+  std::exception_ptr failure;  // out of memory: what is written yet still shows its end
   {
     std::lock_guard lock(FOrderLock);
-    FReady.emplace(ticket, std::move(outcome));
-    while (!FReady.empty() && FReady.begin()->first == FNextWrite) {
-      TOutcome& next = FReady.begin()->second;
-      if (next.Line) FItemExpentTools->WriteLine(*next.Line);
-      ended.push_back({std::move(next.Job), std::nullopt, next.Status, std::move(next.Remark)});
-      if (next.Line) ended.back().Line.emplace();  // written; the bytes are not needed again
-      FReady.erase(FReady.begin());
-      ++FNextWrite;
+    try {
+      FReady.emplace(ticket, std::move(outcome));
+      while (!FReady.empty() && FReady.begin()->first == FNextWrite) {
+        TOutcome& next = FReady.begin()->second;
+        ended.reserve(ended.size() + 1);
+        if (next.Line) FItemExpentTools->WriteLine(*next.Line);
+        ended.push_back({std::move(next.Job), std::nullopt, next.Status, std::move(next.Remark)});
+        if (next.Line) ended.back().Line.emplace();  // written; the bytes are not needed again
+        FReady.erase(FReady.begin());
+        ++FNextWrite;
+      }
+    } catch (...) {
+      failure = std::current_exception();
     }
     if (!ended.empty()) FOrderMoved.notify_all();
   }
-  if (ended.empty()) return;
+  if (!ended.empty()) ShowEnded(ended);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TExpentThrCls::ShowEnded(std::vector<TOutcome>& ended) {
   // A job shows its end only once its line is in the file, so a stop or a failure never leaves
   // a job "导出完成" whose line is missing.
   RunOnMainThread([&] {

@@ -73,6 +73,8 @@ class TExpentThrCls {
   // The job of `ticket` is over; writes every line whose turn has come, then shows those jobs'
   // ends.
   void Deliver(uint64_t ticket, TOutcome outcome);
+  // Main thread: the jobs whose turn came show their ends.
+  void ShowEnded(std::vector<TOutcome>& ended);
   // Main thread, at the end: jobs taken but not in the file wait again; when the file was not
   // written, the jobs whose lines it held end "导出错误".
   void SettleJobs();

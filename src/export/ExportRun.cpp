@@ -88,8 +88,8 @@ void TExportRun::Stop() {
 
 void TExportRun::JobShown(const TItemExpent& expent) {
   // Once the worker has ended, a change is its settling of the jobs, not a job's end.
-  const bool written = FRunning && !Settling() &&
-                       (expent.ExpSt() == kExpStDone || expent.ExpSt() == kExpStError);
+  const bool written =
+      FRunning && !Settling() && (expent.ExpSt() == kExpStDone || expent.ExpSt() == kExpStError);
   if (written) ++FProgress.Done;
   if (written && expent.ExpSt() == kExpStError) ++FProgress.Failed;
   if (FObserver) FObserver->JobChanged(expent);
