@@ -39,7 +39,7 @@ class SetSysWindowTest : public QObject {
     const std::vector<std::pair<QAbstractButton*, bool>> expected = {
         {w.chkLoadItemImg, true},    {w.chkLoadPropImg, true},     {w.chkLoadDecsImag, true},
         {w.chkMapFiler, true},       {w.chkFuwuServerFiler, true}, {w.chkDelNoFindImg, true},
-        {w.chkDelItemLink, true},    {w.rbDelItemLinkOnly, true},  {w.chkOnlyExpTbPic, true},
+        {w.chkDelItemLink, true},    {w.rbDelItemLink, true},      {w.chkOnlyExpTbPic, true},
         {w.chkAutoZipPic, true},     {w.chkDelWangWang, true},     {w.chkChgWangWang, false},
         {w.chkAdjustPrice, false},   {w.chkChgCount, false},       {w.chkBeginTitleAdd, false},
         {w.chkEndTitleAdd, false},   {w.chkBeginAddDesc, false},   {w.chkEndAddDesc, false},
@@ -59,24 +59,40 @@ class SetSysWindowTest : public QObject {
              (QStringList{"导出文件设置", "自动替换设置A", "自动替换设置B", "自动替换设置C"}));
   }
 
-  void bothLinkFlagsReadAsKeepingAndSaveAsOne() {
+  // The default rules hold both link flags, and the filter then takes links with their content:
+  // the window shows that choice, so saving it unchanged filters descriptions as before.
+  void bothLinkFlagsReadAsTheFilterDoesAndSaveAsIt() {
+    const std::string desc =
+        "<p>看<a href=\"http://item.taobao.com/item.htm?id=1\"><img "
+        "src=\"http://img01.taobaocdn.com/linked.jpg\">别的宝贝</a>这里</p>";
+    std::string before, after;
+    QVERIFY(Saved().DoFiler(desc, before));  // no Filer.dat: the default rules
+    QVERIFY(before.find("linked.jpg") == std::string::npos);
+
+    TfrmSetSys w;
+    QVERIFY(w.chkDelItemLink->isChecked());
+    QVERIFY(w.rbDelItemLink->isChecked());
+    w.btnS->click();
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置成功！"});
+    QVERIFY(Saved().DoFiler(desc, after));
+    QCOMPARE(after, before);
+    tFilerOptions saved = Saved().FilerOption();
+    QVERIFY(saved.Contains(foDelItemLink));
+    QVERIFY(!saved.Contains(foDelItemLinkOnly));
+  }
+
+  void otherValuesSurviveTheWindowUnchanged() {
     TFilerDescCls f;
-    f.InitData();  // holds foDelItemLink and foDelItemLinkOnly
+    f.InitData();
     f.MyRegExList().push_back({"a", "b"});
     f.AdjustPriceCount = TCurrency::FromDouble(2.5);
     f.AdjustPriceType = 1;
     WriteRules(f);
     TfrmSetSys w;
-    QVERIFY(w.chkDelItemLink->isChecked());
-    QVERIFY(w.rbDelItemLinkOnly->isChecked());
     QVERIFY(w.rbAdjustPriceRate->isChecked());
     QCOMPARE(w.edtAdjustPriceCount->value(), 2.5);
     QCOMPARE(w.lvRegExList->topLevelItem(0)->text(0), QStringLiteral("a"));
     w.btnS->click();
-    tFilerOptions saved = Saved().FilerOption();
-    QVERIFY(saved.Contains(foDelItemLinkOnly));
-    QVERIFY(!saved.Contains(foDelItemLink));
-    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置成功！"});
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(Saved().AdjustPriceCount.ToString(), "2.5");
     QCOMPARE(Saved().AdjustPriceType, 1);

@@ -58,8 +58,10 @@ void TfrmSetSys::FillData() {
   for (const TFlagBox& b : FlagBoxes()) b.Box->setChecked(o.Contains(b.Flag));
   chkRegExListCheckBox->setChecked(o.Contains(foRegExList));
   chkRegExTitleKeyCheckBox->setChecked(o.Contains(foRegExTitleKey));
-  chkDelItemLink->setChecked(o.Contains(foDelItemLink) || o.Contains(foDelItemLinkOnly));
-  (o.Contains(foDelItemLinkOnly) ? rbDelItemLinkOnly : rbDelItemLink)->setChecked(true);
+  // The choice the filter makes, so that saving unchanged keeps what the filter does.
+  const TItemLinkStep links = ItemLinkStep(o);
+  chkDelItemLink->setChecked(links != TItemLinkStep::Keep);
+  (links == TItemLinkStep::DelTagOnly ? rbDelItemLinkOnly : rbDelItemLink)->setChecked(true);
   ShowRules(lvRegExList, f.MyRegExList());
   ShowRules(lvRegExTitleKey, f.RegExTitleKey);
   edtAdjustPriceCount->setValue(f.AdjustPriceCount.ToDouble());
