@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
+#include "core/TextCodec.h"
 #include "filter/FilerDescCls.h"
 #include "gui/rules/frmAddRegExList.h"
 #include "gui/rules/frmAddRegExTitleKey.h"
@@ -96,6 +97,46 @@ class SetSysWindowTest : public QObject {
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(Saved().AdjustPriceCount.ToString(), "2.5");
     QCOMPARE(Saved().AdjustPriceType, 1);
+  }
+
+  // A file cut short holds the owner's rules; the window says so and shows the defaults, and
+  // its save keeps the file aside before writing.
+  void aBrokenFileIsNamedAndCopiedAsideBeforeTheSave() {
+    const std::string broken =
+        Utf8ToAnsi(R"({"Nick":"我的店","MyRegExList":[{"RegExStr":"a","RepStr")");
+    WriteFile(FilerFile(), broken);
+    TfrmSetSys w;
+    w.show();
+    QVERIFY(w.lblBroken->isVisible());
+    QVERIFY2(w.lblBroken->text().contains(QString::fromStdString(FilerFile())),
+             qPrintable(w.lblBroken->text()));
+    QVERIFY2(w.lblBroken->text().contains(QStringLiteral("被截断")),
+             qPrintable(w.lblBroken->text()));
+    QCOMPARE(w.edtNick->text(), QString());
+    QVERIFY(w.chkMapFiler->isChecked());
+    QCOMPARE(ReadFile(FilerFile()), broken);
+
+    w.edtNick->setText("新店");
+    w.chkChgWangWang->setChecked(true);
+    w.btnS->click();
+    std::vector<std::filesystem::path> asides;
+    const auto folder = std::filesystem::path(FilerFile()).parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().filename().string().rfind("Filer.dat.broken-", 0) == 0)
+        asides.push_back(e.path());
+    QCOMPARE(asides.size(), size_t(1));
+    QCOMPARE(ReadFile(asides[0]), broken);
+    QCOMPARE(Saved().Nick(), "新店");
+    const auto texts = BoxTexts(F->Dialogs);
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(texts[0].rfind("保存设置成功！", 0) == 0, texts[0].c_str());
+    QVERIFY2(texts[0].find(asides[0].string()) != std::string::npos, texts[0].c_str());
+  }
+
+  void aReadableFileShowsNoWarning() {
+    TfrmSetSys w;
+    w.show();
+    QVERIFY(!w.lblBroken->isVisible());
   }
 
   void linkChoiceDecidesTheFlag_data() {
@@ -315,7 +356,9 @@ class SetSysWindowTest : public QObject {
     TfrmSetSys w;
     w.show();
     w.btnS->click();
-    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置失败！"});
+    const auto texts = BoxTexts(F->Dialogs);
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(texts[0].rfind("保存设置失败！\n", 0) == 0, texts[0].c_str());
     QVERIFY(w.isVisible());
   }
 };

@@ -118,11 +118,13 @@ void TfrmSetSys::btnSClick() {
   f.EndTitleAdd = S(edtEndTitleAdd->text());
   f.BeginAddDesc = BoxText(memBeginAddDesc, FShownBeginAddDesc, f.BeginAddDesc);
   f.EndAddDesc = BoxText(memEndAddDesc, FShownEndAddDesc, f.EndAddDesc);
-  if (!f.SaveData(TFilerDescCls::FilerFile())) {
-    ShowMeg(1, "保存设置失败！");
+  std::string error, aside;
+  if (!f.SaveData(TFilerDescCls::FilerFile(), &error, &aside)) {
+    ShowMeg(1, "保存设置失败！" + (error.empty() ? std::string() : "\n" + error));
     return;
   }
-  ShowMeg(0, "保存设置成功！");
+  ShowMeg(0, "保存设置成功！" +
+                 (aside.empty() ? std::string() : "\n原来无法读取的规则文件已另存为：" + aside));
   accept();
 }
 
