@@ -79,6 +79,7 @@ _vistrel_cli() {
                 "") words="list add delete reset" ;;
                 list) opts="--help --json" ;;
                 add) opts="--help --appkey --nick --priority" ;;
+                delete) opts="--help --id" ;;
             esac
             ;;
         item)

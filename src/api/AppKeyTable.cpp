@@ -29,7 +29,7 @@ TAppKeyRow ReadRow(const TQuery& q) {
   return row;
 }
 
-constexpr const char* kNoSuchKey = "the key is no longer in the table";
+constexpr const char* kNoSuchKey = "该接口已不在列表中（可能已被删除）";
 
 }  // namespace
 
@@ -40,9 +40,15 @@ TAppKeyRow NewAppKeyRow() {
   return row;
 }
 
+bool IsAppKeyForm(const std::string& appkey) {
+  const std::string key = TrimStr(appkey);
+  return !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
+}
+
 TAppKeyInput CheckAppKeyFields(const std::string& appkey, const std::string& appsecret) {
   if (TrimStr(appkey).empty()) return TAppKeyInput::NoAppKey;
   if (TrimStr(appsecret).empty()) return TAppKeyInput::NoAppSecret;
+  if (!IsAppKeyForm(appkey)) return TAppKeyInput::BadAppKey;
   return TAppKeyInput::Complete;
 }
 
@@ -52,14 +58,38 @@ std::string CheckAppKeyInput(const std::string& appkey, const std::string& appse
       return "请输入接口ID！";
     case TAppKeyInput::NoAppSecret:
       return "请输入淘宝密钥！";
+    case TAppKeyInput::BadAppKey:
+      return "淘宝开放平台发放的接口ID(AppKey)只由数字组成，“" + TrimStr(appkey) +
+             "”不是，请检查！";
     case TAppKeyInput::Complete:
       break;
   }
   return {};
 }
 
+std::string AppKeyTakenWarning(TdmData& data, const std::string& appkey) {
+  const std::string key = TrimStr(appkey);
+  TQuery q(data.conData);
+  try {
+    // The place in the list the user sees: table order, counted from 1.
+    q.SetSql(
+        "select nick, (select count(*) from tAppKeyInfo b where b.apiId<=a.apiId) as place "
+        "from tAppKeyInfo a where trim(appkey)=:appkey order by apiId");
+    q.SetParam("appkey", key);
+    q.Open();
+    if (q.IsEmpty()) return {};
+    return "接口ID " + key + " 已在第 " + q.FieldByName("place").AsString() + " 行（旺旺帐号：" +
+           q.FieldByName("nick").AsString() + "），不能重复添加！";
+  } catch (const std::exception& e) {
+    return "无法查看接口ID " + key + " 是否已添加：" + e.what();
+  }
+}
+
 bool AddAppKey(TdmData& data, TAppKeyRow& row, const std::string& appsecret, std::string* error) {
   if (std::string warning = CheckAppKeyInput(row.appkey, appsecret); !warning.empty())
+    return Fail(error, warning);
+  // Two rows of one key would be counted and chosen apart, and deleting one took both.
+  if (std::string warning = AppKeyTakenWarning(data, row.appkey); !warning.empty())
     return Fail(error, warning);
   // The secret is kept as typed: blanks may belong to it.
   std::string stored = EncryptStrHex(appsecret);
@@ -144,15 +174,14 @@ bool ListAppKeys(TdmData& data, std::vector<TAppKeyRow>& rows, std::string* erro
   }
 }
 
-int DeleteAppKey(TdmData& data, const std::string& appkey, std::string* error) {
+bool DeleteAppKey(TdmData& data, int32_t apiId, std::string* error) {
   TQuery q(data.conData);
   try {
-    q.SetSql("delete from tAppKeyInfo where appkey=:appkey");
-    q.SetParam("appkey", appkey);
-    return q.ExecSql();
+    q.SetSql("delete from tAppKeyInfo where apiId=:apiId");
+    q.SetParam("apiId", apiId);
+    return q.ExecSql() > 0 || Fail(error, kNoSuchKey);
   } catch (const std::exception& e) {
-    Fail(error, e.what());
-    return -1;
+    return Fail(error, e.what());
   }
 }
 

@@ -26,16 +26,25 @@ struct TAppKeyRow {
 // today.
 TAppKeyRow NewAppKeyRow();
 
-// The first input that holds only blanks: the identifier is checked before the secret.
-enum class TAppKeyInput { Complete, NoAppKey, NoAppSecret };
+// The first input that is missing (holds only blanks), the identifier before the secret; then
+// an identifier that is not of the platform's form (digits only).
+enum class TAppKeyInput { Complete, NoAppKey, NoAppSecret, BadAppKey };
 TAppKeyInput CheckAppKeyFields(const std::string& appkey, const std::string& appsecret);
-// The warning for missing input ("请输入接口ID！", "请输入淘宝密钥！"), or empty when both the
-// identifier and the secret hold more than blanks.
+// The warning for that input ("请输入接口ID！", "请输入淘宝密钥！", or the identifier's form), or
+// empty when the input is complete.
 std::string CheckAppKeyInput(const std::string& appkey, const std::string& appsecret);
+// True when the identifier (blanks around it aside) is of the form the platform issues: digits.
+bool IsAppKeyForm(const std::string& appkey);
+
+// The warning for an identifier (blanks around it aside) that a row already holds, naming that
+// row by its place in the list and its nick; empty when no row holds it. A database failure
+// gives a warning too, as the key cannot be added then.
+std::string AppKeyTakenWarning(TdmData& data, const std::string& appkey);
 
 // Adds the key of `row` (identifier and nick trimmed, the other fields as given) with
 // `appsecret`, which is stored only enciphered. On success `row` holds what was stored, its
-// apiId included. Fails with the warning of CheckAppKeyInput, or a database failure.
+// apiId included. Fails with the warning of CheckAppKeyInput or AppKeyTakenWarning, or a
+// database failure.
 bool AddAppKey(TdmData& data, TAppKeyRow& row, const std::string& appsecret,
                std::string* error = nullptr);
 // A new key of NewAppKeyRow() with the given identifier, nick and priority.
@@ -54,9 +63,9 @@ bool ChangeAppKey(TdmData& data, const TAppKeyRow& row, std::string* error = nul
 // Every key in table order; false on a database error.
 bool ListAppKeys(TdmData& data, std::vector<TAppKeyRow>& rows, std::string* error = nullptr);
 
-// Deletes the rows of `appkey` (a key added twice goes as a whole); answers how many, or -1
-// on a database error.
-int DeleteAppKey(TdmData& data, const std::string& appkey, std::string* error = nullptr);
+// Deletes exactly the key of `apiId` (a store from before keys were unique may hold an
+// identifier in more than one row). False when the key is gone or on a database error.
+bool DeleteAppKey(TdmData& data, int32_t apiId, std::string* error = nullptr);
 
 // Makes every key usable with no uses and no errors; dates and priorities stay.
 bool ResetAppKeyCounters(TdmData& data, std::string* error = nullptr);

@@ -26,8 +26,12 @@ static TCommandRegistrar registrar("filter", [](CLI::App& app, TCliContext& ctx)
     // Saved web pages are often in the ANSI code page rather than UTF-8.
     if (!IsValidUtf8(desc)) desc = AnsiToUtf8(desc);
     TFilerDescCls rules;
-    rules.ReadData((ctx.HomeFolder() / TFilerDescCls::kFileName).string());
     std::string result, error;
+    if (!rules.ReadData((ctx.HomeFolder() / TFilerDescCls::kFileName).string(), &error)) {
+      std::cerr << "vistrel-cli: " << error << std::endl;
+      ctx.ExitCode = kExitFailed;
+      return;
+    }
     if (!rules.DoFiler(desc, result, &error)) {
       std::cerr << "vistrel-cli: " << error << std::endl;
       ctx.ExitCode = kExitFailed;

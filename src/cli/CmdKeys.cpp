@@ -71,17 +71,33 @@ void PrintKeysTable(const std::vector<TAppKeyRow>& rows) {
   std::cout << std::flush;
 }
 
-bool HasKey(TCliContext& ctx, const std::string& appkey) {
+// The row a delete means: the one of `apiId` when given (> 0), else the only row of `appkey`.
+// 0, with the exit status set, when there is none or the identifier stands in several rows.
+int32_t KeyToDelete(TCliContext& ctx, const std::string& appkey, int32_t apiId) {
   std::vector<TAppKeyRow> rows;
   if (!ListAppKeys(*dmData, rows)) {
+    std::cerr << "vistrel-cli: cannot read the keys" << std::endl;
     ctx.ExitCode = kExitFailed;
-    return false;
+    return 0;
   }
+  std::vector<int32_t> found;
   for (const auto& r : rows)
-    if (r.appkey == appkey) return true;
-  std::cerr << "vistrel-cli: there is no key " << appkey << std::endl;
+    if (apiId > 0 ? r.apiId == apiId : r.appkey == TrimStr(appkey)) found.push_back(r.apiId);
+  if (found.size() == 1) return found[0];
   ctx.ExitCode = kExitFailed;
-  return false;
+  if (found.empty()) {
+    std::cerr << "vistrel-cli: "
+              << (apiId > 0 ? "没有编号为 " + std::to_string(apiId) + " 的接口"
+                            : "没有接口ID为 " + appkey + " 的接口")
+              << std::endl;
+    return 0;
+  }
+  std::string ids;
+  for (int32_t id : found) ids += (ids.empty() ? "" : "、") + std::to_string(id);
+  std::cerr << "vistrel-cli: 接口ID " << appkey << " 有 " << found.size() << " 行（编号 " << ids
+            << "），请用 keys delete --id 编号 指定要删除的一行（编号见 keys list --json 的 apiId）"
+            << std::endl;
+  return 0;
 }
 
 }  // namespace
@@ -113,13 +129,18 @@ static TCommandRegistrar registrar("keys", [](CLI::App& app, TCliContext& ctx) {
   add->add_option("--priority", priority, "Keys of higher priority are used first (0 to 100)")
       ->check(CLI::Range(0, 100));
   add->callback([&ctx] {
-    // No secret is asked for a key without an identifier.
-    if (TrimStr(appkey).empty()) {
-      if (ctx.Start()) ShowMeg(1, CheckAppKeyInput(appkey, {}));
+    // No secret is asked for a key that cannot be added.
+    if (TrimStr(appkey).empty() || !IsAppKeyForm(appkey)) {
+      if (ctx.Start()) ShowMeg(1, CheckAppKeyInput(appkey, "-"));
       ctx.ExitCode = kExitUsage;
       return;
     }
     if (!OpenDataOrFail(ctx)) return;
+    if (std::string taken = AppKeyTakenWarning(*dmData, appkey); !taken.empty()) {
+      ShowMeg(1, taken);
+      ctx.ExitCode = kExitFailed;
+      return;
+    }
     std::string secret = ReadSecret();
     std::string error;
     if (std::string warning = CheckAppKeyInput(appkey, secret); !warning.empty()) {
@@ -133,16 +154,25 @@ static TCommandRegistrar registrar("keys", [](CLI::App& app, TCliContext& ctx) {
   });
 
   static std::string deleteKey;
-  auto* del = keys->add_subcommand("delete", "Delete a key (asks first; --yes answers)");
-  del->add_option("APPKEY", deleteKey, "The key's identifier")->required();
+  static int32_t deleteId = 0;
+  auto* del = keys->add_subcommand(
+      "delete", "Delete one key by its identifier, or by its row's apiId (asks first; --yes answers)");
+  auto* byKey = del->add_option("APPKEY", deleteKey, "The key's identifier");
+  auto* byId = del->add_option("--id", deleteId, "The row's apiId, as keys list --json shows it")
+                   ->check(CLI::PositiveNumber);
+  byKey->excludes(byId);
+  del->require_option(1);
   del->callback([&ctx] {
-    if (!OpenDataOrFail(ctx) || !HasKey(ctx, deleteKey)) return;
+    if (!OpenDataOrFail(ctx)) return;
+    const int32_t apiId = KeyToDelete(ctx, deleteKey, deleteId);
+    if (apiId == 0) return;
     if (!AskMeg("是否确定删除？")) {
       ctx.ExitCode = kExitFailed;
       return;
     }
-    if (DeleteAppKey(*dmData, deleteKey) < 0) {
-      std::cerr << "vistrel-cli: cannot delete the key" << std::endl;
+    std::string error;
+    if (!DeleteAppKey(*dmData, apiId, &error)) {
+      std::cerr << "vistrel-cli: cannot delete the key: " << error << std::endl;
       ctx.ExitCode = kExitFailed;
     }
   });

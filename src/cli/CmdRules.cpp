@@ -42,21 +42,31 @@ std::string FilerPath(TCliContext& ctx) {
   return (ctx.HomeFolder() / TFilerDescCls::kFileName).string();
 }
 
-// Loads Filer.dat of the home folder; false (exit status set) when the home cannot be used.
-bool LoadRules(TCliContext& ctx, TFilerDescCls& rules) {
+// Loads Filer.dat of the home folder; false (exit status set) when the home cannot be used,
+// or when the file cannot be read and `forChange` is false. A change goes on from the defaults:
+// its save keeps the unreadable file aside first.
+bool LoadRules(TCliContext& ctx, TFilerDescCls& rules, bool forChange) {
   if (!ctx.Start()) {
     ctx.ExitCode = kExitFailed;
     return false;
   }
-  rules.ReadData(FilerPath(ctx));
-  return true;
+  std::string error;
+  if (rules.ReadData(FilerPath(ctx), &error)) return true;
+  std::cerr << "vistrel-cli: " << error << std::endl;
+  if (forChange) return true;
+  ctx.ExitCode = kExitFailed;
+  return false;
 }
 
 void SaveRules(TCliContext& ctx, const TFilerDescCls& rules) {
-  if (!rules.SaveData(FilerPath(ctx))) {
-    std::cerr << "vistrel-cli: cannot write " << FilerPath(ctx) << std::endl;
+  std::string error, aside;
+  if (!rules.SaveData(FilerPath(ctx), &error, &aside)) {
+    std::cerr << "vistrel-cli: cannot write " << FilerPath(ctx) << ": " << error << std::endl;
     ctx.ExitCode = kExitFailed;
+    return;
   }
+  if (!aside.empty())
+    std::cerr << "vistrel-cli: 原来无法读取的规则文件已另存为：" << aside << std::endl;
 }
 
 void UsageError(TCliContext& ctx, const std::string& message) {
@@ -154,14 +164,14 @@ void AddRule(TCliContext& ctx, const TRulesArgs& args, bool title) {
   std::string error;
   if (!TRegEx::Compile(args.Pattern, &error)) return UsageError(ctx, error);
   TFilerDescCls rules;
-  if (!LoadRules(ctx, rules)) return;
+  if (!LoadRules(ctx, rules, true)) return;
   (title ? rules.RegExTitleKey : rules.MyRegExList()).push_back({args.Pattern, args.Replacement});
   SaveRules(ctx, rules);
 }
 
 void RemoveRule(TCliContext& ctx, const TRulesArgs& args, bool title) {
   TFilerDescCls rules;
-  if (!LoadRules(ctx, rules)) return;
+  if (!LoadRules(ctx, rules, true)) return;
   auto& list = title ? rules.RegExTitleKey : rules.MyRegExList();
   if (args.Index < 1 || static_cast<size_t>(args.Index) > list.size())
     return UsageError(ctx, "no rule " + std::to_string(args.Index) + " (there are " +
@@ -181,7 +191,7 @@ static TCommandRegistrar registrar("rules", [](CLI::App& app, TCliContext& ctx) 
   show->add_flag("--json", args.Json, "Print the Filer.dat object as JSON");
   show->callback([&ctx] {
     TFilerDescCls r;
-    if (!LoadRules(ctx, r)) return;
+    if (!LoadRules(ctx, r, false)) return;
     if (args.Json)
       std::cout << r.ToJson() << std::endl;
     else
@@ -193,7 +203,7 @@ static TCommandRegistrar registrar("rules", [](CLI::App& app, TCliContext& ctx) 
   set->add_option("VALUE", args.Value, "New value")->required();
   set->callback([&ctx] {
     TFilerDescCls r;
-    if (!LoadRules(ctx, r)) return;
+    if (!LoadRules(ctx, r, true)) return;
     std::string error;
     if (!SetField(r, args.Name, args.Value, error)) return UsageError(ctx, error);
     SaveRules(ctx, r);
@@ -213,7 +223,7 @@ static TCommandRegistrar registrar("rules", [](CLI::App& app, TCliContext& ctx) 
       return UsageError(ctx, "unknown flag " + args.Name + " (" + names + ")");
     }
     TFilerDescCls r;
-    if (!LoadRules(ctx, r)) return;
+    if (!LoadRules(ctx, r, true)) return;
     tFilerOptions options = r.FilerOption();
     options.Set(option, args.Value == "on");
     r.SetFilerOption(options);

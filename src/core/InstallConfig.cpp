@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -83,38 +85,59 @@ int TInstallConfig::ExportWorkers() const {
 bool TInstallConfig::Load(const std::filesystem::path& homeFolder, std::string* error) {
   FFile = homeFolder / kFileName;
   FValues.clear();
-  bool existed = std::filesystem::exists(FFile);
+  std::map<std::string, int> lineOf;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = FFile.string() + " " + why;
+    FValues.clear();
+    return false;
+  };
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(FFile, ec);
+  std::string text;
   if (existed) {
-    std::ifstream in(FFile);
-    if (!in) {
-      if (error) *error = "cannot read " + FFile.string();
-      return false;
-    }
+    if (!ReadWholeFile(FFile, text)) return fail("无法读取：" + std::string(std::strerror(errno)));
+    std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
       line = Trim(line);
       if (line.empty() || line[0] == '#') continue;
       size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      FValues[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
+      std::string key = eq == std::string::npos ? std::string() : Trim(line.substr(0, eq));
+      // A line that is not Key=Value means the file was damaged, and with it perhaps a value
+      // this program would otherwise replace by its default.
+      if (key.empty())
+        return fail("第 " + std::to_string(number) + " 行不是“键=值”的形式，文件可能已损坏" +
+                    "（请改正或删去这一行）");
+      FValues[key] = Trim(line.substr(eq + 1));
+      lineOf[key] = number;
     }
   }
-  bool changed = !existed;
-  if (Get("DesKey").size() != 16) {
+  auto at = [&](const std::string& key) { return "第 " + std::to_string(lineOf[key]) + " 行"; };
+  std::string added;
+  if (FValues.count("DesKey") == 0) {
     FValues["DesKey"] = NewDesKeyHex();
-    changed = true;
+    added = "DesKey=" + FValues["DesKey"] + "\n";
+  } else if (!IsDesKeyHex(FValues["DesKey"])) {
+    // A new key would leave every stored secret unreadable: the owner puts the old one back.
+    return fail(at("DesKey") + "的 DesKey 已损坏：应为 16 位十六进制数字，现为 " +
+                std::to_string(FValues["DesKey"].size()) +
+                " 个字符。已保存的淘宝接口密钥只能用原来的 DesKey 解密，请恢复它");
   }
   // Texts converted through an unknown code page would come out empty, and a stored secret
   // with them.
-  if (!IsKnownCodePage(Get("CodePage"))) {
-    if (error)
-      *error = "unknown code page in " + FFile.string() + ": CodePage=" + Get("CodePage") +
-               " (use one iconv knows, such as GBK)";
-    return false;
-  }
+  if (!IsKnownCodePage(Get("CodePage")))
+    return fail(at("CodePage") + "的代码页无法识别：CodePage=" + Get("CodePage") +
+                "（请改为 iconv 认识的代码页，例如 GBK）");
   SetAnsiCodePage(Get("CodePage"));
-  if (changed) return Save(error);
-  return true;
+  if (!existed) return Save(error);
+  // Only what is missing is added; the owner's lines stay as they were written.
+  if (added.empty()) return true;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return WriteFileAtomically(FFile, text + added, S_IRUSR | S_IWUSR, error);
+}
+
+bool IsDesKeyHex(const std::string& text) {
+  return text.size() == 16 && text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
 }
 
 bool TInstallConfig::Save(std::string* error) const {

@@ -7,14 +7,17 @@
 namespace vistrel {
 
 // Values the installation provides, kept in vistrel.conf in the home folder as Key=Value
-// lines. A missing key takes its default; a missing DesKey is made from a secure random source
-// and written back. The file is readable by its owner only.
+// lines. A missing file is written with the defaults; a missing key takes its default; a
+// missing DesKey is made from a secure random source and added to the file. A file that is
+// there but damaged is never rewritten. The file is readable by its owner only.
 class TInstallConfig {
  public:
   static constexpr const char* kFileName = "vistrel.conf";
 
-  // Reads (and on first start writes) the file in `homeFolder`. False with a message in
-  // `error` when the file cannot be read or written; the defaults stay in force then.
+  // Reads (and on first start writes) the file in `homeFolder`. False, with a message naming
+  // the file and the line in `error`, when the file cannot be read or written, or when it is
+  // damaged: a line that is not Key=Value, a DesKey that is not 16 hexadecimal digits, a code
+  // page iconv does not know. The file is left as it is then.
   bool Load(const std::filesystem::path& homeFolder, std::string* error = nullptr);
 
   std::string Get(const std::string& key) const;
@@ -56,5 +59,7 @@ TInstallConfig& InstallConfig();
 
 // 16 upper-case hexadecimal digits from a secure random source.
 std::string NewDesKeyHex();
+// True for a DesKey of the right form: 16 hexadecimal digits.
+bool IsDesKeyHex(const std::string& text);
 
 }  // namespace vistrel

@@ -57,7 +57,14 @@ std::unique_ptr<TItemExpentOption> TItemExpentOption::Create(const std::string& 
   option->FExpFileName = expFileName;
   option->FExpType = expType;
   option->FFilerDescCls = std::make_unique<TFilerDescCls>();
-  option->FFilerDescCls->ReadData(TFilerDescCls::FilerFile());
+  // Without the owner's rules the items would go out with the other shop's nick and texts.
+  std::string rulesError;
+  if (!option->FFilerDescCls->ReadData(TFilerDescCls::FilerFile(), &rulesError)) {
+    if (error)
+      *error = rulesError +
+               "。请先在“参数设置”中检查并保存规则（原文件会另存一份），再导出";
+    return nullptr;
+  }
   // Patterns are compiled once for the whole run; a bad one is left to fail the item that
   // needs it, as a run does.
   option->FFilerDescCls->PrepareRegEx();

@@ -14,8 +14,8 @@ class TItemExpentOption {
   // Prepares a run into `expFileName` with layout `expType`: reads Filer.dat from the home
   // folder, derives the package folders and their addresses from the file name and `package`
   // and creates the folders, and takes the picture folders of the settings. None, with the
-  // reason in `error`, when an address cannot be written or a folder cannot be made (nothing
-  // is made then).
+  // reason in `error`, when Filer.dat is there but cannot be read, an address cannot be
+  // written or a folder cannot be made (nothing is made then).
   static std::unique_ptr<TItemExpentOption> Create(const std::string& expFileName, int expType,
                                                    const TPackageOptions& package = {},
                                                    std::string* error = nullptr);

@@ -45,17 +45,29 @@ class TFilerDescCls {
 
   // Sets the default flags; touches nothing else.
   void InitData();
-  // Loads the rules; a missing, empty or broken file gives the default flags. Lists are
-  // appended to. Always true.
-  bool ReadData(const std::string& fileName);
-  // Writes the rules (compact JSON in the ANSI code page) through a temporary file; false when
-  // the file cannot be written.
-  bool SaveData(const std::string& fileName) const;
+  // Loads the rules; lists are appended to. A missing file gives the default flags. A file
+  // that is there but cannot be read as rules (unreadable, empty, cut short, not a JSON object)
+  // gives the default flags too, and answers false with the file and the reason in `error`:
+  // the caller says so rather than letting the defaults pass for the owner's rules.
+  bool ReadData(const std::string& fileName, std::string* error = nullptr);
+  // Writes the rules (compact JSON in the ANSI code page) through a temporary file. A file in
+  // the way that cannot be read as rules is first copied aside (BrokenCopyName), its name in
+  // `keptAside`, so no rules are lost unseen. False, with the reason in `error`, when the file
+  // cannot be written or the copy cannot be made; the file is unchanged then.
+  bool SaveData(const std::string& fileName, std::string* error = nullptr,
+                std::string* keptAside = nullptr) const;
+  // True, with the message of ReadData in `error`, when the file is there but cannot be read
+  // as rules.
+  static bool IsBrokenFile(const std::string& fileName, std::string* error = nullptr);
+  // "FILE.broken-yyyyMMdd-HHmmss" (with "-2", "-3"... when that name is taken): where a broken
+  // file is kept.
+  static std::string BrokenCopyName(const std::string& fileName);
 
   // The rules as the compact JSON object of Filer.dat (UTF-8).
   std::string ToJson() const;
-  // Reads a JSON object as ReadData does; false (nothing changed) when the text is not one.
-  bool LoadJson(const std::string& utf8);
+  // Reads a JSON object as ReadData does; false (nothing changed), with what is wrong in
+  // `problem`, when the text is not one.
+  bool LoadJson(const std::string& utf8, std::string* problem = nullptr);
 
   const std::string& Nick() const { return FNick; }
   void SetNick(const std::string& nick) { FNick = nick; }

@@ -190,11 +190,8 @@ bool TFilerDescCls::DoFiler(const std::string& desc, tFilerOptions filerOption, 
       FuwuServerFiler(parser, filerOption.Contains(foChgWangWang));
     if (filerOption.Contains(foDelWangWang)) DelWangWangFiler(parser);
     if (filerOption.Contains(foChgWangWang) && !FNick.empty()) ChgWangWangFiler(parser, FNick);
-    // After the links went with their content, no anchor is left for the second link step.
-    if (filerOption.Contains(foDelItemLink))
-      DelItemLink(parser, true);
-    else if (filerOption.Contains(foDelItemLinkOnly))
-      DelItemLink(parser, false);
+    if (TItemLinkStep links = ItemLinkStep(filerOption); links != TItemLinkStep::Keep)
+      DelItemLink(parser, links == TItemLinkStep::DelWithContent);
     text = parser.GetHtml();
   }
   if (filerOption.Contains(foRegExList) && !DoRegExList(text, FMyRegExList, text, error))

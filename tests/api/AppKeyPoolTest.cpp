@@ -220,11 +220,11 @@ TEST_F(AppKeyPoolTest, HoldersOnWorkerThreadsCountThroughTheMainThread) {
 
 TEST_F(AppKeyPoolTest, NewKeyGetsDefaultsAndOnlyAnEncipheredSecret) {
   std::string error;
-  ASSERT_TRUE(AddAppKey(*store.Data, " K1 ", "甲", "abc", 7, &error)) << error;
+  ASSERT_TRUE(AddAppKey(*store.Data, " 21000001 ", "甲", "abc", 7, &error)) << error;
   std::vector<TAppKeyRow> rows;
   ASSERT_TRUE(ListAppKeys(*store.Data, rows));
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].appkey, "K1");
+  EXPECT_EQ(rows[0].appkey, "21000001");
   EXPECT_EQ(rows[0].nick, "甲");
   EXPECT_EQ(rows[0].Priority, 7);
   EXPECT_TRUE(rows[0].IsOk);
@@ -245,7 +245,7 @@ TEST_F(AppKeyPoolTest, NewKeyGetsDefaultsAndOnlyAnEncipheredSecret) {
 
 TEST_F(AppKeyPoolTest, ChangingAKeyKeepsItsIdentifierSecretDateAndCounters) {
   TAppKeyRow added = NewAppKeyRow();
-  added.appkey = "K1";
+  added.appkey = "21000001";
   added.nick = "甲";
   added.IsOk = false;
   std::string error;
@@ -268,7 +268,7 @@ TEST_F(AppKeyPoolTest, ChangingAKeyKeepsItsIdentifierSecretDateAndCounters) {
   TAppKeyRow now;
   std::string storedNow;
   ASSERT_TRUE(FindAppKey(*store.Data, added.apiId, now, &storedNow));
-  EXPECT_EQ(now.appkey, "K1");
+  EXPECT_EQ(now.appkey, "21000001");
   EXPECT_EQ(now.nick, "乙");
   EXPECT_EQ(now.Priority, 9);
   EXPECT_TRUE(now.IsOk);
@@ -276,7 +276,7 @@ TEST_F(AppKeyPoolTest, ChangingAKeyKeepsItsIdentifierSecretDateAndCounters) {
   EXPECT_EQ(now.LastDate, AppKeyToday());
   EXPECT_EQ(storedNow, stored);
 
-  ASSERT_EQ(DeleteAppKey(*store.Data, "K1"), 1);
+  ASSERT_TRUE(DeleteAppKey(*store.Data, added.apiId));
   error.clear();
   EXPECT_FALSE(FindAppKey(*store.Data, added.apiId, now, nullptr, &error));
   EXPECT_FALSE(error.empty());
@@ -296,17 +296,56 @@ class KeyInputTest : public AppKeyPoolTest, public ::testing::WithParamInterface
 TEST_P(KeyInputTest, RefusesMissingInputAndStoresNothing) {
   std::string error;
   EXPECT_FALSE(AddAppKey(*store.Data, GetParam().appkey, "", GetParam().secret, 0, &error));
-  EXPECT_EQ(error, GetParam().warning);
+  EXPECT_NE(error.find(GetParam().warning), std::string::npos) << error;
   std::vector<TAppKeyRow> rows;
   ASSERT_TRUE(ListAppKeys(*store.Data, rows));
   EXPECT_TRUE(rows.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeyInputTest,
-                         ::testing::Values(InputCase{"", "abc", "请输入接口ID！"},
-                                           InputCase{" \t", "abc", "请输入接口ID！"},
-                                           InputCase{"K", "", "请输入淘宝密钥！"},
-                                           InputCase{"K", "   ", "请输入淘宝密钥！"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyInputTest,
+    ::testing::Values(InputCase{"", "abc", "请输入接口ID！"},
+                      InputCase{" \t", "abc", "请输入接口ID！"},
+                      InputCase{"12345678", "", "请输入淘宝密钥！"},
+                      InputCase{"12345678", "   ", "请输入淘宝密钥！"},
+                      InputCase{"K1", "abc", "接口ID(AppKey)只由数字组成，“K1”不是"},
+                      InputCase{"1234 5678", "abc", "“1234 5678”不是"},
+                      InputCase{"１２３", "abc", "“１２３”不是"}));
+
+TEST_F(AppKeyPoolTest, AKeyIsAddedOnceAndTheRefusalNamesTheRowThatHasIt) {
+  AddKey("11111111", {kToday});
+  AddKey("22222222", {kToday});
+  std::string error;
+  EXPECT_FALSE(AddAppKey(*store.Data, " 22222222 ", "x", "other", 0, &error));
+  EXPECT_EQ(error, "接口ID 22222222 已在第 2 行（旺旺帐号：nick-22222222），不能重复添加！");
+  std::vector<TAppKeyRow> rows;
+  ASSERT_TRUE(ListAppKeys(*store.Data, rows));
+  EXPECT_EQ(rows.size(), 2u);
+}
+
+TEST_F(AppKeyPoolTest, DeleteTakesExactlyTheChosenRowOfAKeyStoredTwice) {
+  // A store from before keys were unique may hold one key twice; both rows show and each goes
+  // on its own.
+  int first = AddKey("33333333", {kToday, true, 0, 0, 1});
+  int other = AddKey("44444444", {kToday});
+  int second = AddKey("33333333", {kToday, true, 0, 0, 2});
+  std::vector<TAppKeyRow> rows;
+  ASSERT_TRUE(ListAppKeys(*store.Data, rows));
+  ASSERT_EQ(rows.size(), 3u);
+
+  ASSERT_TRUE(DeleteAppKey(*store.Data, second));
+  ASSERT_TRUE(ListAppKeys(*store.Data, rows));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].apiId, first);
+  EXPECT_EQ(rows[1].apiId, other);
+
+  std::string error;
+  EXPECT_FALSE(DeleteAppKey(*store.Data, second, &error));
+  EXPECT_FALSE(error.empty());
+  // The remaining row can still be changed.
+  rows[0].nick = "kept";
+  EXPECT_TRUE(ChangeAppKey(*store.Data, rows[0], &error)) << error;
+}
 
 TEST_F(AppKeyPoolTest, ResetKeepsDatesAndPrioritiesAndDeleteRemovesTheKey) {
   int a = AddKey("A", {kYesterday, false, 9, 6, 3});
@@ -318,9 +357,7 @@ TEST_F(AppKeyPoolTest, ResetKeepsDatesAndPrioritiesAndDeleteRemovesTheKey) {
   EXPECT_EQ(ra.LastDate, kYesterday);
   EXPECT_EQ(ra.Priority, 3);
 
-  AddKey("A", {kToday, true, 0, 0, 1});  // the same key added twice goes as a whole
-  EXPECT_EQ(DeleteAppKey(*store.Data, "A"), 2);
-  EXPECT_EQ(DeleteAppKey(*store.Data, "A"), 0);
+  ASSERT_TRUE(DeleteAppKey(*store.Data, a));
   std::vector<TAppKeyRow> rows;
   ASSERT_TRUE(ListAppKeys(*store.Data, rows));
   ASSERT_EQ(rows.size(), 1u);

@@ -2,6 +2,8 @@
 #include <rapidjson/document.h>
 
 #include "api/AppKeyStore.h"
+#include "core/Query.h"
+#include "core/dmData.h"
 #include "support/CliRunner.h"
 #include "support/MarketSim.h"
 
@@ -21,35 +23,74 @@ rapidjson::Document ParseJson(const std::string& text) {
 TEST(CliKeys, AddListDeleteAndReset) {
   test::TCliRunner cli;
   const std::string secret = "TopSecret-9731";
-  ASSERT_EQ(cli.Run("keys add --appkey K1 --nick 甲 --priority 3", secret + "\n"), 0) << cli.Out;
+  ASSERT_EQ(cli.Run("keys add --appkey 11111111 --nick 甲 --priority 3", secret + "\n"), 0) << cli.Out;
   EXPECT_FALSE(cli.Has(secret));
-  ASSERT_EQ(cli.Run("keys add --appkey K2", "s2\n"), 0) << cli.Out;
+  ASSERT_EQ(cli.Run("keys add --appkey 22222222", "s2\n"), 0) << cli.Out;
 
   ASSERT_EQ(cli.Run("keys list"), 0) << cli.Out;
   EXPECT_TRUE(
       cli.Has("接口ID(AppKey)\t旺旺帐号\t优先级\t可用状态\t最后使用日期\t使用次数\t出错总次数"));
-  EXPECT_TRUE(cli.Has("K1\t甲\t3\t1\t" + AppKeyToday() + "\t0\t0\n")) << cli.Out;
+  EXPECT_TRUE(cli.Has("11111111\t甲\t3\t1\t" + AppKeyToday() + "\t0\t0\n")) << cli.Out;
   EXPECT_FALSE(cli.Has(secret));
 
   ASSERT_EQ(cli.RunApart("keys list --json"), 0);
   rapidjson::Document keys = ParseJson(cli.Out);
   ASSERT_TRUE(keys.IsArray());
   ASSERT_EQ(keys.Size(), 2u);
-  EXPECT_STREQ(keys[1]["appkey"].GetString(), "K2");
+  EXPECT_STREQ(keys[1]["appkey"].GetString(), "22222222");
   EXPECT_EQ(keys[1]["Priority"].GetInt(), 0);
   EXPECT_TRUE(keys[1]["IsOk"].GetBool());
   EXPECT_FALSE(keys[0].HasMember("appsecret"));
   EXPECT_EQ(test::ReadFile(cli.Data() / "Data.db").find(secret), std::string::npos);
 
   // Without --yes and without a terminal the question is answered No.
-  EXPECT_EQ(cli.Run("keys delete K2"), 1);
+  EXPECT_EQ(cli.Run("keys delete 22222222"), 1);
   EXPECT_TRUE(cli.Has("是否确定删除？"));
-  EXPECT_EQ(cli.Run("--yes keys delete NOPE"), 1);
-  ASSERT_EQ(cli.Run("--yes keys delete K2"), 0) << cli.Out;
+  EXPECT_EQ(cli.Run("--yes keys delete 99999999"), 1);
+  ASSERT_EQ(cli.Run("--yes keys delete 22222222"), 0) << cli.Out;
   ASSERT_EQ(cli.RunApart("keys list --json"), 0);
   EXPECT_EQ(ParseJson(cli.Out).Size(), 1u);
 
   ASSERT_EQ(cli.Run("keys reset"), 0) << cli.Out;
+}
+
+TEST(CliKeys, AKeyIsAddedOnceAndDeletedRowByRow) {
+  test::TCliRunner cli;
+  ASSERT_EQ(cli.Run("keys add --appkey 11111111 --nick 甲", "s1\n"), 0) << cli.Out;
+  EXPECT_EQ(cli.Run("keys add --appkey ' 11111111 '", "s2\n"), 1);
+  EXPECT_TRUE(cli.Has("接口ID 11111111 已在第 1 行（旺旺帐号：甲），不能重复添加！")) << cli.Out;
+  ASSERT_EQ(cli.RunApart("keys list --json"), 0);
+  ASSERT_EQ(ParseJson(cli.Out).Size(), 1u);
+}
+
+TEST(CliKeys, AKeyStoredTwiceIsDeletedByItsRowNumber) {
+  // A store from before keys were unique: one key in two rows, with different secrets.
+  test::TCliRunner cli;
+  ASSERT_EQ(cli.Run("keys add --appkey 11111111", "s1\n"), 0) << cli.Out;
+  ASSERT_EQ(cli.Run("keys add --appkey 22222222", "s2\n"), 0) << cli.Out;
+  {
+    TdmData data(cli.Data());
+    ASSERT_TRUE(data.DataModuleCreate());
+    TQuery q(data.conData);
+    q.SetSql("update tAppKeyInfo set appkey='11111111' where appkey='22222222'");
+    ASSERT_EQ(q.ExecSql(), 1);
+  }
+  ASSERT_EQ(cli.RunApart("keys list --json"), 0);
+  rapidjson::Document keys = ParseJson(cli.Out);
+  ASSERT_EQ(keys.Size(), 2u);
+  ASSERT_STREQ(keys[1]["appkey"].GetString(), "11111111");
+  const int second = keys[1]["apiId"].GetInt();
+
+  EXPECT_EQ(cli.Run("--yes keys delete 11111111"), 1);
+  EXPECT_TRUE(cli.Has("--id")) << cli.Out;
+  EXPECT_TRUE(cli.Has(std::to_string(second))) << cli.Out;
+  ASSERT_EQ(cli.Run("--yes keys delete --id " + std::to_string(second)), 0) << cli.Out;
+  ASSERT_EQ(cli.RunApart("keys list --json"), 0);
+  keys = ParseJson(cli.Out);
+  ASSERT_EQ(keys.Size(), 1u);
+  EXPECT_NE(keys[0]["apiId"].GetInt(), second);
+  EXPECT_EQ(cli.Run("--yes keys delete --id " + std::to_string(second)), 1);
+  ASSERT_EQ(cli.Run("--yes keys delete 11111111"), 0) << cli.Out;
 }
 
 struct BadKeyCase {
@@ -72,9 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliBadKeyTest,
     ::testing::Values(BadKeyCase{"keys add", "abc\n", "请输入接口ID！"},
                       BadKeyCase{"keys add --appkey '  '", "abc\n", "请输入接口ID！"},
-                      BadKeyCase{"keys add --appkey K", "", "请输入淘宝密钥！"},
-                      BadKeyCase{"keys add --appkey K", "   \n", "请输入淘宝密钥！"},
-                      BadKeyCase{"keys add --appkey K --priority 101", "abc\n", "101"}));
+                      BadKeyCase{"keys add --appkey 123", "", "请输入淘宝密钥！"},
+                      BadKeyCase{"keys add --appkey 123", "   \n", "请输入淘宝密钥！"},
+                      BadKeyCase{"keys add --appkey 123 --priority 101", "abc\n", "101"},
+                      BadKeyCase{"keys add --appkey K1", "abc\n", "“K1”不是"}));
 
 TEST(CliKeys, UnknownCodePageStopsEveryCommandBeforeAnySecretIsStored) {
   test::TCliRunner cli;
@@ -82,7 +124,7 @@ TEST(CliKeys, UnknownCodePageStopsEveryCommandBeforeAnySecretIsStored) {
   std::string conf = test::ReadFile(cli.Home() / "vistrel.conf");
   conf.replace(conf.find("CodePage=GBK"), 12, "CodePage=NOPE");
   test::WriteFile(cli.Home() / "vistrel.conf", conf);
-  EXPECT_EQ(cli.Run("keys add --appkey K1", "TopSecret-9731\n"), 1);
+  EXPECT_EQ(cli.Run("keys add --appkey 11111111", "TopSecret-9731\n"), 1);
   EXPECT_TRUE(cli.Has("CodePage=NOPE")) << cli.Out;
   EXPECT_EQ(cli.Run("keys list"), 1);
 
@@ -94,7 +136,7 @@ TEST(CliKeys, UnknownCodePageStopsEveryCommandBeforeAnySecretIsStored) {
 
 TEST(CliKeys, ASecretTheCodePageCannotHoldIsRefused) {
   test::TCliRunner cli;
-  EXPECT_EQ(cli.Run("keys add --appkey K1", "key\xF0\x9F\x98\x80\n"), 1);
+  EXPECT_EQ(cli.Run("keys add --appkey 11111111", "key\xF0\x9F\x98\x80\n"), 1);
   EXPECT_TRUE(cli.Has("GBK")) << cli.Out;
   ASSERT_EQ(cli.RunApart("keys list --json"), 0);
   EXPECT_EQ(ParseJson(cli.Out).Size(), 0u);

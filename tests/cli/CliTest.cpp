@@ -43,6 +43,28 @@ TEST(Cli, BrokenDatabaseIsReportedAndKept) {
   EXPECT_EQ(test::ReadFile(cli.Data() / "Data.db"), garbage);
 }
 
+class CliBrokenConfTest : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+// Stored secrets can only be read with the DesKey they were written with, so a damaged file
+// stops every command and stays as it is.
+TEST_P(CliBrokenConfTest, StopsNamingTheFileAndTheLineAndKeepsIt) {
+  test::TCliRunner cli;
+  const auto& [conf, line] = GetParam();
+  test::WriteFile(cli.Home() / "vistrel.conf", conf);
+  EXPECT_EQ(cli.Run("settings list"), 1);
+  EXPECT_TRUE(cli.Has((cli.Home() / "vistrel.conf").string())) << cli.Out;
+  EXPECT_TRUE(cli.Has(line)) << cli.Out;
+  EXPECT_EQ(test::ReadFile(cli.Home() / "vistrel.conf"), conf);
+  EXPECT_FALSE(std::filesystem::exists(cli.Data() / "Data.db"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBrokenConfTest,
+    ::testing::Values(std::pair{std::string("ApiUrl=http://h/r\nDesKey=0123456789ABCD\n"),
+                                std::string("第 2 行的 DesKey")},
+                      std::pair{std::string("DesKey=0123456789ABCDEF\n\x7f\x02 garbage\n"),
+                                std::string("第 2 行")}));
+
 TEST(Cli, VersionOptionSaysWhatTheVersionCommandSays) {
   test::TCliRunner cli;
   ASSERT_EQ(cli.Run("version"), 0);

@@ -130,6 +130,57 @@ TEST(InstallConfig, UnknownCodePageStopsTheStartNamingTheValue) {
   EXPECT_EQ(AnsiCodePage(), "GBK") << "the code page in force is kept";
 }
 
+struct BrokenConfCase {
+  const char* name;
+  std::string text;
+  const char* line;    // the line the message names
+  const char* reason;  // a part of the message that says what is wrong
+  friend std::ostream& operator<<(std::ostream& o, const BrokenConfCase& c) { return o << c.name; }
+};
+
+class BrokenConfTest : public ::testing::TestWithParam<BrokenConfCase> {};
+
+// A file that is there but cannot be read as it stands is never replaced: a new DesKey would make
+// every stored secret unreadable, and defaults would drop the owner's addresses.
+TEST_P(BrokenConfTest, StopsNamingTheFileAndTheLineAndKeepsTheFile) {
+  test::TTempDir home;
+  test::WriteFile(home / "vistrel.conf", GetParam().text);
+  TInstallConfig config;
+  std::string error;
+  EXPECT_FALSE(config.Load(home.Path(), &error));
+  EXPECT_NE(error.find((home / "vistrel.conf").string()), std::string::npos) << error;
+  EXPECT_NE(error.find(GetParam().line), std::string::npos) << error;
+  EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+  EXPECT_EQ(test::ReadFile(home / "vistrel.conf"), GetParam().text);
+  EXPECT_EQ(AnsiCodePage(), "GBK");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenConfTest,
+    ::testing::Values(
+        BrokenConfCase{"ShortDesKey", "ApiUrl=http://h/r\nDesKey=0123456789ABCDE\n", "第 2 行",
+                       "DesKey"},
+        BrokenConfCase{"DesKeyNotHex", "# mine\n\nDesKey=0123456789ABCDEG\n", "第 3 行",
+                       "16 位十六进制数字"},
+        BrokenConfCase{"EmptyDesKey", "DesKey=\nApiUrl=http://h/r\n", "第 1 行", "DesKey"},
+        BrokenConfCase{"Garbage", "ApiUrl=http://h/r\n\x01\x9c\xffgarbage\nDesKey=0123456789ABCDEF\n",
+                       "第 2 行", "键=值"},
+        BrokenConfCase{"NoKeyName", "=value\nDesKey=0123456789ABCDEF\n", "第 1 行", "键=值"},
+        BrokenConfCase{"UnknownCodePage", "DesKey=0123456789ABCDEF\nCodePage=NOPE\n", "第 2 行",
+                       "CodePage=NOPE"}));
+
+TEST(InstallConfig, MissingDesKeyIsAddedAndTheOwnersLinesStay) {
+  test::TTempDir home;
+  const std::string text = "# mine\nApiUrl=http://127.0.0.1:9/router/rest\nx-note=kept\n";
+  test::WriteFile(home / "vistrel.conf", text);
+  TInstallConfig config;
+  ASSERT_TRUE(config.Load(home.Path()));
+  const std::string now = test::ReadFile(home / "vistrel.conf");
+  EXPECT_EQ(now.substr(0, text.size()), text);
+  EXPECT_EQ(now.substr(text.size()), "DesKey=" + config.DesKey() + "\n");
+  EXPECT_EQ(config.ApiUrl(), "http://127.0.0.1:9/router/rest");
+}
+
 TEST(Cipher, TextTheCodePageCannotHoldIsNeverEnciphered) {
   EXPECT_EQ(EncryptStrHex("key\xF0\x9F\x98\x80", kKey), "") << "GBK has no emoji";
   SetAnsiCodePage("NOPE");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixture.h"
+#include "core/TextCodec.h"
 #include "support/CliRunner.h"
 
 using namespace vistrel;
@@ -93,4 +94,17 @@ TEST_F(CliExportTest, TargetFolderAndZipArePassedOn) {
             2);
   EXPECT_NE(Runner.Out.find("带盘符的 Windows 完整路径"), std::string::npos) << Runner.Out;
   EXPECT_FALSE(fs::exists(Store.Out / "rel.csv"));
+}
+
+TEST_F(CliExportTest, ABrokenRuleFileStopsTheExportAndStays) {
+  Store.AddItem("11");
+  const fs::path rules = Store.Db.Dir / "Filer.dat";
+  const std::string broken = Utf8ToAnsi(R"({"Nick":"我的店","MyRegExList":[{"RegExStr":"a")");
+  test::WriteFile(rules, broken);
+  EXPECT_EQ(Cli("export --format tb5 --out " + OutFile("a.csv") + " --all"), 1);
+  EXPECT_NE(Runner.Out.find(rules.string()), std::string::npos) << Runner.Out;
+  EXPECT_NE(Runner.Out.find("被截断"), std::string::npos) << Runner.Out;
+  EXPECT_FALSE(fs::exists(Store.Out / "a.csv"));
+  EXPECT_FALSE(fs::exists(Store.Out / "a"));
+  EXPECT_EQ(test::ReadFile(rules), broken);
 }

@@ -54,14 +54,73 @@ TEST(FilerFile, NoFileGivesDefaultsAndSavingWritesEveryMember) {
   EXPECT_EQ(test::ReadFile(dir / "Filer.dat"), kDefaultFile);
 }
 
-class UnusableFileTest : public testing::TestWithParam<std::string> {};
+struct BrokenFileCase {
+  std::string content;
+  std::string reason;  // a part of the message that says what is wrong
+};
 
-TEST_P(UnusableFileTest, CountsAsNoFile) { ExpectOnlyDefaults(ReadText(GetParam())); }
+class BrokenFileTest : public testing::TestWithParam<BrokenFileCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnusableFileTest,
-                         testing::Values("", "[]", "{\"Nick\":\"abc\"", "\"Nick\"", "null",
-                                         "{\"Nick\":\"a\\qb\"}", "{\"Nick\":\"x\"} trailing",
-                                         "{\"Nick\":\"x\",}"));
+// A file that is there but cannot be read gives the default rules too, but says so, with the
+// file and the reason: the caller must not let them pass for the owner's rules.
+TEST_P(BrokenFileTest, GivesTheDefaultsAndSaysWhy) {
+  test::TTempDir dir;
+  const std::string file = (dir / "Filer.dat").string();
+  test::WriteFile(file, Utf8ToAnsi(GetParam().content));
+  TFilerDescCls rules;
+  std::string error;
+  EXPECT_FALSE(rules.ReadData(file, &error));
+  ExpectOnlyDefaults(rules);
+  EXPECT_NE(error.find(file), std::string::npos) << error;
+  EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+  EXPECT_EQ(test::ReadFile(file), Utf8ToAnsi(GetParam().content));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenFileTest,
+    testing::Values(BrokenFileCase{"", "文件是空的"},
+                    BrokenFileCase{"[]", "不是一个 JSON 对象"},
+                    BrokenFileCase{"\"Nick\"", "不是一个 JSON 对象"},
+                    BrokenFileCase{"null", "不是一个 JSON 对象"},
+                    BrokenFileCase{"{\"Nick\":\"abc\"", "被截断"},
+                    BrokenFileCase{std::string(kDefaultFile).substr(0, 200), "被截断"},
+                    BrokenFileCase{"{\"Nick\":\"a\\qb\"}", "不是有效的 JSON"},
+                    BrokenFileCase{"{\"Nick\":\"x\"} trailing", "不是有效的 JSON"},
+                    BrokenFileCase{"{\"Nick\":\"x\",}", "不是有效的 JSON"}));
+
+TEST(FilerFile, ABrokenFileIsCopiedAsideBeforeItIsOverwritten) {
+  test::TTempDir dir;
+  const std::string file = (dir / "Filer.dat").string();
+  const std::string broken = std::string(kDefaultFile).substr(0, 120);
+  test::WriteFile(file, broken);
+  auto asides = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      if (e.path().filename().string().rfind("Filer.dat.broken-", 0) == 0)
+        names.push_back(e.path().string());
+    return names;
+  };
+
+  TFilerDescCls rules;
+  EXPECT_FALSE(rules.ReadData(file));
+  rules.SetNick("新");
+  std::string error, aside;
+  ASSERT_TRUE(rules.SaveData(file, &error, &aside)) << error;
+  ASSERT_EQ(asides(), std::vector<std::string>{aside});
+  EXPECT_EQ(test::ReadFile(aside), broken);
+  TFilerDescCls back;
+  EXPECT_TRUE(back.ReadData(file));
+  EXPECT_EQ(back.Nick(), "新");
+
+  // A readable file is replaced without a copy; a second broken one gets a copy of its own.
+  aside.clear();
+  ASSERT_TRUE(rules.SaveData(file, &error, &aside)) << error;
+  EXPECT_EQ(aside, "");
+  test::WriteFile(file, "{");
+  ASSERT_TRUE(rules.SaveData(file, &error, &aside)) << error;
+  EXPECT_EQ(asides().size(), 2u);
+  EXPECT_EQ(test::ReadFile(aside), "{");
+}
 
 TEST(FilerFile, SaveAndReadGiveEqualValuesInOrder) {
   test::TTempDir dir;

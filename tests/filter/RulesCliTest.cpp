@@ -109,3 +109,32 @@ TEST(FilterCli, BrokenRuleOrMissingFileFails) {
   EXPECT_EQ(cli.Run("filter " + (cli.work / "none.html").string()), 1);
   EXPECT_NE(cli.err.find("cannot read"), std::string::npos) << cli.err;
 }
+
+// A Filer.dat that cannot be read is the owner's rules cut short, not a file to ignore: reading
+// commands stop on it, and a change keeps a copy of it aside before writing.
+TEST(RulesCli, BrokenFileStopsTheReadersAndIsCopiedAsideByAChange) {
+  TCli cli;
+  const std::filesystem::path file = cli.home / "Filer.dat";
+  const std::string broken = R"({"Nick":"我的店","MyRegExList":[{"RegExStr":"a","Rep)";
+  test::WriteFile(file, Utf8ToAnsi(broken));
+  test::WriteFile(cli.work / "desc.html", "<P>正文</P>");
+  for (const std::string& reader :
+       {std::string("rules show"), std::string("rules show --json"),
+        "filter " + (cli.work / "desc.html").string()}) {
+    EXPECT_EQ(cli.Run(reader), 1) << reader;
+    EXPECT_NE(cli.err.find(file.string()), std::string::npos) << reader << ": " << cli.err;
+    EXPECT_NE(cli.err.find("被截断"), std::string::npos) << reader << ": " << cli.err;
+    EXPECT_EQ(cli.out, "") << reader;
+  }
+  EXPECT_EQ(test::ReadFile(file), Utf8ToAnsi(broken));
+
+  ASSERT_EQ(cli.Run("rules set Nick 新店"), 0) << cli.err;
+  std::vector<std::filesystem::path> asides;
+  for (const auto& e : std::filesystem::directory_iterator(cli.home))
+    if (e.path().filename().string().rfind("Filer.dat.broken-", 0) == 0) asides.push_back(e.path());
+  ASSERT_EQ(asides.size(), 1u);
+  EXPECT_EQ(test::ReadFile(asides[0]), Utf8ToAnsi(broken));
+  EXPECT_NE(cli.err.find(asides[0].string()), std::string::npos) << cli.err;
+  EXPECT_EQ(cli.Rules().Nick(), "新店");
+  ASSERT_EQ(cli.Run("rules show"), 0) << cli.err;
+}

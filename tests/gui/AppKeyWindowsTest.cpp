@@ -120,7 +120,7 @@ class AppKeyWindowsTest : public QObject {
   void secretIsStoredEncipheredAndKeptOnChange() {
     WithModal<TfrmAddAppKey>([&] { List->btnA->click(); },
                              [](TfrmAddAppKey* d) {
-                               Fill(d, "app1", "a", "abc");
+                               Fill(d, "12345678", "a", "abc");
                                d->btnO->click();
                              });
     std::string stored = Keys().at(0).appsecret;
@@ -154,10 +154,14 @@ class AppKeyWindowsTest : public QObject {
                             << "abc"
                             << "请输入接口ID！"
                             << "dbedtappkey";
-    QTest::newRow("blank secret") << "k"
+    QTest::newRow("blank secret") << "12345678"
                                   << "   "
                                   << "请输入淘宝密钥！"
                                   << "dbedtappsecret";
+    QTest::newRow("not digits") << "app1"
+                                << "abc"
+                                << "淘宝开放平台发放的接口ID(AppKey)只由数字组成，“app1”不是，请检查！"
+                                << "dbedtappkey";
   }
   void emptyFieldsAreRefusedAndNothingIsStored() {
     QFETCH(QString, appkey);
@@ -221,18 +225,55 @@ class AppKeyWindowsTest : public QObject {
     QCOMPARE(List->dsData->rowCount(), 1);
   }
 
-  void deleteTakesTheWholeKeyAsTheCommandLineDoes() {
-    InsertKey("k1", "2024-01-02", 0, 0, true, 1);
-    InsertKey("k2", "2024-01-02", 0, 0, true, 1);
-    InsertKey("k1", "2024-01-03", 0, 0, true, 2);
+  void aKeyAlreadyInTheListIsRefusedNamingItsRow() {
+    InsertKey("11111111", "2024-01-02", 0, 0, true, 1);
+    InsertKey("22222222", "2024-01-02", 0, 0, true, 1);
     List->Refresh();
+    bool stayedOpen = false;
+    QString focused;
+    WithModal<TfrmAddAppKey>([&] { List->btnA->click(); },
+                             [&](TfrmAddAppKey* d) {
+                               Fill(d, " 22222222", "甲", "another secret");
+                               d->btnO->click();
+                               stayedOpen = d->isVisible();
+                               focused =
+                                   d->focusWidget() ? d->focusWidget()->objectName() : QString();
+                               d->btnC->click();
+                             });
+    QVERIFY(stayedOpen);
+    QCOMPARE(focused, QStringLiteral("dbedtappkey"));
+    QCOMPARE(BoxTexts(F->Dialogs),
+             std::vector<std::string>{"接口ID 22222222 已在第 2 行（旺旺帐号：n），不能重复添加！"});
+    QCOMPARE(F->Dialogs.Boxes.at(0).caption, "系统提示");
+    QCOMPARE(Keys().size(), size_t(2));
+  }
+
+  // A store from before keys were unique may hold one key twice, with different secrets.
+  void deleteTakesOnlyTheChosenRowOfAKeyStoredTwice() {
+    InsertKey("11111111", "2024-01-02", 0, 0, true, 1);
+    InsertKey("22222222", "2024-01-02", 0, 0, true, 1);
+    InsertKey("11111111", "2024-01-03", 0, 0, true, 2);
+    List->Refresh();
+    QCOMPARE(List->dsData->rowCount(), 3);
+    // Either row keeps its own key when it is changed.
+    List->grdAppKeyInfo->SelectSourceRow(0);
+    WithModal<TfrmAddAppKey>([&] { List->btnE->click(); },
+                             [](TfrmAddAppKey* d) {
+                               d->dbedtnick->setText("changed");
+                               d->btnO->click();
+                             });
+    QVERIFY(F->Dialogs.Boxes.empty());
+    QCOMPARE(Keys().at(0).nick, "changed");
+
     List->grdAppKeyInfo->SelectSourceRow(2);
     F->Dialogs.Answer = true;
     List->btnD->click();
     auto keys = Keys();
-    QCOMPARE(keys.size(), size_t(1));
-    QCOMPARE(keys[0].appkey, "k2");
-    QCOMPARE(List->dsData->rowCount(), 1);
+    QCOMPARE(keys.size(), size_t(2));
+    QCOMPARE(keys[0].appkey, "11111111");
+    QCOMPARE(keys[0].LastDate, "2024-01-02");
+    QCOMPARE(keys[1].appkey, "22222222");
+    QCOMPARE(List->dsData->rowCount(), 2);
   }
 
   void resetMakesEveryKeyUsableAndKeepsTheDates() {

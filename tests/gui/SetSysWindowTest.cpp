@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
+#include "core/TextCodec.h"
 #include "filter/FilerDescCls.h"
 #include "gui/rules/frmAddRegExList.h"
 #include "gui/rules/frmAddRegExTitleKey.h"
@@ -39,7 +40,7 @@ class SetSysWindowTest : public QObject {
     const std::vector<std::pair<QAbstractButton*, bool>> expected = {
         {w.chkLoadItemImg, true},    {w.chkLoadPropImg, true},     {w.chkLoadDecsImag, true},
         {w.chkMapFiler, true},       {w.chkFuwuServerFiler, true}, {w.chkDelNoFindImg, true},
-        {w.chkDelItemLink, true},    {w.rbDelItemLinkOnly, true},  {w.chkOnlyExpTbPic, true},
+        {w.chkDelItemLink, true},    {w.rbDelItemLink, true},      {w.chkOnlyExpTbPic, true},
         {w.chkAutoZipPic, true},     {w.chkDelWangWang, true},     {w.chkChgWangWang, false},
         {w.chkAdjustPrice, false},   {w.chkChgCount, false},       {w.chkBeginTitleAdd, false},
         {w.chkEndTitleAdd, false},   {w.chkBeginAddDesc, false},   {w.chkEndAddDesc, false},
@@ -59,27 +60,83 @@ class SetSysWindowTest : public QObject {
              (QStringList{"导出文件设置", "自动替换设置A", "自动替换设置B", "自动替换设置C"}));
   }
 
-  void bothLinkFlagsReadAsKeepingAndSaveAsOne() {
+  // The default rules hold both link flags, and the filter then takes links with their content:
+  // the window shows that choice, so saving it unchanged filters descriptions as before.
+  void bothLinkFlagsReadAsTheFilterDoesAndSaveAsIt() {
+    const std::string desc =
+        "<p>看<a href=\"http://item.taobao.com/item.htm?id=1\"><img "
+        "src=\"http://img01.taobaocdn.com/linked.jpg\">别的宝贝</a>这里</p>";
+    std::string before, after;
+    QVERIFY(Saved().DoFiler(desc, before));  // no Filer.dat: the default rules
+    QVERIFY(before.find("linked.jpg") == std::string::npos);
+
+    TfrmSetSys w;
+    QVERIFY(w.chkDelItemLink->isChecked());
+    QVERIFY(w.rbDelItemLink->isChecked());
+    w.btnS->click();
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置成功！"});
+    QVERIFY(Saved().DoFiler(desc, after));
+    QCOMPARE(after, before);
+    tFilerOptions saved = Saved().FilerOption();
+    QVERIFY(saved.Contains(foDelItemLink));
+    QVERIFY(!saved.Contains(foDelItemLinkOnly));
+  }
+
+  void otherValuesSurviveTheWindowUnchanged() {
     TFilerDescCls f;
-    f.InitData();  // holds foDelItemLink and foDelItemLinkOnly
+    f.InitData();
     f.MyRegExList().push_back({"a", "b"});
     f.AdjustPriceCount = TCurrency::FromDouble(2.5);
     f.AdjustPriceType = 1;
     WriteRules(f);
     TfrmSetSys w;
-    QVERIFY(w.chkDelItemLink->isChecked());
-    QVERIFY(w.rbDelItemLinkOnly->isChecked());
     QVERIFY(w.rbAdjustPriceRate->isChecked());
     QCOMPARE(w.edtAdjustPriceCount->value(), 2.5);
     QCOMPARE(w.lvRegExList->topLevelItem(0)->text(0), QStringLiteral("a"));
     w.btnS->click();
-    tFilerOptions saved = Saved().FilerOption();
-    QVERIFY(saved.Contains(foDelItemLinkOnly));
-    QVERIFY(!saved.Contains(foDelItemLink));
-    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置成功！"});
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(Saved().AdjustPriceCount.ToString(), "2.5");
     QCOMPARE(Saved().AdjustPriceType, 1);
+  }
+
+  // A file cut short holds the owner's rules; the window says so and shows the defaults, and
+  // its save keeps the file aside before writing.
+  void aBrokenFileIsNamedAndCopiedAsideBeforeTheSave() {
+    const std::string broken =
+        Utf8ToAnsi(R"({"Nick":"我的店","MyRegExList":[{"RegExStr":"a","RepStr")");
+    WriteFile(FilerFile(), broken);
+    TfrmSetSys w;
+    w.show();
+    QVERIFY(w.lblBroken->isVisible());
+    QVERIFY2(w.lblBroken->text().contains(QString::fromStdString(FilerFile())),
+             qPrintable(w.lblBroken->text()));
+    QVERIFY2(w.lblBroken->text().contains(QStringLiteral("被截断")),
+             qPrintable(w.lblBroken->text()));
+    QCOMPARE(w.edtNick->text(), QString());
+    QVERIFY(w.chkMapFiler->isChecked());
+    QCOMPARE(ReadFile(FilerFile()), broken);
+
+    w.edtNick->setText("新店");
+    w.chkChgWangWang->setChecked(true);
+    w.btnS->click();
+    std::vector<std::filesystem::path> asides;
+    const auto folder = std::filesystem::path(FilerFile()).parent_path();
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      if (e.path().filename().string().rfind("Filer.dat.broken-", 0) == 0)
+        asides.push_back(e.path());
+    QCOMPARE(asides.size(), size_t(1));
+    QCOMPARE(ReadFile(asides[0]), broken);
+    QCOMPARE(Saved().Nick(), "新店");
+    const auto texts = BoxTexts(F->Dialogs);
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(texts[0].rfind("保存设置成功！", 0) == 0, texts[0].c_str());
+    QVERIFY2(texts[0].find(asides[0].string()) != std::string::npos, texts[0].c_str());
+  }
+
+  void aReadableFileShowsNoWarning() {
+    TfrmSetSys w;
+    w.show();
+    QVERIFY(!w.lblBroken->isVisible());
   }
 
   void linkChoiceDecidesTheFlag_data() {
@@ -299,7 +356,9 @@ class SetSysWindowTest : public QObject {
     TfrmSetSys w;
     w.show();
     w.btnS->click();
-    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"保存设置失败！"});
+    const auto texts = BoxTexts(F->Dialogs);
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(texts[0].rfind("保存设置失败！\n", 0) == 0, texts[0].c_str());
     QVERIFY(w.isVisible());
   }
 };

@@ -276,10 +276,22 @@ class StartupTest : public QObject {
   }
 
   // The whole start of the program, so it runs last: it installs its own look and services.
-  void anUnknownCodePageStopsTheStartWithItsMessage() {
+  // A settings file that cannot be read as it stands stops the start and is left as it is.
+  void anUnreadableSettingsFileStopsTheStartWithItsMessage_data() {
+    QTest::addColumn<QByteArray>("conf");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("unknown code page") << QByteArray("CodePage=NOPE\nDesKey=0123456789ABCDEF\n")
+                                       << QStringLiteral("CodePage=NOPE");
+    QTest::newRow("damaged DesKey") << QByteArray("ApiUrl=http://h/r\nDesKey=0123456789ABCDE\n")
+                                    << QStringLiteral("第 2 行的 DesKey");
+    QTest::newRow("garbage") << QByteArray("\x13\x88garbage\x01\nDesKey=0123456789ABCDEF\n")
+                             << QStringLiteral("第 1 行");
+  }
+  void anUnreadableSettingsFileStopsTheStartWithItsMessage() {
+    QFETCH(QByteArray, conf);
+    QFETCH(QString, named);
     TTempDir home;
-    const std::string conf = "CodePage=NOPE\nDesKey=0123456789ABCDEF\n";
-    WriteFile(home / "vistrel.conf", conf);
+    WriteFile(home / "vistrel.conf", conf.toStdString());
     qputenv("VISTREL_HOME", QByteArray::fromStdString(home.Path().string()));
     QString text;
     int status = EXIT_SUCCESS;
@@ -294,8 +306,10 @@ class StartupTest : public QObject {
     qunsetenv("VISTREL_HOME");
     QCOMPARE(status, EXIT_FAILURE);
     QVERIFY2(text.startsWith(QStringLiteral("读取安装设置失败：")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("CodePage=NOPE")), qPrintable(text));
-    QCOMPARE(ReadFile(home / "vistrel.conf"), conf);
+    QVERIFY2(text.contains(QString::fromStdString((home / "vistrel.conf").string())),
+             qPrintable(text));
+    QVERIFY2(text.contains(named), qPrintable(text));
+    QCOMPARE(ReadFile(home / "vistrel.conf"), conf.toStdString());
     QVERIFY(!std::filesystem::exists(home / "Data.db"));
   }
 };

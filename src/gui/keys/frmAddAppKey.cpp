@@ -70,8 +70,12 @@ void TfrmAddAppKey::btnOClick() {
   row.nick = dbedtnick->text().toStdString();
   row.Priority = RzDBSpinEdit1->value();
   row.IsOk = RzDBCheckBox1->isChecked();
-  switch (CheckAppKeyFields(row.appkey, secret)) {
+  TAppKeyInput input = CheckAppKeyFields(row.appkey, secret);
+  // A stored key keeps the identifier it has, whatever its form.
+  if (FTag != 0 && input == TAppKeyInput::BadAppKey) input = TAppKeyInput::Complete;
+  switch (input) {
     case TAppKeyInput::NoAppKey:
+    case TAppKeyInput::BadAppKey:
       ShowMeg(1, CheckAppKeyInput(row.appkey, secret));
       dbedtappkey->setFocus();
       return;
@@ -81,6 +85,13 @@ void TfrmAddAppKey::btnOClick() {
       return;
     case TAppKeyInput::Complete:
       break;
+  }
+  if (FTag == 0) {
+    if (std::string taken = AppKeyTakenWarning(*dmData, row.appkey); !taken.empty()) {
+      ShowMeg(1, taken);
+      dbedtappkey->setFocus();
+      return;
+    }
   }
   std::string error;
   bool stored =

@@ -99,10 +99,11 @@ void TfrmSetAppKey::btnEClick() {
 void TfrmSetAppKey::btnDClick() {
   const TAppKeyRow* current = Current();
   if (!current) return;
-  std::string appkey = current->appkey;
+  // The row itself: one identifier may stand in two rows of an older store.
+  const int32_t apiId = current->apiId;
   if (!AskMeg("是否确定删除？")) return;
   std::string error;
-  if (DeleteAppKey(*dmData, appkey, &error) < 0) ShowMeg(2, error);
+  if (!DeleteAppKey(*dmData, apiId, &error)) ShowMeg(2, error);
   Refresh();
 }
 

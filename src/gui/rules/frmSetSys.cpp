@@ -36,7 +36,16 @@ TfrmSetSys::TfrmSetSys(QWidget* parent) : QDialog(parent) {
 
   // FormCreate: the window's own rule set, read from the home folder's Filer.dat.
   FFilerDescCls = std::make_unique<TFilerDescCls>();
-  FFilerDescCls->ReadData(TFilerDescCls::FilerFile());
+  std::string broken;
+  FFilerDescCls->ReadData(TFilerDescCls::FilerFile(), &broken);
+  lblBroken = Named(new QLabel(this), "lblBroken");
+  lblBroken->setWordWrap(true);
+  lblBroken->setTextFormat(Qt::PlainText);
+  lblBroken->setStyleSheet(QStringLiteral("color: #b00020;"));
+  lblBroken->setText(QString::fromStdString(
+      broken + "。下面是默认设置；保存时会先把原文件另存为 " + TFilerDescCls::kFileName +
+      ".broken-日期，再写入新的设置。"));
+  lblBroken->setVisible(!broken.empty());
 
   pcSetSys = Named(new QTabWidget(this), "pcSetSys");
   CreateExportTab();
@@ -51,6 +60,7 @@ TfrmSetSys::TfrmSetSys(QWidget* parent) : QDialog(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 10, 10, 10);
+  layout->addWidget(lblBroken);
   layout->addWidget(pcSetSys, 1);
   layout->addLayout(ButtonRow({btnS, btnC}));
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,7 +21,8 @@ namespace vistrel {
 
 // The owner's transformation rules: flags, account, rule lists, price, quantity, title and
 // description texts. Reads Filer.dat when made, writes it only on "保存(&S)"; leaving any other
-// way discards every change.
+// way discards every change. A Filer.dat that cannot be read is named above the tabs, with the
+// reason, while the window shows the defaults; saving then keeps a copy of it aside.
 class TfrmSetSys : public QDialog {
   Q_OBJECT
  public:
@@ -41,6 +43,8 @@ class TfrmSetSys : public QDialog {
 
   TFilerDescCls& FilerDescCls() { return *FFilerDescCls; }
 
+  // Says that Filer.dat could not be read and why; hidden when it could.
+  QLabel* lblBroken;
   QTabWidget* pcSetSys;
   QWidget *tsExport, *tsReplaceA, *tsReplaceB, *tsReplaceC;
   // "导出文件设置"

@@ -58,8 +58,10 @@ void TfrmSetSys::FillData() {
   for (const TFlagBox& b : FlagBoxes()) b.Box->setChecked(o.Contains(b.Flag));
   chkRegExListCheckBox->setChecked(o.Contains(foRegExList));
   chkRegExTitleKeyCheckBox->setChecked(o.Contains(foRegExTitleKey));
-  chkDelItemLink->setChecked(o.Contains(foDelItemLink) || o.Contains(foDelItemLinkOnly));
-  (o.Contains(foDelItemLinkOnly) ? rbDelItemLinkOnly : rbDelItemLink)->setChecked(true);
+  // The choice the filter makes, so that saving unchanged keeps what the filter does.
+  const TItemLinkStep links = ItemLinkStep(o);
+  chkDelItemLink->setChecked(links != TItemLinkStep::Keep);
+  (links == TItemLinkStep::DelTagOnly ? rbDelItemLinkOnly : rbDelItemLink)->setChecked(true);
   ShowRules(lvRegExList, f.MyRegExList());
   ShowRules(lvRegExTitleKey, f.RegExTitleKey);
   edtAdjustPriceCount->setValue(f.AdjustPriceCount.ToDouble());
@@ -116,11 +118,13 @@ void TfrmSetSys::btnSClick() {
   f.EndTitleAdd = S(edtEndTitleAdd->text());
   f.BeginAddDesc = BoxText(memBeginAddDesc, FShownBeginAddDesc, f.BeginAddDesc);
   f.EndAddDesc = BoxText(memEndAddDesc, FShownEndAddDesc, f.EndAddDesc);
-  if (!f.SaveData(TFilerDescCls::FilerFile())) {
-    ShowMeg(1, "保存设置失败！");
+  std::string error, aside;
+  if (!f.SaveData(TFilerDescCls::FilerFile(), &error, &aside)) {
+    ShowMeg(1, "保存设置失败！" + (error.empty() ? std::string() : "\n" + error));
     return;
   }
-  ShowMeg(0, "保存设置成功！");
+  ShowMeg(0, "保存设置成功！" +
+                 (aside.empty() ? std::string() : "\n原来无法读取的规则文件已另存为：" + aside));
   accept();
 }
 
