@@ -156,7 +156,8 @@ static TCommandRegistrar registrar("keys", [](CLI::App& app, TCliContext& ctx) {
   static std::string deleteKey;
   static int32_t deleteId = 0;
   auto* del = keys->add_subcommand(
-      "delete", "Delete one key by its identifier, or by its row's apiId (asks first; --yes answers)");
+      "delete",
+      "Delete one key by its identifier, or by its row's apiId (asks first; --yes answers)");
   auto* byKey = del->add_option("APPKEY", deleteKey, "The key's identifier");
   auto* byId = del->add_option("--id", deleteId, "The row's apiId, as keys list --json shows it")
                    ->check(CLI::PositiveNumber);

@@ -61,8 +61,7 @@ std::unique_ptr<TItemExpentOption> TItemExpentOption::Create(const std::string& 
   std::string rulesError;
   if (!option->FFilerDescCls->ReadData(TFilerDescCls::FilerFile(), &rulesError)) {
     if (error)
-      *error = rulesError +
-               "。请先在“参数设置”中检查并保存规则（原文件会另存一份），再导出";
+      *error = rulesError + "。请先在“参数设置”中检查并保存规则（原文件会另存一份），再导出";
     return nullptr;
   }
   // Patterns are compiled once for the whole run; a bad one is left to fail the item that

@@ -308,8 +308,8 @@ std::string TFilerDescCls::BrokenCopyName(const std::string& fileName) {
   const std::string base = fileName + ".broken-" + stamp;
   std::string name = base;
   std::error_code ec;
-  for (int n = 2; std::filesystem::symlink_status(name, ec).type() !=
-                  std::filesystem::file_type::not_found;
+  for (int n = 2;
+       std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found;
        ++n)
     name = base + "-" + std::to_string(n);
   return name;

@@ -302,15 +302,15 @@ TEST_P(KeyInputTest, RefusesMissingInputAndStoresNothing) {
   EXPECT_TRUE(rows.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KeyInputTest,
-    ::testing::Values(InputCase{"", "abc", "请输入接口ID！"},
-                      InputCase{" \t", "abc", "请输入接口ID！"},
-                      InputCase{"12345678", "", "请输入淘宝密钥！"},
-                      InputCase{"12345678", "   ", "请输入淘宝密钥！"},
-                      InputCase{"K1", "abc", "接口ID(AppKey)只由数字组成，“K1”不是"},
-                      InputCase{"1234 5678", "abc", "“1234 5678”不是"},
-                      InputCase{"１２３", "abc", "“１２３”不是"}));
+INSTANTIATE_TEST_SUITE_P(Cases, KeyInputTest,
+                         ::testing::Values(InputCase{"", "abc", "请输入接口ID！"},
+                                           InputCase{" \t", "abc", "请输入接口ID！"},
+                                           InputCase{"12345678", "", "请输入淘宝密钥！"},
+                                           InputCase{"12345678", "   ", "请输入淘宝密钥！"},
+                                           InputCase{"K1", "abc",
+                                                     "接口ID(AppKey)只由数字组成，“K1”不是"},
+                                           InputCase{"1234 5678", "abc", "“1234 5678”不是"},
+                                           InputCase{"１２３", "abc", "“１２３”不是"}));
 
 TEST_F(AppKeyPoolTest, AKeyIsAddedOnceAndTheRefusalNamesTheRowThatHasIt) {
   AddKey("11111111", {kToday});

@@ -23,7 +23,8 @@ rapidjson::Document ParseJson(const std::string& text) {
 TEST(CliKeys, AddListDeleteAndReset) {
   test::TCliRunner cli;
   const std::string secret = "TopSecret-9731";
-  ASSERT_EQ(cli.Run("keys add --appkey 11111111 --nick 甲 --priority 3", secret + "\n"), 0) << cli.Out;
+  ASSERT_EQ(cli.Run("keys add --appkey 11111111 --nick 甲 --priority 3", secret + "\n"), 0)
+      << cli.Out;
   EXPECT_FALSE(cli.Has(secret));
   ASSERT_EQ(cli.Run("keys add --appkey 22222222", "s2\n"), 0) << cli.Out;
 

@@ -78,8 +78,7 @@ TEST_P(BrokenFileTest, GivesTheDefaultsAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenFileTest,
-    testing::Values(BrokenFileCase{"", "文件是空的"},
-                    BrokenFileCase{"[]", "不是一个 JSON 对象"},
+    testing::Values(BrokenFileCase{"", "文件是空的"}, BrokenFileCase{"[]", "不是一个 JSON 对象"},
                     BrokenFileCase{"\"Nick\"", "不是一个 JSON 对象"},
                     BrokenFileCase{"null", "不是一个 JSON 对象"},
                     BrokenFileCase{"{\"Nick\":\"abc\"", "被截断"},

@@ -118,9 +118,8 @@ TEST(RulesCli, BrokenFileStopsTheReadersAndIsCopiedAsideByAChange) {
   const std::string broken = R"({"Nick":"我的店","MyRegExList":[{"RegExStr":"a","Rep)";
   test::WriteFile(file, Utf8ToAnsi(broken));
   test::WriteFile(cli.work / "desc.html", "<P>正文</P>");
-  for (const std::string& reader :
-       {std::string("rules show"), std::string("rules show --json"),
-        "filter " + (cli.work / "desc.html").string()}) {
+  for (const std::string& reader : {std::string("rules show"), std::string("rules show --json"),
+                                    "filter " + (cli.work / "desc.html").string()}) {
     EXPECT_EQ(cli.Run(reader), 1) << reader;
     EXPECT_NE(cli.err.find(file.string()), std::string::npos) << reader << ": " << cli.err;
     EXPECT_NE(cli.err.find("被截断"), std::string::npos) << reader << ": " << cli.err;

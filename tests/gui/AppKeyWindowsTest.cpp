@@ -158,10 +158,11 @@ class AppKeyWindowsTest : public QObject {
                                   << "   "
                                   << "请输入淘宝密钥！"
                                   << "dbedtappsecret";
-    QTest::newRow("not digits") << "app1"
-                                << "abc"
-                                << "淘宝开放平台发放的接口ID(AppKey)只由数字组成，“app1”不是，请检查！"
-                                << "dbedtappkey";
+    QTest::newRow("not digits")
+        << "app1"
+        << "abc"
+        << "淘宝开放平台发放的接口ID(AppKey)只由数字组成，“app1”不是，请检查！"
+        << "dbedtappkey";
   }
   void emptyFieldsAreRefusedAndNothingIsStored() {
     QFETCH(QString, appkey);
@@ -242,8 +243,9 @@ class AppKeyWindowsTest : public QObject {
                              });
     QVERIFY(stayedOpen);
     QCOMPARE(focused, QStringLiteral("dbedtappkey"));
-    QCOMPARE(BoxTexts(F->Dialogs),
-             std::vector<std::string>{"接口ID 22222222 已在第 2 行（旺旺帐号：n），不能重复添加！"});
+    QCOMPARE(
+        BoxTexts(F->Dialogs),
+        std::vector<std::string>{"接口ID 22222222 已在第 2 行（旺旺帐号：n），不能重复添加！"});
     QCOMPARE(F->Dialogs.Boxes.at(0).caption, "系统提示");
     QCOMPARE(Keys().size(), size_t(2));
   }

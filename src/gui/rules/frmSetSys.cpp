@@ -42,9 +42,9 @@ TfrmSetSys::TfrmSetSys(QWidget* parent) : QDialog(parent) {
   lblBroken->setWordWrap(true);
   lblBroken->setTextFormat(Qt::PlainText);
   lblBroken->setStyleSheet(QStringLiteral("color: #b00020;"));
-  lblBroken->setText(QString::fromStdString(
-      broken + "。下面是默认设置；保存时会先把原文件另存为 " + TFilerDescCls::kFileName +
-      ".broken-日期，再写入新的设置。"));
+  lblBroken->setText(QString::fromStdString(broken + "。下面是默认设置；保存时会先把原文件另存为 " +
+                                            TFilerDescCls::kFileName +
+                                            ".broken-日期，再写入新的设置。"));
   lblBroken->setVisible(!broken.empty());
 
   pcSetSys = Named(new QTabWidget(this), "pcSetSys");
