@@ -374,6 +374,14 @@ class ItemEditTest : public QObject {
     QVERIFY(edit->lblExport->text().contains("(unclosed"));
     QVERIFY(edit->syndtExport->text().isEmpty());
     QCOMPARE(runCli(out), 1);
+
+    // A rule file cut short: the view names it instead of showing the default rules' result.
+    WriteFile(TFilerDescCls::FilerFile(), QStringLiteral("{\"Nick\":\"x"));
+    edit->PCShow->setCurrentIndex(TfrmItemEdit::kCode);
+    edit->PCShow->setCurrentIndex(TfrmItemEdit::kExport);
+    QVERIFY(edit->lblExport->text().startsWith(QStringLiteral("导出规则出错：")));
+    QVERIFY(edit->lblExport->text().contains(QStringLiteral("Filer.dat")));
+    QVERIFY(edit->syndtExport->text().isEmpty());
   }
 
   void matchTagCases_data() {

@@ -122,9 +122,10 @@ void TfrmItemEdit::ShowPreview() {
 
 void TfrmItemEdit::ShowExport() {
   TFilerDescCls rules;
-  rules.ReadData(TFilerDescCls::FilerFile());
   std::string result, error;
-  const bool ok = rules.DoFiler(syndtCode->text().toStdString(), result, &error);
+  // A rule file that cannot be read shows its reason, not the default rules' result.
+  const bool ok = rules.ReadData(TFilerDescCls::FilerFile(), &error) &&
+                  rules.DoFiler(syndtCode->text().toStdString(), result, &error);
   syndtExport->setReadOnly(false);
   syndtExport->LoadText(ok ? QString::fromStdString(result) : QString());
   syndtExport->setReadOnly(true);
