@@ -27,6 +27,8 @@ class TConsoleExport : public IExportObserver {
   TConsoleExport(const TExportRun& run, bool quiet) : FRun(run), FQuiet(quiet) {}
 
   void JobChanged(const TItemExpent& expent) override {
+    // A file that could not be written fails every job at once; the summary says so.
+    if (FRun.Settling()) return;
     if (expent.ExpSt() == kExpStError) {
       std::cerr << "导出错误 " << expent.Num_iid() << "  " << expent.Remark() << std::endl;
       return;
@@ -67,14 +69,15 @@ const char* FormatName(int expType) {
 
 void PrintSummary(const TExportResult& r, int expType, int total) {
   const char* ends[] = {"running", "finished", "stopped", "failed"};
-  std::cout << "Export " << ends[static_cast<int>(r.End)] << ": " << r.Counts.Lines << " of "
-            << total << " items";
+  // Lines of a file that was not written are no items exported.
+  std::cout << "Export " << (r.FileWritten ? ends[static_cast<int>(r.End)] : "failed") << ": "
+            << (r.FileWritten ? r.Counts.Lines : 0) << " of " << total << " items";
   if (r.Counts.FailedJobs > 0) std::cout << " (" << r.Counts.FailedJobs << " 导出错误)";
   std::cout << ", " << FormatName(expType) << "\n";
   if (r.FileWritten)
     std::cout << "  file:                 " << r.File << "\n";
   else
-    std::cout << "  file:                 not written (see the log above)\n";
+    std::cout << "  file:                 not written: " << r.FileFailure() << "\n";
   std::cout << "  pictures copied:      " << r.Counts.ItemPictures << " into " << r.ImageItemPath
             << "\n"
             << "  description pictures: " << r.Counts.DescPictures << " copied into "
@@ -123,6 +126,7 @@ void RunExport(TCliContext& ctx, TExportChoice choice, const std::string& file, 
 
   const TExportResult& result = run.Result();
   ReportMissing(result.Missing);
+  if (!result.FileWritten) std::cerr << "vistrel-cli: " << result.FileFailure() << std::endl;
   PrintSummary(result, expType, run.Progress().Total);
   ctx.ExitCode = result.Ok() ? kExitOk : kExitFailed;
 }

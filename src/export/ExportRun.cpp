@@ -9,6 +9,11 @@
 
 namespace vistrel {
 
+std::string TExportResult::FileFailure() const {
+  if (FileWritten) return {};
+  return "导出文件未能写入：" + File + "（" + FileError + "）";
+}
+
 TExportRun::TExportRun(IExportObserver* observer)
     : FObserver(observer), FWorkers(InstallConfig().ExportWorkers()) {
   FJobs->SetRowMaker([this](const TItemData&) { return &FRow; });
@@ -82,7 +87,9 @@ void TExportRun::Stop() {
 }
 
 void TExportRun::JobShown(const TItemExpent& expent) {
-  const bool written = FRunning && (expent.ExpSt() == kExpStDone || expent.ExpSt() == kExpStError);
+  // Once the worker has ended, a change is its settling of the jobs, not a job's end.
+  const bool written =
+      FRunning && !Settling() && (expent.ExpSt() == kExpStDone || expent.ExpSt() == kExpStError);
   if (written) ++FProgress.Done;
   if (written && expent.ExpSt() == kExpStError) ++FProgress.Failed;
   if (FObserver) FObserver->JobChanged(expent);
@@ -110,6 +117,8 @@ void TExportRun::Ended() {
   FResult.End = FWorker->End();
   FResult.Error = FWorker->Error();
   FResult.FileWritten = FWorker->FileWritten();
+  FResult.FileError = FWorker->FileError();
+  if (!FResult.FileWritten) FProgress.Failed = FProgress.Done;
   FResult.Counts = FWorker->ItemExpentTools().Counts();
   if (FWorker->ItemExpentTools().ZipWritten())
     FResult.Zip = TItemExpentOption::PackageZipPath(FResult.File);

@@ -26,6 +26,7 @@ struct TExportResult {
   TExpentThrCls::TEnd End = TExpentThrCls::TEnd::Running;
   std::string Error;         // why a step ended the run
   bool FileWritten = false;  // the export file is in place
+  std::string FileError;     // why it is not
   TItemExpentTools::TCounts Counts;
   std::string File;  // the export file's full path
   std::string ImageItemPath, ImageDescPath;
@@ -33,6 +34,9 @@ struct TExportResult {
   std::string ReadError;             // why the rest of the choice could not be read
   std::string Zip;                   // the package's zip file, when asked for and written
   bool ZipFailed = false;            // a zip file was asked for and not written (logged)
+  // "导出文件未能写入：FILE（why）" when the file is not in place, else empty. None of the jobs
+  // is exported then: each ended "导出错误".
+  std::string FileFailure() const;
   // Every chosen item is in the file with all its pictures (and in the zip file, when one
   // was asked for).
   bool Ok() const {
@@ -46,9 +50,10 @@ struct TExportResult {
 class IExportObserver {
  public:
   virtual ~IExportObserver() = default;
-  // A job's status or remark changed.
+  // A job's status or remark changed. Also after the worker has ended and before Finished:
+  // the jobs whose file could not be written end "导出错误" then.
   virtual void JobChanged(const TItemExpent&) {}
-  // A job has been written.
+  // A job has ended: its line is in the file, or a step failed.
   virtual void ProgressChanged(const TExportProgress&) {}
   // A line of the main log is about to be written while the run goes on.
   virtual void LogLine(const std::string&) {}
@@ -89,10 +94,12 @@ class TExportRun {
   // says where the package will be opened and whether it is zipped too. False when refused or
   // a run is going.
   bool Start(const std::string& expFileName, int expType, const TPackageOptions& package = {});
-  // Asks the worker to stop after the job at hand (the program-wide flag); the file keeps the
-  // lines written so far.
+  // Asks the workers to stop after the jobs at hand (the program-wide flag); the file keeps the
+  // lines written so far and the jobs not taken wait for the next run.
   void Stop();
   bool Running() const { return FRunning; }
+  // The workers have ended and the jobs are being settled; Finished comes next.
+  bool Settling() const { return FRunning && FWorker && FWorker->Finished(); }
   // Jobs worked on at a time by the runs started from now on; at first the installation's
   // ExportWorkers.
   void SetWorkers(int workers) { FWorkers = workers; }

@@ -51,6 +51,17 @@ std::shared_ptr<TItemExpent> TItemExpentList::TakeWaiting() {
   });
 }
 
+void TItemExpentList::PutBack(const std::shared_ptr<TItemExpent>& entry) {
+  {
+    std::lock_guard lock(FLock);
+    auto it = std::find(FItems.begin(), FItems.end(), entry);
+    if (it == FItems.end()) return;
+    FFirstWaiting = std::min(FFirstWaiting, static_cast<size_t>(it - FItems.begin()));
+  }
+  entry->SetExpSt(kExpStWaiting);
+  entry->SetRemark("");
+}
+
 int TItemExpentList::ExportAgain() {
   return RunOnMainThread([this] { return ExportAgainHere(); });
 }

@@ -30,6 +30,9 @@ class TItemExpentList {
   // The first waiting entry, now taken (status 1); none when nothing waits. When nothing waits
   // and a refill is set, it is asked for more once. The scan runs on the main thread.
   std::shared_ptr<TItemExpent> TakeWaiting();
+  // A taken entry whose line did not reach the file waits again, with an empty remark, for the
+  // next run to take it. Main thread.
+  void PutBack(const std::shared_ptr<TItemExpent>& entry);
   // Called on the main thread when a run finds nothing waiting: may add entries (the command
   // line feeds a long choice in portions this way, to keep memory flat).
   void SetRefill(std::function<void()> refill) { FRefill = std::move(refill); }

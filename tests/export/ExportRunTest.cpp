@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "ExportFixture.h"
@@ -102,12 +103,12 @@ TEST_F(ExportRunTest, AChoiceIsExportedAndTheEndReported) {
   EXPECT_EQ(Observer.Log.size(), lines);
 }
 
-// The stop lets the jobs at hand end: the file holds the first jobs in order; a job each
-// worker took as the stop came stays "正在导出..." (one worker: the next job); the others wait;
-// after "重新导出" of those the next run writes exactly the rest.
+// The stop lets the jobs at hand end and takes no other: the file holds exactly the lines of the
+// jobs shown "导出完成", the first jobs in order; every other job waits, and the next run into a
+// new file takes exactly those, so each item ends in one of the two packages.
 class ExportRunStop : public ExportRunTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ExportRunStop, EndsTheRunAfterTheJobsAtHand) {
+TEST_P(ExportRunStop, LeavesNoJobHalfDone) {
   // Enough jobs that the workers cannot have taken them all when the first one ends.
   std::vector<std::string> all;
   for (int i = 1; i <= 40; ++i) all.push_back(std::to_string(i));
@@ -129,26 +130,26 @@ TEST_P(ExportRunStop, EndsTheRunAfterTheJobsAtHand) {
   if (GetParam() == 1) {
     EXPECT_EQ(first, std::vector<std::string>{"1"});
   }
-  int taken = 0;
-  for (size_t i = first.size(); i < all.size(); ++i) {
-    TItemExpent* job = Run.Jobs().GetItemOfNum_iid(all[i]);
+  std::vector<std::string> done, waiting;
+  for (const auto& id : all) {
+    const TItemExpent* job = Run.Jobs().GetItemOfNum_iid(id);
     const std::string status = ExpStText(job->ExpSt());
-    if (status == "正在导出...") {
-      ++taken;
+    if (status == "导出完成") {
+      done.push_back(id);
     } else {
-      EXPECT_EQ(status, "等待执行") << all[i];
+      EXPECT_EQ(status, "等待执行") << id;
+      EXPECT_EQ(job->Remark(), "") << id;
+      waiting.push_back(id);
     }
-    job->Checked = true;
   }
-  EXPECT_GE(taken, 1);
-  EXPECT_LE(taken, GetParam());
+  EXPECT_EQ(done, first);
+  EXPECT_EQ(Run.Progress().Done, static_cast<int>(first.size()));
 
   Observer.OnJob = nullptr;
   Observer.Slow = false;
-  EXPECT_EQ(Run.Jobs().ExportAgain(), taken);
   RunTo("rest.csv");
   EXPECT_TRUE(Run.Result().Ok());
-  EXPECT_EQ(Exported(), std::vector<std::string>(all.begin() + first.size(), all.end()));
+  EXPECT_EQ(Exported(), waiting);
   EXPECT_EQ(Observer.FinishedCount, 2);
 }
 
@@ -200,6 +201,45 @@ TEST_F(ExportRunTest, ThePackageIsTheSameWhateverTheNumberOfWorkers) {
   EXPECT_TRUE(files[1] == files[4]) << "the export files differ";
   EXPECT_EQ(pictures[1], pictures[4]);
 }
+
+// The lines of the finished jobs were in a file that could not be put in place (its folder was
+// removed while the run went on): no job may claim "导出完成", each ends "导出错误" with the
+// reason, and the result says the file is not written and why.
+class ExportRunUnwritten : public ExportRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExportRunUnwritten, EndsEveryJobInErrorWithTheReason) {
+  AddItems(1, 6);
+  for (int i = 1; i <= 6; ++i) Run.AddItem(Store.Load(std::to_string(i)));
+  Run.SetWorkers(GetParam());
+  const fs::path folder = Store.Out / "gone";
+  fs::create_directories(folder);
+  std::set<std::string> done;
+  Observer.OnJob = [&](const TItemExpent& job) {
+    if (job.ExpSt() == kExpStDone && done.insert(job.Num_iid()).second && done.size() == 6)
+      fs::remove_all(folder);
+  };
+  const int finished = Observer.FinishedCount;
+  ASSERT_TRUE(Run.Start((folder / "lost.csv").string(), kExpTb5));
+  Store.Queue.ServeUntil([&] { return Observer.FinishedCount > finished; });
+  ASSERT_EQ(done.size(), 6u);
+  const TExportResult& r = Run.Result();
+  EXPECT_FALSE(r.FileWritten);
+  EXPECT_FALSE(r.FileError.empty());
+  EXPECT_FALSE(r.Ok());
+  EXPECT_EQ(r.FileFailure(),
+            "导出文件未能写入：" + (folder / "lost.csv").string() + "（" + r.FileError + "）");
+  for (int i = 1; i <= 6; ++i) {
+    const TItemExpent* job = Run.Jobs().GetItemOfNum_iid(std::to_string(i));
+    EXPECT_STREQ(ExpStText(job->ExpSt()), "导出错误") << i;
+    EXPECT_EQ(job->Remark(), "导出文件未能写入：" + r.FileError) << i;
+  }
+  EXPECT_EQ(Run.Progress().Done, 6);
+  EXPECT_EQ(Run.Progress().Failed, 6);
+  EXPECT_TRUE(Store.Db.Log.Contains("导出文件写入失败："));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ExportRunUnwritten, ::testing::Values(1, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
 TEST_F(ExportRunTest, ItemsHandedOverDuringTheRunAreTakenByIt) {
   AddItems(1, 3);

@@ -118,7 +118,7 @@ TEST_F(JobTest, NextRunRemovesWhatAKilledRunLeft) {
   EXPECT_FALSE(Store.Db.Log.Contains(recent.string()));
 }
 
-TEST_F(JobTest, StopAfterTheFirstItemAndExportAgain) {
+TEST_F(JobTest, StopAfterTheFirstItemLeavesTheRestWaiting) {
   AddItems({"1", "2", "3"});
   Rows.OnShow = [](const TItemExpent& e) {
     if (e.Num_iid() == "1" && e.ExpSt() == kExpStDone) MyComm->bStopExp = true;
@@ -126,26 +126,24 @@ TEST_F(JobTest, StopAfterTheFirstItemAndExportAgain) {
   auto worker = Run("stopped.csv");
   EXPECT_EQ(worker->End(), TExpentThrCls::TEnd::Stopped);
   EXPECT_EQ(Status("1"), "导出完成");
-  EXPECT_EQ(Status("2"), "正在导出...");
+  EXPECT_EQ(Status("2"), "等待执行");
   EXPECT_EQ(Status("3"), "等待执行");
   EXPECT_EQ(Titles().size(), 1u);
 
+  // "重新导出" takes a finished job back; the next run needs a new name and takes what waits.
   Rows.OnShow = nullptr;
-  List->GetItemOfNum_iid("2")->Checked = true;
+  List->GetItemOfNum_iid("1")->Checked = true;
   List->GetItemOfNum_iid("3")->Checked = true;  // already waiting: unchanged
   EXPECT_EQ(List->ExportAgain(), 1);
-  EXPECT_EQ(Status("2"), "等待执行");
-  EXPECT_EQ(List->GetItemOfNum_iid("2")->Remark(), "");
-  EXPECT_EQ(Status("1"), "导出完成");
-
-  // The next run needs a new name and takes what waits.
+  EXPECT_EQ(Status("1"), "等待执行");
+  EXPECT_EQ(List->GetItemOfNum_iid("1")->Remark(), "");
   MyComm->bStopExp = false;
   Run("rest.csv");
-  EXPECT_EQ(Titles(), (std::vector<std::string>{"\"测试宝贝 2\"", "\"测试宝贝 3\""}));
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"\"测试宝贝 1\"", "\"测试宝贝 2\"", "\"测试宝贝 3\""}));
 }
 
 // A rule that cannot run ends the run at the item that needs it: the file keeps the header
-// and the lines before, the item keeps its status and last remark.
+// and the lines before, the item ends "导出错误" with the reason, the rest wait.
 struct TFailCase {
   const char* Name;
   const char* Pattern;
@@ -170,8 +168,8 @@ TEST_P(JobFailTest, FailedRunKeepsTheLinesBefore) {
   const auto lines = test::ReadExportLines(File);
   EXPECT_EQ(lines.size(), 3 + GetParam().LinesWritten);
   const char* failed = GetParam().LinesWritten == 0 ? "1" : "2";
-  EXPECT_EQ(Status(failed), "正在导出...");
-  EXPECT_EQ(List->GetItemOfNum_iid(failed)->Remark(), "正在复制宝贝图片......");
+  EXPECT_EQ(Status(failed), "导出错误");
+  EXPECT_EQ(List->GetItemOfNum_iid(failed)->Remark(), "导出失败：" + worker->Error());
   EXPECT_EQ(Status("3"), "等待执行");
   EXPECT_TRUE(Store.Db.Log.Contains("导出中止：" + std::string(failed)));
 }

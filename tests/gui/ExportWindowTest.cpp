@@ -147,8 +147,9 @@ class ExportWindowTest : public QObject {
     QVERIFY(Frm->lblProgress->text().contains(QStringLiteral("压缩包")));
   }
 
-  void stopAfterTheFirstItemThenExportTheTickedRowAgain() {
-    // One worker, so that the job taken as the stop comes is always the second.
+  // The job at hand as the stop comes is finished, none is taken after it: the rest wait and
+  // the next run into a new file takes them, so each item is in one of the two files.
+  void stopAfterTheFirstItemLeavesTheRestForTheNextRun() {
     Frm->Run().SetWorkers(1);
     Add(1, 3);
     // Stop as soon as the first job is written: the worker waits for this thread meanwhile.
@@ -159,17 +160,44 @@ class ExportWindowTest : public QObject {
     });
     const fs::path file = Out->Path() / "stopped.csv";
     RunTo(file);
-    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "正在导出...", "等待执行"}));
+    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "等待执行", "等待执行"}));
     QCOMPARE(Exported(file), QStringList{"1"});
     QVERIFY(Frm->lblProgress->text().contains(QStringLiteral("已停止")));
 
-    Frm->lvExpent->topLevelItem(1)->setCheckState(kNum_iid, Qt::Checked);
-    Frm->btnAgain->click();
-    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "等待执行", "等待执行"}));
     Frm->lvExpent->model()->disconnect(Frm);
     const fs::path rest = Out->Path() / "rest.csv";
     RunTo(rest);
     QCOMPARE(Exported(rest), (QStringList{"2", "3"}));
+    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "导出完成", "导出完成"}));
+
+    // "重新导出" takes a ticked finished row back.
+    Frm->lvExpent->topLevelItem(1)->setCheckState(kNum_iid, Qt::Checked);
+    Frm->btnAgain->click();
+    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "等待执行", "导出完成"}));
+  }
+
+  // The file's folder disappears before the end: the status line says the file was not written
+  // and why, and no row claims "导出完成".
+  void aFileThatCannotBeWrittenEndsEveryJobInError() {
+    Add(1, 3);
+    const fs::path folder = Out->Path() / "gone";
+    fs::create_directories(folder);
+    connect(Frm->lvExpent->model(), &QAbstractItemModel::dataChanged, Frm, [&] {
+      if (Column(kStatus).count(QStringLiteral("导出完成")) == 3) fs::remove_all(folder);
+    });
+    const fs::path file = folder / "lost.csv";
+    RunTo(file);
+    QVERIFY(!fs::exists(file));
+    QCOMPARE(Column(kStatus), (QStringList{"导出错误", "导出错误", "导出错误"}));
+    for (const QString& remark : Column(kRemark))
+      QVERIFY2(remark.startsWith(QStringLiteral("导出文件未能写入：")), qPrintable(remark));
+    const QString status = Frm->lblProgress->text();
+    QVERIFY2(status.startsWith(QStringLiteral("导出文件未能写入：") +
+                               QString::fromStdString(file.string()) + QStringLiteral("（")),
+             qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("3 项导出错误，已导出 0/3")), qPrintable(status));
+    QVERIFY(!status.contains(QStringLiteral("导出结束")));
+    Frm->lvExpent->model()->disconnect(Frm);
   }
 
   void deleteTaskDropsTickedWaitingJobsOnly() {

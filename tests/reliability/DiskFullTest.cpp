@@ -61,6 +61,29 @@ TEST(DiskFull, AnExportWhosePicturesDoNotFitEndsInErrorAndSaysSo) {
       << cli.Out;
 }
 
+// The export file itself does not fit: the command fails with the reason, and no item counts
+// as exported.
+TEST(DiskFull, AnExportWhoseFileDoesNotFitFailsWithTheReason) {
+  test::TExportStore store;
+  store.AddItem("11", {{"description", "<p>" + std::string(2 * kLimit, 'x') + "</p>"}});
+  store.AddItem("12");
+  const fs::path home = store.Db.Dir.Path();
+  const fs::path file = store.Out / "long.csv";
+
+  test::TChildProcess run(
+      test::CliArgv(home, home, {"export", "--format", "tb5", "--out", file.string(), "--all"}),
+      store.Out / "export.out", {.FileSizeLimit = kLimit});
+  EXPECT_EQ(run.Wait(), 1) << run.Output();
+  const std::string out = run.Output();
+  EXPECT_NE(out.find("vistrel-cli: 导出文件未能写入：" + file.string() + "（"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("File too large"), std::string::npos) << out;
+  EXPECT_NE(out.find("Export failed: 0 of 2 items"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Export finished"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(file));
+  ExpectNoCutFile(store.Out.Path());
+}
+
 TEST(DiskFull, AnExportThatPlainlyCannotFitIsRefusedBeforeItStarts) {
   test::TExportStore store;
   store.AddItem("11");

@@ -301,8 +301,23 @@ void TfrmItemExpent::ProgressChanged(const TExportProgress& p) {
 }
 
 void TfrmItemExpent::Finished() {
+  lblProgress->setText(EndText());
+  ShowSt(true);
+  Q_EMIT RunFinished();
+}
+
+QString TfrmItemExpent::EndText() const {
   const TExportResult& r = FRun->Result();
   const TExportProgress& p = FRun->Progress();
+  const QString took = Duration(FClock.elapsed() / 1000);
+  if (!r.FileWritten) {
+    // The finished jobs' lines were in the file that is not there: nothing is exported.
+    return QStringLiteral("%1，%2 项导出错误，已导出 0/%3，用时 %4")
+        .arg(QString::fromStdString(r.FileFailure()))
+        .arg(p.Failed)
+        .arg(p.Total)
+        .arg(took);
+  }
   QString text;
   switch (r.End) {
     case TExpentThrCls::TEnd::Done:
@@ -316,18 +331,12 @@ void TfrmItemExpent::Finished() {
       break;
   }
   if (p.Failed > 0) text += QStringLiteral("，%1 项导出错误（图片未能全部复制）").arg(p.Failed);
-  lblProgress->setText(QStringLiteral("%1，已导出 %2/%3，用时 %4")
-                           .arg(text)
-                           .arg(p.Done)
-                           .arg(p.Total)
-                           .arg(Duration(FClock.elapsed() / 1000)));
+  text = QStringLiteral("%1，已导出 %2/%3，用时 %4").arg(text).arg(p.Done).arg(p.Total).arg(took);
   if (!r.Zip.empty())
-    lblProgress->setText(lblProgress->text() +
-                         QStringLiteral("，压缩包 %1").arg(QString::fromStdString(r.Zip)));
+    text += QStringLiteral("，压缩包 %1").arg(QString::fromStdString(r.Zip));
   else if (r.ZipFailed)
-    lblProgress->setText(lblProgress->text() + QStringLiteral("，压缩包未能生成（见系统日志）"));
-  ShowSt(true);
-  Q_EMIT RunFinished();
+    text += QStringLiteral("，压缩包未能生成（见系统日志）");
+  return text;
 }
 
 void TfrmItemExpent::StopAndWait() {

@@ -76,6 +76,8 @@ class TfrmItemExpent : public TWorkWindow, public IExportObserver {
   void JobChanged(const TItemExpent& job) override;
   void ProgressChanged(const TExportProgress& progress) override;
   void Finished() override;
+  // The status line at the end of a run.
+  QString EndText() const;
 
   QToolButton* AddButton(const char* name, const char* caption, const char* icon,
                          void (TfrmItemExpent::*handler)());
