@@ -10,6 +10,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/CommonFuncs.h"
+#include "core/JsonLimits.h"
 #include "core/MyComm.h"
 #include "core/TextCodec.h"
 
@@ -209,7 +210,8 @@ std::string TFilerDescCls::ToJson() const {
 bool TFilerDescCls::LoadJson(const std::string& utf8) {
   rapidjson::Document doc;
   std::string text = EscapeRawControls(utf8);
-  doc.Parse<rapidjson::kParseNumbersAsStringsFlag>(text.data(), text.size());
+  // A refused text leaves `doc` null: not an object.
+  ParseJsonWithin<rapidjson::kParseNumbersAsStringsFlag>(doc, text, kRuleFileJson);
   if (doc.HasParseError() || !doc.IsObject()) return false;
 
   FNick = ScalarText(doc, "Nick");

@@ -109,3 +109,18 @@ TEST(FilterCli, BrokenRuleOrMissingFileFails) {
   EXPECT_EQ(cli.Run("filter " + (cli.work / "none.html").string()), 1);
   EXPECT_NE(cli.err.find("cannot read"), std::string::npos) << cli.err;
 }
+
+// A rule file from another tool that nests a million levels deep overflowed the stack
+// of the recursive reader: `rules show` died with a segmentation fault. It is refused at the
+// depth limit now, and left as it was.
+TEST(RulesCli, ARuleFileNestedAMillionDeepIsRefusedNotACrash) {
+  TCli cli;
+  const std::filesystem::path file = cli.home / "Filer.dat";
+  const std::string deep = std::string(R"({"Nick":"店","MyRegExList":)") +
+                           std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}";
+  test::WriteFile(file, deep);
+  const int status = cli.Run("rules show");
+  EXPECT_TRUE(status == 0 || status == 1) << "ended by status " << status << ": " << cli.err;
+  EXPECT_EQ(cli.out.find("Nick=店"), std::string::npos) << "nothing of it is taken for rules";
+  EXPECT_EQ(test::ReadFile(file), deep);
+}
