@@ -105,10 +105,11 @@ class TItemExpentTools {
   // True when the address lies on the marketplace's picture host (case-sensitive).
   bool PicIsTbDb(const std::string& picFile) const;
   // Re-encodes a JPEG or BMP picture as a JPEG of quality `pressQuality`, at `width` x
-  // `height` when both are given, else at its own size. False when the source is neither or
-  // the target cannot be written.
+  // `height` when both are given, else at its own size. False when the source is neither, is
+  // larger than kMaxPicturePixels by its header (the reason then in `why`, the picture not
+  // decoded), or the target cannot be written.
   static bool CompressPic(const std::string& filename, const std::string& outFileName,
-                          int pressQuality, int width, int height);
+                          int pressQuality, int width, int height, std::string* why = nullptr);
 
   // What the run has done, for its summary.
   struct TCounts {
