@@ -87,10 +87,19 @@ struct TMeasured {
 
 // A line of the table in docs/RELIABILITY.md: CPU milliseconds, MiB over an idle child.
 std::string Row(const char* reader, const std::string& shape, const TMeasured& m, long baseline) {
+  std::string outcome = m.Run.Outcome.substr(0, 90);
+  // A character cut in two at the end goes.
+  size_t last = outcome.size();
+  while (last > 0 && (static_cast<unsigned char>(outcome[last - 1]) & 0xC0) == 0x80) --last;
+  if (last > 0) {
+    const auto lead = static_cast<unsigned char>(outcome[last - 1]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (outcome.size() - (last - 1) < length) outcome.resize(last - 1);
+  }
   char line[256];
   std::snprintf(line, sizeof line, "| %s | %s | %zu | %zu | %.1f | %.1f | %s |", reader,
                 shape.c_str(), m.Size, m.Bytes, m.Run.CpuSeconds * 1000,
-                (m.Run.PeakKiB - baseline) / 1024.0, m.Run.Outcome.substr(0, 60).c_str());
+                (m.Run.PeakKiB - baseline) / 1024.0, outcome.c_str());
   return line;
 }
 
