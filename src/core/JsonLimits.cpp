@@ -49,6 +49,9 @@ std::string JsonRefusal(std::string_view text, size_t offset, rapidjson::ParseEr
   std::string place =
       "JSON 在第 " + std::to_string(line) + " 行（第 " + std::to_string(offset) + " 字节）处";
   if (tooDeep) return place + "嵌套超过 " + std::to_string(maxDepth) + " 层，不予读取";
+  // A text that stops in the middle of a value was most likely cut short.
+  if (offset == text.size() && code != rapidjson::kParseErrorDocumentEmpty)
+    return place + "有误：内容在结尾处中断（可能被截断）";
   return place + "有误：" + ParseErrorText(code);
 }
 

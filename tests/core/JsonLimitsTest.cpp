@@ -69,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLimitCase{"PastTheSize", JsonShape(TJsonShape::LongString, 4u << 20), false,
                    "JSON 有 4194306 字节，超过 4 MB 的上限"},
         TLimitCase{"BrokenSaysWhereInChinese", "[1,\n2 3]", false,
-                   "JSON 在第 2 行（第 6 字节）处有误：缺少逗号或“]”"}),
+                   "JSON 在第 2 行（第 6 字节）处有误：缺少逗号或“]”"},
+        TLimitCase{"CutShort", "{\"a\":[1,2", false,
+                   "JSON 在第 1 行（第 9 字节）处有误：内容在结尾处中断（可能被截断）"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The reader's flags still apply: numbers as their text, encodings checked.
