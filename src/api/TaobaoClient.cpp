@@ -1,5 +1,7 @@
 #include "api/TaobaoClient.h"
 
+#include "core/JsonLimits.h"
+
 namespace vistrel {
 
 std::unique_ptr<TJsonDocument> TTaobaoClientBase::ExecuteRequest(const TSendBas& request) {
@@ -24,7 +26,9 @@ std::unique_ptr<TJsonDocument> TTaobaoClientBase::MySendData(const TSendBas& req
     replyStream.clear();
     if (PostData(sParams, replyStream) <= 0) return nullptr;
 
-    std::unique_ptr<TJsonDocument> reply = ParseReply(replyStream);
+    std::string why;
+    std::unique_ptr<TJsonDocument> reply = ParseReply(replyStream, &why);
+    if (!reply) SetLastError("回复不可读：" + why);
     int code = reply ? errorRecord.GetErrorCode(reply.get()) : 0;
     if (code != kCallLimitCode && code != kBadSignatureCode) {
       FAppKeyInfo->SaveAppUseCount(1, 0);
@@ -38,14 +42,15 @@ std::unique_ptr<TJsonDocument> TTaobaoClientBase::MySendData(const TSendBas& req
   }
 }
 
-std::unique_ptr<TJsonDocument> TTaobaoClientBase::ParseReply(const std::string& replyStream) {
+std::unique_ptr<TJsonDocument> TTaobaoClientBase::ParseReply(const std::string& replyStream,
+                                                             std::string* why) {
   auto doc = std::make_unique<TJsonDocument>();
-  // Iterative, so a hostile nesting depth cannot exhaust the stack. Not at full precision:
-  // that path of RapidJSON 1.1 reads a zero with a large exponent ("0e40") through an undefined
-  // bit count, and the platform's numbers are integers or short decimals, read exactly anyway.
-  doc->Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
-      replyStream.data(), replyStream.size());
-  if (doc->HasParseError()) return nullptr;
+  // Not at full precision: that path of RapidJSON 1.1 reads a zero with a large exponent
+  // ("0e40") through an undefined bit count, and the platform's numbers are integers or short
+  // decimals, read exactly anyway.
+  if (!ParseJsonWithin<rapidjson::kParseValidateEncodingFlag>(*doc, replyStream, kApiReplyJson,
+                                                              why))
+    return nullptr;
   return doc;
 }
 

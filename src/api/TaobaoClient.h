@@ -33,8 +33,10 @@ class TTaobaoClientBase : public THttpBas {
   // reply that is not JSON. A reply with another error code is answered as it is.
   std::unique_ptr<TJsonDocument> ExecuteRequest(const TSendBas& request);
 
-  // A reply's text as a JSON document; none when it is not well-formed JSON in UTF-8.
-  static std::unique_ptr<TJsonDocument> ParseReply(const std::string& replyStream);
+  // A reply's text as a JSON document; none, with the reason in `why`, when it is not
+  // well-formed JSON in UTF-8 or passes the limits of kApiReplyJson.
+  static std::unique_ptr<TJsonDocument> ParseReply(const std::string& replyStream,
+                                                   std::string* why = nullptr);
 
  protected:
   std::unique_ptr<TJsonDocument> MySendData(const TSendBas& request, TParamList& sParams,

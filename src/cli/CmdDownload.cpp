@@ -189,7 +189,7 @@ bool AddTaskList(const TDownloadOptions& o, TDownloadSession& session) {
   std::vector<TSavedTask> saved;
   std::string error;
   if (!ReadTaskList(o.TasksFile, saved, &error)) {
-    std::cerr << "vistrel-cli: " << error << std::endl;
+    std::cerr << "vistrel-cli: " << o.TasksFile << "：" << error << std::endl;
     return false;
   }
   session.AddSavedTasks(saved);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/AtomicFile.h"
+#include "core/JsonLimits.h"
 #include "download/ItemClsList.h"
 #include "web/ItemWeb.h"
 
@@ -44,37 +45,6 @@ bool Flag(const rapidjson::Value& task, const char* name, bool& out) {
   if (!it->value.IsBool()) return false;
   out = it->value.GetBool();
   return true;
-}
-
-// What is wrong at a place of the text, as a seller can read it.
-const char* ParseErrorText(rapidjson::ParseErrorCode code) {
-  switch (code) {
-    case rapidjson::kParseErrorDocumentEmpty:
-      return "文件是空的";
-    case rapidjson::kParseErrorDocumentRootNotSingular:
-      return "内容结束后还有多余的字符";
-    case rapidjson::kParseErrorObjectMissName:
-    case rapidjson::kParseErrorObjectMissColon:
-      return "缺少名称或冒号";
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-      return "缺少逗号或“}”";
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-      return "缺少逗号或“]”";
-    case rapidjson::kParseErrorStringMissQuotationMark:
-      return "文字缺少结尾的引号";
-    case rapidjson::kParseErrorStringEscapeInvalid:
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-      return "文字中有不正确的转义";
-    case rapidjson::kParseErrorStringInvalidEncoding:
-      return "文字不是 UTF-8 编码";
-    case rapidjson::kParseErrorNumberTooBig:
-    case rapidjson::kParseErrorNumberMissFraction:
-    case rapidjson::kParseErrorNumberMissExponent:
-      return "数字不正确";
-    default:
-      return "内容不完整或有不认识的值";
-  }
 }
 
 // An identifier as it stands in the file, quoted so that spaces show; control characters as
@@ -153,14 +123,9 @@ bool ReadTaskList(const std::filesystem::path& path, std::vector<TSavedTask>& ta
 
 bool ParseTaskList(const std::string& json, std::vector<TSavedTask>& tasks, std::string* error) {
   rapidjson::Document doc;
-  doc.Parse(json.data(), json.size());
-  if (doc.HasParseError()) {
-    const size_t offset = std::min(doc.GetErrorOffset(), json.size());
-    const auto line = 1 + std::count(json.begin(), json.begin() + offset, '\n');
-    return Fail(error, "不是任务列表文件：JSON 在第 " + std::to_string(line) + " 行（第 " +
-                           std::to_string(offset) + " 字节）处有误：" +
-                           ParseErrorText(doc.GetParseError()));
-  }
+  std::string why;
+  if (!ParseJsonWithin(doc, json, kTaskListJson, &why))
+    return Fail(error, "不是任务列表文件：" + why);
   if (!doc.IsObject()) return Fail(error, "不是任务列表文件");
   auto format = doc.FindMember("format");
   if (format == doc.MemberEnd() || !format->value.IsString() ||

@@ -14,7 +14,7 @@ uint32_t U32(const std::string& d, size_t at) { return U16(d, at) | U16(d, at + 
 
 }  // namespace
 
-bool ReadBmp(const std::string& data, TRgbImage& image) {
+bool ReadBmp(const std::string& data, TRgbImage& image, std::string* why) {
   constexpr size_t kFileHeader = 14;
   if (data.size() < kFileHeader + 40 || data[0] != 'B' || data[1] != 'M') return false;
   const uint32_t pixelsAt = U32(data, 10);
@@ -29,7 +29,10 @@ bool ReadBmp(const std::string& data, TRgbImage& image) {
   if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
   const bool topDown = rawHeight < 0;
   const int32_t height = std::abs(rawHeight);
-  if (static_cast<long long>(width) * height > kMaxPicturePixels) return false;
+  if (std::string refusal = PictureSizeRefusal(width, height); !refusal.empty()) {
+    if (why) *why = std::move(refusal);
+    return false;
+  }
 
   std::vector<uint32_t> palette;
   if (bits == 8) {

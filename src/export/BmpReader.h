@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PictureLimits.h"
+
 namespace vistrel {
 
 // A decoded picture: rows top to bottom, three bytes (R, G, B) per pixel.
@@ -12,11 +14,8 @@ struct TRgbImage {
 };
 
 // Reads an uncompressed Windows bitmap of 8 (with palette), 24 or 32 bits per pixel, stored
-// bottom-up or top-down. False for anything else or a truncated file.
-bool ReadBmp(const std::string& data, TRgbImage& image);
-
-// Pictures larger than this many pixels are not decoded: the memory would be the sender's to
-// choose.
-constexpr long long kMaxPicturePixels = 100'000'000;
+// bottom-up or top-down. False for anything else, a truncated file, or one larger than
+// kMaxPicturePixels (the reason then in `why`).
+bool ReadBmp(const std::string& data, TRgbImage& image, std::string* why = nullptr);
 
 }  // namespace vistrel

@@ -25,7 +25,7 @@ void JumpOnError(j_common_ptr info) { longjmp(reinterpret_cast<TJpegError*>(info
 
 void Silent(j_common_ptr, int) {}
 
-bool DecodeJpeg(const std::string& data, TRgbImage& image) {
+bool DecodeJpeg(const std::string& data, TRgbImage& image, std::string* why) {
   jpeg_decompress_struct info;
   TJpegError err;
   info.err = jpeg_std_error(&err.Mgr);
@@ -38,7 +38,10 @@ bool DecodeJpeg(const std::string& data, TRgbImage& image) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), data.size());
   jpeg_read_header(&info, TRUE);
-  if (static_cast<long long>(info.image_width) * info.image_height > kMaxPicturePixels) {
+  // The header alone is read: nothing the size decides is allocated yet.
+  if (std::string refusal = PictureSizeRefusal(info.image_width, info.image_height);
+      !refusal.empty()) {
+    if (why) *why = std::move(refusal);
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -79,8 +82,8 @@ bool EncodeJpeg(const TRgbImage& image, int quality, std::string& out) {
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    auto row = const_cast<JSAMPROW>(&image.Rgb[static_cast<size_t>(info.next_scanline) *
-                                               image.Width * 3]);
+    auto row =
+        const_cast<JSAMPROW>(&image.Rgb[static_cast<size_t>(info.next_scanline) * image.Width * 3]);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -114,16 +117,15 @@ bool ContainsNoCase(const std::string& text, const char* word) {
 }  // namespace
 
 bool TItemExpentTools::CompressPic(const std::string& filename, const std::string& outFileName,
-                                   int pressQuality, int width, int height) {
+                                   int pressQuality, int width, int height, std::string* why) {
   try {
     std::string data;
     if (!ReadWholeFile(filename, data)) return false;
     TRgbImage image;
     const bool decoded =
-        ContainsNoCase(filename, ".bmp") ? ReadBmp(data, image) : DecodeJpeg(data, image);
+        ContainsNoCase(filename, ".bmp") ? ReadBmp(data, image, why) : DecodeJpeg(data, image, why);
     if (!decoded) return false;
-    if (width > 0 && height > 0 &&
-        static_cast<long long>(width) * height <= kMaxPicturePixels &&
+    if (width > 0 && height > 0 && static_cast<long long>(width) * height <= kMaxPicturePixels &&
         (width != image.Width || height != image.Height))
       image = Stretch(image, width, height);
     std::string jpeg;

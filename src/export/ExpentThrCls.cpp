@@ -21,12 +21,16 @@ TExpentThrCls::~TExpentThrCls() = default;  // the jthread joins
 // Each step on the main thread costs the worker two thread switches, so what the job shows and
 // what it reads there go together: one step at each of the job's three turns (the last one in
 // ShowEnded).
-bool TExpentThrCls::ExportOne(TItemExpent& expent, TOutcome& outcome, std::string& error) {
+bool TExpentThrCls::ExportOne(TItemExpent& expent, TOutcome& outcome, std::string& error,
+                              bool& itemOnly) {
   TItemExpentTools& tools = *FItemExpentTools;
   TItemData& item = expent.ItemData();
   const int itemFailed = tools.CopyAllItemImg(item);
   std::vector<std::string> descImages;
-  if (!tools.DoFiler(item, &error, &descImages)) return false;
+  if (!tools.DoFiler(item, &error, &descImages)) {
+    itemOnly = tools.RulesValid();
+    return false;
+  }
   std::vector<TDescImgRow> rows;
   const bool rowsRead = RunOnMainThread([&] {
     expent.SetRemark("正在复制宝贝描述图片......");
@@ -36,7 +40,11 @@ bool TExpentThrCls::ExportOne(TItemExpent& expent, TOutcome& outcome, std::strin
   int descFailed = 0;
   if (!tools.CopyDescImgAndChgUrl(item, &error, &descFailed, &descImages, &rows)) return false;
   std::string line;
-  if (!tools.FormatLine(item, line, &error)) return false;
+  bool titleRuleFailed = false;
+  if (!tools.FormatLine(item, line, &error, &titleRuleFailed)) {
+    itemOnly = titleRuleFailed && tools.RulesValid();
+    return false;
+  }
   outcome.Line = std::move(line);
   // The working copy is made again by every run; a long job list need not keep it.
   std::string().swap(item.desc);
@@ -147,16 +155,23 @@ void TExpentThrCls::Work() {
     }
     const std::shared_ptr<TItemExpent> job = outcome.Job;
     std::string error;
-    bool ok = false;
+    bool ok = false, itemOnly = false;
     try {
-      ok = ExportOne(*job, outcome, error);
+      ok = ExportOne(*job, outcome, error, itemOnly);
     } catch (const std::exception& e) {
       error = e.what();
+      itemOnly = false;
     }
     if (!ok) {
       outcome.Line.reset();
       outcome.Status = kExpStError;
       outcome.Remark = "导出失败：" + error;
+    }
+    if (!ok && itemOnly) {
+      // The item is left out of the file and the run goes on with the others.
+      MyComm->WlogThrNoThrow("导出失败：" + job->Num_iid() + " " + error);
+      FItemExpentTools->CountFailedJob();
+      ok = true;
     }
     try {
       // The lines of later jobs wait for this ticket, also when it writes nothing.

@@ -68,8 +68,10 @@ class TExpentThrCls {
   void Execute();
   // One worker's loop.
   void Work();
-  // One job: its encoded line, status and remark, or false with the reason when a step fails.
-  bool ExportOne(TItemExpent& expent, TOutcome& outcome, std::string& error);
+  // One job: its encoded line, status and remark, or false with the reason when a step fails;
+  // `itemOnly` when the failure is the item's own (a rule that cannot run on its description or
+  // title), so the other jobs go on.
+  bool ExportOne(TItemExpent& expent, TOutcome& outcome, std::string& error, bool& itemOnly);
   // The job of `ticket` is over; writes every line whose turn has come, then shows those jobs'
   // ends.
   void Deliver(uint64_t ticket, TOutcome outcome);

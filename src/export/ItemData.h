@@ -65,9 +65,11 @@ class TItemData : public TItem {
 
   // The record's line in layout `expType`, without its line end: every value followed by a
   // tab. The Paipai layout also writes `desc` into `imageDescPath` + `descFile`. False, with
-  // the reason in `error`, when a title rule cannot run or that file cannot be written.
+  // the reason in `error`, when a title rule cannot run (`ruleFailed` set then) or that file
+  // cannot be written.
   bool GetLnData(int expType, const TFilerDescCls& filerDescCls, const std::string& imageDescPath,
-                 std::string& line, std::string* error = nullptr) const;
+                 std::string& line, std::string* error = nullptr,
+                 bool* ruleFailed = nullptr) const;
 };
 
 }  // namespace vistrel

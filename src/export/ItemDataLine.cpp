@@ -122,7 +122,7 @@ bool SameText(const std::string& value, const char* word) {
 
 bool TItemData::GetLnData(int expType, const TFilerDescCls& filerDescCls,
                           const std::string& imageDescPath, std::string& line,
-                          std::string* error) const {
+                          std::string* error, bool* ruleFailed) const {
   line.clear();
   auto& self = const_cast<TItemData&>(*this);
   const bool tb5 = expType == kExpTb5, paipai = expType == kExpPaipai;
@@ -133,7 +133,10 @@ bool TItemData::GetLnData(int expType, const TFilerDescCls& filerDescCls,
         case TRule::Num: line += std::to_string(filerDescCls.ChangeQuantity(num)); break;
         case TRule::Title: {
           std::string t;
-          if (!filerDescCls.TransformTitle(title, t, error)) return false;
+          if (!filerDescCls.TransformTitle(title, t, error)) {
+            if (ruleFailed) *ruleFailed = true;
+            return false;
+          }
           line += '"';
           AppendOneLine(line, t);
           line += '"';

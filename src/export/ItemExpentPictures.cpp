@@ -242,11 +242,12 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
   const std::string target = FItemExpentOption->ImageDescPath() + imgFils;
   const bool zip = FItemExpentOption->FilerDescCls().FilerOption().Contains(foAutoZipPic);
   bool missing = !IsPlainFileName(imgFils);
+  std::string refused;  // why a large picture was copied as it is rather than re-encoded
   const int copied = missing ? 0 : CopyClaimed(source, target, [&] {
     std::error_code ec;
     const std::uintmax_t size = zip ? fs::file_size(source, ec) : 0;
     if (zip && !ec && size > kZipAbove && !fs::exists(target, ec) &&
-        CompressPic(source, target, kZipQuality, 0, 0)) {
+        CompressPic(source, target, kZipQuality, 0, 0, &refused)) {
       Count(&TCounts::DescCompressed);
       return 1;
     }
@@ -255,6 +256,7 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
     return CopyCode(result);
   });
   if (missing) MyComm->WlogThr(source + "没有找到！");
+  if (!refused.empty()) MyComm->WlogThr("图片 " + source + " 未重新压缩，原样复制：" + refused);
   if (copied == 1) Count(&TCounts::DescPictures);
   return copied;
 }

@@ -8,6 +8,7 @@
 #include "core/UserDialogs.h"
 #include "export/ExportLayout.h"
 #include "export/PackageZip.h"
+#include "filter/RegEx.h"
 
 namespace vistrel {
 namespace {
@@ -65,6 +66,10 @@ std::unique_ptr<TItemExpentTools> TItemExpentTools::Create(
     if (MyComm) MyComm->WlogThr("删除中断的导出留下的临时文件：" + left.string());
   if (!tools->FFile.Open(file, 0644, error)) return nullptr;
   tools->FFile.Write(std::string_view("\xFF\xFE", 2));  // the UTF-16LE mark
+  const TFilerDescCls& rules = tools->FItemExpentOption->FilerDescCls();
+  for (const auto* list : {&rules.MyRegExList(), &rules.RegExTitleKey})
+    for (const tMyRegEx& rule : *list)
+      tools->FRulesValid = tools->FRulesValid && TRegEx::IsValid(rule.RegExStr);
   return tools;
 }
 
@@ -101,12 +106,12 @@ void TItemExpentTools::FixItemData(TItemData& itemData) const {
   itemData.id = -1;
 }
 
-bool TItemExpentTools::FormatLine(TItemData& itemData, std::string& encoded,
-                                  std::string* error) const {
+bool TItemExpentTools::FormatLine(TItemData& itemData, std::string& encoded, std::string* error,
+                                  bool* ruleFailed) const {
   FixItemData(itemData);
   std::string line;
   if (!itemData.GetLnData(FItemExpentOption->ExpType(), FItemExpentOption->FilerDescCls(),
-                          FItemExpentOption->ImageDescPath(), line, error))
+                          FItemExpentOption->ImageDescPath(), line, error, ruleFailed))
     return false;
   line += '\n';
   encoded.clear();

@@ -49,9 +49,10 @@ class TItemExpentTools {
   // Fills the Paipai-only fields; nothing for the other layouts.
   void FixItemData(TItemData& itemData) const;
   // FixItemData, the record's line and a line end, in the file's encoding. False, with the
-  // reason, when the line cannot be made (a title rule that cannot run, a Paipai description
-  // file not written). Any worker, several at once.
-  bool FormatLine(TItemData& itemData, std::string& encoded, std::string* error = nullptr) const;
+  // reason, when the line cannot be made (a title rule that cannot run, with `ruleFailed` set,
+  // or a Paipai description file not written). Any worker, several at once.
+  bool FormatLine(TItemData& itemData, std::string& encoded, std::string* error = nullptr,
+                  bool* ruleFailed = nullptr) const;
   // Appends a line made by FormatLine. One caller at a time: the run keeps the item order.
   void WriteLine(const std::string& encoded);
   // FormatLine and WriteLine.
@@ -104,10 +105,11 @@ class TItemExpentTools {
   // True when the address lies on the marketplace's picture host (case-sensitive).
   bool PicIsTbDb(const std::string& picFile) const;
   // Re-encodes a JPEG or BMP picture as a JPEG of quality `pressQuality`, at `width` x
-  // `height` when both are given, else at its own size. False when the source is neither or
-  // the target cannot be written.
+  // `height` when both are given, else at its own size. False when the source is neither, is
+  // larger than kMaxPicturePixels by its header (the reason then in `why`, the picture not
+  // decoded), or the target cannot be written.
   static bool CompressPic(const std::string& filename, const std::string& outFileName,
-                          int pressQuality, int width, int height);
+                          int pressQuality, int width, int height, std::string* why = nullptr);
 
   // What the run has done, for its summary.
   struct TCounts {
@@ -116,11 +118,15 @@ class TItemExpentTools {
     int DescPictures = 0;  // description pictures copied or re-encoded
     int DescCompressed = 0;
     int DescUrls = 0;        // description addresses pointed at the package
-    int FailedJobs = 0;      // jobs written whose pictures could not all be copied
+    int FailedJobs = 0;      // jobs whose pictures could not all be copied, or whose
+                             // description or title a rule could not run on (not written)
     int FailedPictures = 0;  // copies that failed (a full disk, a folder not writable)
   };
   // Read once the workers have ended.
   const TCounts& Counts() const { return FCounts; }
+  // Every pattern of the run's rules compiles: a rule that then fails has met a text it cannot
+  // run on (a matcher's limit), and only that item fails.
+  bool RulesValid() const { return FRulesValid; }
   void CountFailedJob() { Count(&TCounts::FailedJobs); }
 
   // Refuses a run whose pictures plainly cannot fit: the bytes of the pictures that the first
@@ -147,6 +153,7 @@ class TItemExpentTools {
   TAtomicFile FFile;
   std::mutex FCountsLock;
   TCounts FCounts;
+  bool FRulesValid = true;
   bool FZipWritten = false;
   // Copies being made now: two items that show the same picture must not write it at once.
   std::mutex FClaimLock;

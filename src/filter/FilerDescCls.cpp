@@ -13,6 +13,7 @@
 #include "core/AtomicFile.h"
 #include "core/CommonFuncs.h"
 #include "core/DateTime.h"
+#include "core/JsonLimits.h"
 #include "core/MyComm.h"
 #include "core/TextCodec.h"
 
@@ -212,14 +213,9 @@ std::string TFilerDescCls::ToJson() const {
 bool TFilerDescCls::LoadJson(const std::string& utf8, std::string* problem) {
   rapidjson::Document doc;
   std::string text = EscapeRawControls(utf8);
-  doc.Parse<rapidjson::kParseNumbersAsStringsFlag>(text.data(), text.size());
-  if (doc.HasParseError()) {
-    // Files are written whole, so one that ends early was cut short by something else.
-    if (problem)
-      *problem = doc.GetErrorOffset() >= text.size()
-                     ? "内容在结尾处中断，文件可能被截断"
-                     : "内容不是有效的 JSON（约在第 " + std::to_string(doc.GetErrorOffset() + 1) +
-                           " 个字节处）";
+  std::string why;
+  if (!ParseJsonWithin<rapidjson::kParseNumbersAsStringsFlag>(doc, text, kRuleFileJson, &why)) {
+    if (problem) *problem = why;
     return false;
   }
   if (!doc.IsObject()) {

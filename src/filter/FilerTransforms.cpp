@@ -36,9 +36,17 @@ bool TFilerDescCls::DoRegExList(const std::string& desc, const std::vector<tMyRe
   // Descriptions are large: the first rule reads `desc` itself, and no rule means no copy.
   const std::string* current = &desc;
   std::string text;
-  for (const tMyRegEx& rule : regExList) {
+  for (size_t i = 0; i < regExList.size(); ++i) {
+    const tMyRegEx& rule = regExList[i];
     auto re = CompiledRegEx(rule.RegExStr, error);
-    if (!re || !re->Replace(*current, rule.RepStr, text, error)) return false;
+    if (!re || !re->Replace(*current, rule.RepStr, text, error)) {
+      // Which rule, as the rule window counts them.
+      const char* list = &regExList == &RegExTitleKey  ? "标题替换规则"
+                         : &regExList == &FMyRegExList ? "描述替换规则"
+                                                       : "替换规则";
+      if (error) *error = list + ("第 " + std::to_string(i + 1) + " 条：") + *error;
+      return false;
+    }
     current = &text;
   }
   if (current == &text)

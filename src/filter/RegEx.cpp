@@ -9,6 +9,19 @@ namespace vistrel {
 namespace {
 
 std::string Pcre2Message(int code) {
+  switch (code) {
+    // Limits that bound a match's work, met by patterns that backtrack without end, such as
+    // "(a+)+$" on a long text without a match.
+    case PCRE2_ERROR_MATCHLIMIT:
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+      return "匹配的回溯步数超过上限，规则对这段文字过于复杂，请改写规则";
+    case PCRE2_ERROR_NOMEMORY:
+      return "内存不足";
+    default:
+      break;
+  }
   PCRE2_UCHAR buf[256];
   if (pcre2_get_error_message(code, buf, sizeof buf) < 0) return "error " + std::to_string(code);
   return reinterpret_cast<const char*>(buf);
@@ -81,6 +94,16 @@ std::shared_ptr<const TRegEx> TRegEx::Compile(const std::string& pattern, std::s
   // Without JIT the interpreter still gives the same answers, only slower.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   return std::shared_ptr<const TRegEx>(new TRegEx(pattern, code));
+}
+
+bool TRegEx::IsValid(const std::string& pattern) {
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                    PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset, nullptr);
+  pcre2_code_free(code);
+  return code != nullptr;
 }
 
 TRegEx::~TRegEx() { pcre2_code_free(FCode); }

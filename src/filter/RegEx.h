@@ -14,6 +14,8 @@ class TRegEx {
   // nullptr, with the pattern and PCRE2's message in `error`, when the pattern is invalid.
   static std::shared_ptr<const TRegEx> Compile(const std::string& pattern,
                                                std::string* error = nullptr);
+  // Whether the pattern compiles, without keeping or optimizing it.
+  static bool IsValid(const std::string& pattern);
   ~TRegEx();
   TRegEx(const TRegEx&) = delete;
   TRegEx& operator=(const TRegEx&) = delete;

@@ -260,3 +260,23 @@ TEST(ReplyParse, ReadsNumbersExactlyAndZeroWithAnyExponent) {
   EXPECT_EQ(response.Item->price.ToFixed4(), "99.9900");
   EXPECT_EQ(response.Item->post_fee.ToFixed4(), "12.5000");
 }
+
+// A reply is read under the same limits as every JSON text from outside: one nested past them
+// is no reply, and says why for the task's remark.
+TEST(ReplyParse, AReplyNestedPastTheLimitIsRefusedWithItsReason) {
+  const std::string deep = R"({"item_get_response":{"item":{"desc":)" +
+                           std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}}}";
+  std::string why;
+  EXPECT_EQ(TTaobaoClientBase::ParseReply(deep, &why), nullptr);
+  EXPECT_NE(why.find("JSON 在第 1 行（第 "), std::string::npos) << why;
+  EXPECT_NE(why.find("嵌套超过 64 层"), std::string::npos) << why;
+
+  const std::string shallow = R"({"item_get_response":{"item":{"num_iid":1,"desc":)" +
+                              std::string(60, '[') + std::string(60, ']') + "}}}";
+  std::unique_ptr<TJsonDocument> reply = TTaobaoClientBase::ParseReply(shallow, &why);
+  ASSERT_TRUE(reply);
+  Titem_get_respons response;
+  ASSERT_EQ(response.GetData(reply.get()), 1);
+  EXPECT_EQ(response.Item->num_iid, "1");
+  EXPECT_EQ(response.Item->desc, "");
+}

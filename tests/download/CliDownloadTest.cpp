@@ -212,6 +212,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PagesBackwards", "download --shop x --from 3 --to 2", "请设置正确的页码范围！"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A task list nested a million levels deep overflowed the stack of the recursive
+// reader (a segmentation fault); it is refused at the depth limit, naming the file, and nothing
+// is downloaded.
+TEST_F(CliDownload, ATaskListNestedAMillionDeepIsRefusedNamingTheFile) {
+  Start(Shop(1, 0));
+  const std::filesystem::path deep = cli.Data() / "deep.json";
+  test::WriteFile(deep, R"({"format": "vistrel-tasks", "tasks": )" + std::string(1'000'000, '[') +
+                            std::string(1'000'000, ']') + "}");
+  EXPECT_EQ(Run("download --tasks " + deep.string()), 1) << out;
+  EXPECT_TRUE(Has(deep.string())) << out;
+  EXPECT_TRUE(Has("嵌套超过 64 层")) << out;
+  EXPECT_EQ(Items().Size(), 0u);
+}
+
 TEST_F(CliDownload, CtrlCStopsTheWorkersAndLeavesUnfinishedTasksWaiting) {
   Start(Shop(8, 2));
   ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/img/","latency_ms":150}})"));

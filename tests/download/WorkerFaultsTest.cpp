@@ -49,7 +49,10 @@ const FaultCase kFaults[] = {
      tItemCls::kFailed, "下載宝贝信息失败！[0]（inflated reply larger than 32 MiB）", false, 0, 0,
      0},
     {"ApiNotJson", R"({"fault":{"path":"/router/rest","non_json":true}})", true, true,
-     tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
+     tItemCls::kFailed,
+     "下載宝贝信息失败！[0]（回复不可读：JSON 在第 1 行（第 0 "
+     "字节）处有误：内容不完整或有不认识的值）",
+     false, 0, 0, 0},
     {"CallLimitOnEveryKey", R"({"call_limit":0})", true, true, tItemCls::kFailed, kItemFailed,
      false, 0, 0, 0},
     {"NoSuchItem",

@@ -156,6 +156,55 @@ TEST_P(ExportRunStop, LeavesNoJobHalfDone) {
 INSTANTIATE_TEST_SUITE_P(Workers, ExportRunStop, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "Workers"; });
 
+// A rule that meets the matcher's limit on one item's text (a pattern that backtracks without
+// end) fails that item alone, naming the rule by its list, number and pattern; the other items
+// are exported and the run ends as a run with an error job.
+struct TRuleLimitCase {
+  const char* Name;
+  bool Title;
+  const char* Says;
+};
+
+void PrintTo(const TRuleLimitCase& c, std::ostream* os) { *os << c.Name; }
+
+class ExportRunRuleLimit : public ExportRunTest,
+                           public ::testing::WithParamInterface<TRuleLimitCase> {};
+
+TEST_P(ExportRunRuleLimit, FailsOnlyTheItemItMeetsAndNamesTheRule) {
+  const bool title = GetParam().Title;
+  Store.SaveRules(tFilerOptions{foRegExList, foRegExTitleKey}, [&](TFilerDescCls& r) {
+    auto& list = title ? r.RegExTitleKey : r.MyRegExList();
+    list.push_back({"b", "b"});
+    list.push_back({"(x+x+)+y", "z"});
+  });
+  AddItems(1, 3);
+  const std::string hostile = std::string(40, 'x') + "-y";
+  Store.Db.Data->conData.Db().exec(
+      title ? "update tItem set title='" + hostile + "' where num_iid='2'"
+            : "update tItem set description='<p>" + hostile + "</p>' where num_iid='2'");
+  ASSERT_TRUE(Run.SetChoice(TExportChoice::Tag("tag1")));
+  Run.SetWorkers(2);
+  RunTo("limit.csv");
+  EXPECT_EQ(Run.Result().End, TExpentThrCls::TEnd::Done) << Run.Result().Error;
+  EXPECT_TRUE(Run.Result().FileWritten);
+  EXPECT_FALSE(Run.Result().Ok());
+  EXPECT_EQ(Run.Result().Counts.FailedJobs, 1);
+  EXPECT_EQ(Run.Progress().Failed, 1);
+  EXPECT_EQ(Exported(), (std::vector<std::string>{"1", "3"}));
+  const TItemExpent* failed = Run.Jobs().GetItemOfNum_iid("2");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(ExpStText(failed->ExpSt()), "导出错误");
+  for (const std::string& said : {std::string("导出失败：") + GetParam().Says,
+                                  std::string("“(x+x+)+y”"), std::string("回溯步数超过上限")})
+    EXPECT_NE(failed->Remark().find(said), std::string::npos) << failed->Remark();
+  EXPECT_TRUE(Store.Db.Log.Contains("导出失败：2 " + std::string(GetParam().Says)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ExportRunRuleLimit,
+                         ::testing::Values(TRuleLimitCase{"Description", false, "描述替换规则第 2 条"},
+                                           TRuleLimitCase{"Title", true, "标题替换规则第 2 条"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Several jobs at a time, yet the file and the package are those of one worker: lines in the
 // order of the jobs, each picture copied once though many items show it.
 TEST_F(ExportRunTest, ThePackageIsTheSameWhateverTheNumberOfWorkers) {

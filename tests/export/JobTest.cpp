@@ -142,42 +142,25 @@ TEST_F(JobTest, StopAfterTheFirstItemLeavesTheRestWaiting) {
   EXPECT_EQ(Titles(), (std::vector<std::string>{"\"测试宝贝 1\"", "\"测试宝贝 2\"", "\"测试宝贝 3\""}));
 }
 
-// A rule that cannot run ends the run at the item that needs it: the file keeps the header
-// and the lines before, the item ends "导出错误" with the reason, the rest wait.
-struct TFailCase {
-  const char* Name;
-  const char* Pattern;
-  size_t LinesWritten;
-};
-
-class JobFailTest : public JobTest, public ::testing::WithParamInterface<TFailCase> {};
-
-TEST_P(JobFailTest, FailedRunKeepsTheLinesBefore) {
-  Store.SaveRules(tFilerOptions{foRegExList}, [](TFilerDescCls& r) {
-    r.MyRegExList().push_back({GetParam().Pattern, "z"});
-  });
+// A rule that cannot run on any text (an invalid pattern) ends the run at the first item: the
+// file keeps the header, the item ends "导出错误" with the reason, the rest wait. A rule that
+// meets the matcher's limit on one item's text fails that item alone (ExportRunRuleLimit).
+TEST_F(JobTest, AnInvalidRuleEndsTheRunAtTheFirstItem) {
+  Store.SaveRules(tFilerOptions{foRegExList},
+                  [](TFilerDescCls& r) { r.MyRegExList().push_back({"(unclosed", "z"}); });
   Store.AddItem("1");
-  // Only this description drives the pattern past the matcher's limit.
-  Store.AddItem("2", {{"description", "<p>" + std::string(40, 'x') + "-y</p>"}});
-  Store.AddItem("3");
-  Added = {"1", "2", "3"};
-  AddItems({"1", "2", "3"});
+  Store.AddItem("2");
+  Added = {"1", "2"};
+  AddItems({"1", "2"});
   auto worker = Run("failed.csv");
   EXPECT_EQ(worker->End(), TExpentThrCls::TEnd::Failed);
-  EXPECT_NE(worker->Error().find(GetParam().Pattern), std::string::npos) << worker->Error();
-  const auto lines = test::ReadExportLines(File);
-  EXPECT_EQ(lines.size(), 3 + GetParam().LinesWritten);
-  const char* failed = GetParam().LinesWritten == 0 ? "1" : "2";
-  EXPECT_EQ(Status(failed), "导出错误");
-  EXPECT_EQ(List->GetItemOfNum_iid(failed)->Remark(), "导出失败：" + worker->Error());
-  EXPECT_EQ(Status("3"), "等待执行");
-  EXPECT_TRUE(Store.Db.Log.Contains("导出中止：" + std::string(failed)));
+  EXPECT_NE(worker->Error().find("(unclosed"), std::string::npos) << worker->Error();
+  EXPECT_EQ(test::ReadExportLines(File).size(), 3u);
+  EXPECT_EQ(Status("1"), "导出错误");
+  EXPECT_EQ(List->GetItemOfNum_iid("1")->Remark(), "导出失败：" + worker->Error());
+  EXPECT_EQ(Status("2"), "等待执行");
+  EXPECT_TRUE(Store.Db.Log.Contains("导出中止：1"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Rules, JobFailTest,
-                         ::testing::Values(TFailCase{"LimitOnTheSecondItem", "(x+x+)+y", 1},
-                                           TFailCase{"InvalidPattern", "(unclosed", 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(JobTest, SameItemHandedOverTwiceIsOneJob) {
   AddItems({"1"});

@@ -278,6 +278,78 @@ TEST_F(PicturesTest, CompressPicReadsBitmapsAndStretches) {
                                              (Store.Out / "y.jpg").string(), 40, 0, 0));
 }
 
+// A picture whose header claims a size it does not hold: a file of a few kilobytes that would
+// take hundreds of megabytes and seconds to decode. The size is refused from the header alone,
+// naming it, and nothing is written.
+struct TClaimCase {
+  const char* Name;
+  bool Bitmap;
+  int Width, Height;
+  const char* Says;
+};
+
+void PrintTo(const TClaimCase& c, std::ostream* os) { *os << c.Name; }
+
+std::string ClaimSize(const TClaimCase& c) {
+  auto put = [](std::string& data, size_t at, uint32_t value, int bytes, bool bigEndian) {
+    for (int i = 0; i < bytes; ++i)
+      data[at + i] = static_cast<char>(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
+  };
+  if (c.Bitmap) {
+    std::string bmp = TwoColourBmp(40, 10);
+    put(bmp, 18, c.Width, 4, false);
+    put(bmp, 22, c.Height, 4, false);
+    return bmp;
+  }
+  std::string jpeg = NoiseJpeg(64, 64);
+  const size_t sof = jpeg.find("\xFF\xC0");  // marker, length, precision, height, width
+  put(jpeg, sof + 5, c.Height, 2, true);
+  put(jpeg, sof + 7, c.Width, 2, true);
+  return jpeg;
+}
+
+class ClaimedSizeTest : public PicturesTest, public ::testing::WithParamInterface<TClaimCase> {};
+
+TEST_P(ClaimedSizeTest, IsRefusedFromTheHeaderAlone) {
+  const auto source = Store.Out / (GetParam().Bitmap ? "claim.bmp" : "claim.jpg");
+  const auto out = Store.Out / "claim-out.jpg";
+  test::WriteFile(source, ClaimSize(GetParam()));
+  std::string why;
+  EXPECT_FALSE(TItemExpentTools::CompressPic(source.string(), out.string(), 40, 0, 0, &why));
+  EXPECT_EQ(why, GetParam().Says);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, ClaimedSizeTest,
+    ::testing::Values(
+        TClaimCase{"JpegNineThousandSquare", false, 9000, 9000,
+                   "尺寸 9000×9000 超过 5000 万像素的上限"},
+        TClaimCase{"JpegLargestHeader", false, 65500, 65500,
+                   "尺寸 65500×65500 超过 5000 万像素的上限"},
+        TClaimCase{"BitmapNineThousandSquare", true, 9000, 9000,
+                   "尺寸 9000×9000 超过 5000 万像素的上限"},
+        TClaimCase{"BitmapLargestHeader", true, 0x7FFFFFFF, 0x7FFFFFFF,
+                   "尺寸 2147483647×2147483647 超过 5000 万像素的上限"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// In an export, such a picture over 2 MiB is copied as it is, and the log says why it was not
+// re-encoded.
+TEST_F(PicturesTest, ALargePictureClaimingAHugeSizeIsCopiedAsItIs) {
+  const std::string claim =
+      ClaimSize({"", false, 9000, 9000, ""}) + std::string(2 * 1024 * 1024, '\0');
+  const std::string url = "http://img01.taobaocdn.com/huge.jpg";
+  Store.AddItem("1001", {{"description", "<img src=\"" + url + "\">"}});
+  Store.AddDescPicture("1001", url, "20240101huge.jpg", claim);
+  auto tools = Tools(kExpTb5);
+  auto item = Store.Load("1001");
+  RewriteDesc(*tools, *item);
+  EXPECT_EQ(test::ReadFile(Store.Out / "shop_描述图片" / "20240101huge.jpg"), claim);
+  EXPECT_EQ(tools->Counts().DescCompressed, 0);
+  EXPECT_TRUE(Store.Db.Log.Contains("图片 " + (Store.DescPictures() / "20240101huge.jpg").string() +
+                                    " 未重新压缩，原样复制：尺寸 9000×9000 超过 5000 万像素的上限"));
+}
+
 // A picture without a row is taken out wherever the filtered description still shows it,
 // however the address is written there; one the filter chain already took out leaves the
 // description as the chain wrote it.

@@ -137,3 +137,18 @@ TEST(RulesCli, BrokenFileStopsTheReadersAndIsCopiedAsideByAChange) {
   EXPECT_EQ(cli.Rules().Nick(), "新店");
   ASSERT_EQ(cli.Run("rules show"), 0) << cli.err;
 }
+
+// A rule file from another tool that nests a million levels deep overflowed the stack
+// of the recursive reader: `rules show` died with a segmentation fault. It is refused at the
+// depth limit now, and left as it was.
+TEST(RulesCli, ARuleFileNestedAMillionDeepIsRefusedNotACrash) {
+  TCli cli;
+  const std::filesystem::path file = cli.home / "Filer.dat";
+  const std::string deep = std::string(R"({"Nick":"店","MyRegExList":)") +
+                           std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}";
+  test::WriteFile(file, deep);
+  EXPECT_EQ(cli.Run("rules show"), 1) << cli.err;
+  EXPECT_NE(cli.err.find(file.string()), std::string::npos) << cli.err;
+  EXPECT_EQ(cli.out.find("Nick=店"), std::string::npos) << "nothing of it is taken for rules";
+  EXPECT_EQ(test::ReadFile(file), deep);
+}

@@ -58,26 +58,37 @@ void TChildProcess::Kill(int signal) {
   if (FPid > 0) ::kill(FPid, signal);
 }
 
+int TChildProcess::Reap() {
+  int status = 0;
+  rusage usage{};
+  const pid_t done = wait4(FPid, &status, WNOHANG, &usage);
+  if (done == 0) return -2;
+  FPid = -1;
+  if (done < 0) return FStatus = -1;
+  FPeakKib = usage.ru_maxrss;
+  return FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool TChildProcess::WaitFor(const std::function<bool()>& seen, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (FPid > 0 && std::chrono::steady_clock::now() < end) {
+    if (seen()) return true;
+    if (Reap() != -2) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 int TChildProcess::Wait(std::chrono::milliseconds limit) {
-  if (FPid <= 0) return -1;
+  if (FPid <= 0) return FStatus;
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    int status = 0;
-    rusage usage{};
-    const pid_t done = wait4(FPid, &status, WNOHANG, &usage);
-    if (done == FPid) {
-      FPid = -1;
-      FPeakKib = usage.ru_maxrss;
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      return 128 + WTERMSIG(status);
-    }
-    if (done < 0) {
-      FPid = -1;
-      return -1;
-    }
+    const int status = Reap();
+    if (status != -2) return status;
     if (std::chrono::steady_clock::now() >= end) {
       Kill(SIGKILL);
-      waitpid(FPid, &status, 0);
+      int ignored = 0;
+      waitpid(FPid, &ignored, 0);
       FPid = -1;
       return -1;
     }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,22 @@ class TChildProcess {
   // Waits at most `limit`; the exit status, 128 + the signal for a killed child, or -1 when it
   // is still running after the limit (it is killed then).
   int Wait(std::chrono::milliseconds limit = std::chrono::minutes(10));
+  // Looks every few milliseconds until `seen` answers true (true), the child ends (false; Wait
+  // then answers its status) or `limit` passes (false), so that a test acts at a point of the
+  // child's work it has observed, not after a time that a busy machine may make too short.
+  bool WaitFor(const std::function<bool()>& seen,
+               std::chrono::milliseconds limit = std::chrono::minutes(1));
   // The child's peak resident memory in KiB, after Wait.
   long PeakKib() const { return FPeakKib; }
   // What it has written so far.
   std::string Output() const;
 
  private:
+  // Reaps the child if it has ended: its status, or -2 while it runs.
+  int Reap();
+
   pid_t FPid = -1;
+  int FStatus = -1;  // of a child reaped by WaitFor
   std::filesystem::path FOutput;
   long FPeakKib = 0;
 };

@@ -49,26 +49,61 @@ class CrashTest : public ::testing::Test {
 
 }  // namespace
 
+// Each kill lands at a point of the run the test has seen (a picture on disk, the Nth task
+// ended in the program's output), not after a fixed time that a busy machine makes too short.
+// The last item's call stalls past the client's time-out, so no run can end within seconds of
+// any of these points: every kill lands inside the run.
 TEST_F(CrashTest, KilledDownloadsLeaveASoundStoreAndARerunCompletes) {
-  int kills = 0, killedMidRun = 0;
-  for (const auto delay : {50ms, 250ms, 500ms, 800ms, 1200ms, 1700ms}) {
+  ASSERT_TRUE(sim.Control(R"({"fault":{"path":"/router/rest","item":")" + ids.back() +
+                          R"(","stall_ms":7000}})"));
+  // Files come and go while the program runs: a look that meets one going is simply repeated.
+  const auto pictureWritten = [&] {
+    std::error_code ec;
+    for (const fs::path& folder : {cli.Home(), cli.Data()})
+      for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".tbi" && it->file_size(ec) > 0 && !ec) return true;
+    return false;
+  };
+  const auto tasksEnded = [&](const test::TChildProcess& run, size_t n) {
+    const std::string out = run.Output();
+    size_t ended = 0;
+    for (const char* status : {"\t下载完成\t", "\t下载错误\t"})
+      for (size_t at = out.find(status); at != std::string::npos; at = out.find(status, at + 1))
+        ++ended;
+    return ended >= n;
+  };
+  struct TKillPoint {
+    std::string Name;
+    size_t TasksEnded;  // 0: the first picture on disk
+  };
+  // The first point comes first: no picture is on disk before it.
+  const TKillPoint points[] = {{"the first picture written", 0},
+                               {"1 task ended", 1},
+                               {"4 tasks ended", 4},
+                               {"8 tasks ended", 8},
+                               {"12 tasks ended", 12},
+                               {"16 tasks ended", 16}};
+  int kills = 0;
+  for (const TKillPoint& point : points) {
     test::TChildProcess run(Download(), cli.Home() / "download.out");
     ASSERT_TRUE(run.Started());
-    std::this_thread::sleep_for(delay);
+    const bool seen = run.WaitFor([&] {
+      return point.TasksEnded == 0 ? pictureWritten() : tasksEnded(run, point.TasksEnded);
+    });
+    ASSERT_TRUE(seen) << point.Name << " was never seen: " << run.Output();
     run.Kill(SIGKILL);
-    const int status = run.Wait();
+    EXPECT_EQ(run.Wait(), 128 + SIGKILL) << "the kill after " << point.Name << " missed the run";
     ++kills;
-    if (status == 128 + SIGKILL) ++killedMidRun;
 
     const test::TStoreState state = test::ReadStoreState(cli.Data() / "Data.db", kPictureRows);
-    EXPECT_EQ(state.Integrity, "ok") << "after the kill at " << delay.count() << " ms";
+    EXPECT_EQ(state.Integrity, "ok") << "after the kill after " << point.Name;
     EXPECT_TRUE(state.PartialItems.empty())
-        << state.PartialItems.size() << " items with some of their picture rows, kill at "
-        << delay.count() << " ms";
+        << state.PartialItems.size() << " items with some of their picture rows, kill after "
+        << point.Name;
     EXPECT_LE(state.Items, kItems);
   }
-  EXPECT_GE(killedMidRun, kills / 2) << "most kills must land while the download runs";
 
+  ASSERT_TRUE(sim.Control(R"({"clear_faults":true})"));
   test::TChildProcess rerun(Download(), cli.Home() / "download.out");
   EXPECT_EQ(rerun.Wait(), 0) << rerun.Output();
   const test::TStoreState state = test::ReadStoreState(cli.Data() / "Data.db", kPictureRows);
@@ -77,7 +112,6 @@ TEST_F(CrashTest, KilledDownloadsLeaveASoundStoreAndARerunCompletes) {
   EXPECT_EQ(state.CompleteItems, kItems);
   EXPECT_TRUE(state.PartialItems.empty());
   RecordProperty("kills", kills);
-  RecordProperty("killed_mid_run", killedMidRun);
 }
 
 TEST_F(CrashTest, AKilledExportLeavesNoFileOrACompleteOne) {

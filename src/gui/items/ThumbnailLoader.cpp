@@ -5,6 +5,8 @@
 #include <QThreadPool>
 #include <mutex>
 
+#include "core/PictureLimits.h"
+
 namespace vistrel {
 
 // What a decoding task shares with the loader: the loader may be gone when the task ends.
@@ -40,7 +42,10 @@ QPixmap TThumbnailLoader::Thumbnail(const QString& file) {
     reader.setDecideFormatFromContent(true);
     const QSize full = reader.size();
     if (full.isValid()) reader.setScaledSize(full.scaled(size, size, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    // Past the limit by its header, a picture shows no thumbnail rather than being decoded.
+    const bool tooLarge =
+        full.isValid() && !PictureSizeRefusal(full.width(), full.height()).empty();
+    const QImage image = tooLarge ? QImage() : reader.read();
     std::lock_guard lock(shared->Lock);
     if (TThumbnailLoader* owner = shared->Owner)
       QMetaObject::invokeMethod(
