@@ -39,7 +39,7 @@ class TDxHtmlParser {
   // (too large, too deeply nested, too many elements) is refused: the body stays empty and
   // the answer is false, with the reason in LastError.
   bool SetHTML(const std::string& text);
-  // Why the last load was refused ("HTML 的嵌套超过 1024 层"); empty after a load that worked.
+  // Why the last load was refused ("HTML 的嵌套超过 512 层"); empty after a load that worked.
   const std::string& LastError() const { return FLastError; }
 
   // The body's current content as HTML, written by the document model: after changes, and

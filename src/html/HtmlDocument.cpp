@@ -30,7 +30,7 @@ constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PAR
 struct TParseGuard {
   startElementSAXFunc StartElement = nullptr;
   commentSAXFunc Comment = nullptr;
-  int Nodes = 0;
+  int Nodes = -2;  // the html and body elements around the text are not its own
   std::string Refusal;
 };
 thread_local TParseGuard* tGuard = nullptr;

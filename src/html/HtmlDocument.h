@@ -16,9 +16,11 @@ namespace vistrel::html {
 struct THtmlLimits {
   // Bytes of text: the largest page a fetch accepts (TReplyLimits::kPage).
   static constexpr size_t kMaxBytes = 16u << 20;
-  // Elements inside one another below the body. Browsers stop nesting at 512 (Chromium hangs
-  // deeper elements beside the 512th); real shop pages and descriptions stay under 100.
-  static constexpr int kMaxDepth = 1024;
+  // Elements inside one another below the body. Chromium nests no deeper either (it hangs
+  // deeper elements beside the 512th), real shop pages and descriptions stay under 100, and
+  // libxml2 looks up each end tag in the stack of open elements, so a text of stray end tags
+  // costs up to this many steps per tag.
+  static constexpr int kMaxDepth = 512;
   // Elements and comments: a node costs libxml2 about 150 bytes, so 500,000 of them bound a
   // document's tree at about 150 MB, text nodes included.
   static constexpr int kMaxNodes = 500000;

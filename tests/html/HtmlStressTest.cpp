@@ -50,7 +50,7 @@ TEST(HtmlStress, NestingPastTheLimitIsRefusedWithItsReason) {
   for (int depth : {html::THtmlLimits::kMaxDepth + 1, 1000000}) {
     TDxHtmlParser parser;
     EXPECT_FALSE(parser.SetHTML(test::MakeDeepHtml(depth))) << depth;
-    EXPECT_EQ(parser.LastError(), "HTML 的嵌套超过 1024 层");
+    EXPECT_EQ(parser.LastError(), "HTML 的嵌套超过 512 层");
     EXPECT_EQ(parser.GetHtml(), "");
     EXPECT_EQ(parser.WebElements().GetCollection("span")->ElementCount(), 0);
     // A later text that keeps to the limits loads as ever.
