@@ -42,9 +42,9 @@ std::string Fill(size_t bytes, Block block) {
 // A block of `depth` levels: `open(i)` on the way down, `close(i)` on the way up, no more than
 // about `room` bytes.
 template <class Open, class Close>
-std::string Nest(size_t& n, size_t room, Open open, Close close) {
+std::string Nest(size_t& n, size_t room, Open open, Close close, int levels = kBlockDepth) {
   std::string down, up;
-  for (int level = 0; level < kBlockDepth && down.size() + up.size() < room; ++level, ++n) {
+  for (int level = 0; level < levels && down.size() + up.size() < room; ++level, ++n) {
     down += open(n);
     up.insert(0, close(n));
   }
@@ -90,7 +90,7 @@ std::string MakeShape(THtmlShape shape, size_t bytes) {
               return "<a href=\"http://item.taobao.com/item.htm?id=" + std::to_string(100000 + i) +
                      "\"><span>宝贝" + std::to_string(i) + " ";
             },
-            [](size_t) { return std::string("</span></a>"); });
+            [](size_t) { return std::string("</span></a>"); }, kBlockDepth / 2);
       });
     case THtmlShape::NestedTextareas:
       return Fill(bytes, [](size_t& n, size_t room) {
@@ -111,7 +111,7 @@ std::string MakeShape(THtmlShape shape, size_t bytes) {
                      "\"><img src=\"http://amos.im.alisoft.com/online.aw?uid=shop" +
                      std::to_string(i) + "\"><span><map name=m" + std::to_string(i) + "></map>";
             },
-            [](size_t) { return std::string("</span></a>"); });
+            [](size_t) { return std::string("</span></a>"); }, kBlockDepth / 2);
       });
     case THtmlShape::WideAndDeep:
       return Fill(bytes, [](size_t& n, size_t room) {
@@ -142,7 +142,7 @@ std::string MakeShape(THtmlShape shape, size_t bytes) {
     case THtmlShape::ManySiblings:
       return Fill(bytes, [](size_t&, size_t) {
         std::string run;
-        for (int k = 0; k < 1024; ++k) run += "<br>";
+        for (int k = 0; k < 1024; ++k) run += "<p>宝贝宝贝</p>";
         return run;
       });
   }

@@ -10,13 +10,13 @@ namespace vistrel::test {
 enum class THtmlShape {
   Flat,             // item links, pictures and contact buttons in sibling blocks
   Nested,           // the same inside blocks nested 500 deep
-  NestedLinks,      // item links inside one another, 500 deep per block
+  NestedLinks,      // item links inside one another, 250 deep per block (500 elements)
   NestedTextareas,  // escaped links in textareas inside one another, 500 deep per block
-  NestedContacts,   // contact buttons with icons and service pictures, nested 500 deep
+  NestedContacts,   // contact buttons with icons and service pictures, 250 inside one another
   WideAndDeep,      // 500 levels, each with ten siblings
   StrayEndTags,     // 500 open levels followed by end tags that close nothing
   LongAttributes,   // links whose attribute values run to 64 KB each
-  ManySiblings,     // empty line breaks side by side
+  ManySiblings,     // short paragraphs side by side
 };
 const char* ShapeName(THtmlShape shape);
 std::string MakeShape(THtmlShape shape, size_t bytes);
