@@ -1,9 +1,7 @@
 #include "filter/FilerDescCls.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include <rapidjson/document.h>
@@ -12,7 +10,6 @@
 
 #include "core/AtomicFile.h"
 #include "core/CommonFuncs.h"
-#include "core/DateTime.h"
 #include "core/MyComm.h"
 #include "core/TextCodec.h"
 
@@ -209,23 +206,11 @@ std::string TFilerDescCls::ToJson() const {
   return std::string(buf.GetString(), buf.GetSize());
 }
 
-bool TFilerDescCls::LoadJson(const std::string& utf8, std::string* problem) {
+bool TFilerDescCls::LoadJson(const std::string& utf8) {
   rapidjson::Document doc;
   std::string text = EscapeRawControls(utf8);
   doc.Parse<rapidjson::kParseNumbersAsStringsFlag>(text.data(), text.size());
-  if (doc.HasParseError()) {
-    // Files are written whole, so one that ends early was cut short by something else.
-    if (problem)
-      *problem = doc.GetErrorOffset() >= text.size()
-                     ? "内容在结尾处中断，文件可能被截断"
-                     : "内容不是有效的 JSON（约在第 " + std::to_string(doc.GetErrorOffset() + 1) +
-                           " 个字节处）";
-    return false;
-  }
-  if (!doc.IsObject()) {
-    if (problem) *problem = "内容不是一个 JSON 对象";
-    return false;
-  }
+  if (doc.HasParseError() || !doc.IsObject()) return false;
 
   FNick = ScalarText(doc, "Nick");
   AdjustPriceType = IntegerOf(doc, "AdjustPriceType");
@@ -259,83 +244,22 @@ bool TFilerDescCls::LoadJson(const std::string& utf8, std::string* problem) {
   return true;
 }
 
-namespace {
-
-// What is wrong with the rule file, empty when nothing is: then `utf8` holds its text, or
-// nothing when there is no file.
-std::string ReadRuleText(const std::string& fileName, std::string& utf8, bool& missing) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(fileName, ec);
-  missing = status.type() == std::filesystem::file_type::not_found;
-  if (missing) return {};
-  if (status.type() != std::filesystem::file_type::regular) return "它不是一个普通文件";
+bool TFilerDescCls::ReadData(const std::string& fileName) {
   std::string data;
-  if (!ReadWholeFile(fileName, data)) return "无法打开：" + std::string(std::strerror(errno));
-  if (data.empty()) return "文件是空的";
-  if (!TryAnsiToUtf8(data, utf8)) return "内容不是 " + AnsiCodePage() + " 编码的文本";
-  return {};
-}
-
-std::string BrokenMessage(const std::string& fileName, const std::string& why) {
-  return "规则文件 " + fileName + " 无法读取：" + why;
-}
-
-}  // namespace
-
-bool TFilerDescCls::ReadData(const std::string& fileName, std::string* error) {
-  std::string utf8, problem;
-  bool missing = false;
-  problem = ReadRuleText(fileName, utf8, missing);
-  if (missing || (problem.empty() && LoadJson(utf8, &problem))) {
-    if (missing) InitData();
-    return true;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(fileName, ec);
+  if (!ec && size > 0 && ReadWholeFile(fileName, data)) {
+    std::string utf8 = AnsiToUtf8(data);
+    if (!utf8.empty() && LoadJson(utf8)) return true;
   }
   InitData();
-  if (error) *error = BrokenMessage(fileName, problem);
-  return false;
+  return true;
 }
 
-bool TFilerDescCls::IsBrokenFile(const std::string& fileName, std::string* error) {
-  return !TFilerDescCls().ReadData(fileName, error);
-}
-
-std::string TFilerDescCls::BrokenCopyName(const std::string& fileName) {
-  int year, month, day, hour, minute, second;
-  TDateTime::Now().Decode(year, month, day, hour, minute, second);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", year, month, day, hour, minute,
-                second);
-  const std::string base = fileName + ".broken-" + stamp;
-  std::string name = base;
-  std::error_code ec;
-  for (int n = 2; std::filesystem::symlink_status(name, ec).type() !=
-                  std::filesystem::file_type::not_found;
-       ++n)
-    name = base + "-" + std::to_string(n);
-  return name;
-}
-
-bool TFilerDescCls::SaveData(const std::string& fileName, std::string* error,
-                             std::string* keptAside) const {
-  if (keptAside) keptAside->clear();
+bool TFilerDescCls::SaveData(const std::string& fileName) const {
   std::string ansi = JsonToAnsi(ToJson());
-  if (ansi.empty()) {
-    if (error) *error = "规则无法写成 " + AnsiCodePage() + " 编码的文本";
-    return false;
-  }
-  std::string why;
-  if (IsBrokenFile(fileName, &why)) {
-    // The broken file may be all that is left of the owner's rules.
-    const std::string aside = BrokenCopyName(fileName);
-    std::error_code ec;
-    if (!std::filesystem::copy_file(fileName, aside, ec)) {
-      if (error)
-        *error = why + "；另存一份到 " + aside + " 失败（" + ec.message() + "），未覆盖原文件";
-      return false;
-    }
-    if (keptAside) *keptAside = aside;
-  }
-  return WriteFileAtomically(fileName, ansi, 0644, error);
+  if (ansi.empty()) return false;
+  return WriteFileAtomically(fileName, ansi);
 }
 
 }  // namespace vistrel

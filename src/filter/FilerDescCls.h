@@ -45,29 +45,17 @@ class TFilerDescCls {
 
   // Sets the default flags; touches nothing else.
   void InitData();
-  // Loads the rules; lists are appended to. A missing file gives the default flags. A file
-  // that is there but cannot be read as rules (unreadable, empty, cut short, not a JSON object)
-  // gives the default flags too, and answers false with the file and the reason in `error`:
-  // the caller says so rather than letting the defaults pass for the owner's rules.
-  bool ReadData(const std::string& fileName, std::string* error = nullptr);
-  // Writes the rules (compact JSON in the ANSI code page) through a temporary file. A file in
-  // the way that cannot be read as rules is first copied aside (BrokenCopyName), its name in
-  // `keptAside`, so no rules are lost unseen. False, with the reason in `error`, when the file
-  // cannot be written or the copy cannot be made; the file is unchanged then.
-  bool SaveData(const std::string& fileName, std::string* error = nullptr,
-                std::string* keptAside = nullptr) const;
-  // True, with the message of ReadData in `error`, when the file is there but cannot be read
-  // as rules.
-  static bool IsBrokenFile(const std::string& fileName, std::string* error = nullptr);
-  // "FILE.broken-yyyyMMdd-HHmmss" (with "-2", "-3"... when that name is taken): where a broken
-  // file is kept.
-  static std::string BrokenCopyName(const std::string& fileName);
+  // Loads the rules; a missing, empty or broken file gives the default flags. Lists are
+  // appended to. Always true.
+  bool ReadData(const std::string& fileName);
+  // Writes the rules (compact JSON in the ANSI code page) through a temporary file; false when
+  // the file cannot be written.
+  bool SaveData(const std::string& fileName) const;
 
   // The rules as the compact JSON object of Filer.dat (UTF-8).
   std::string ToJson() const;
-  // Reads a JSON object as ReadData does; false (nothing changed), with what is wrong in
-  // `problem`, when the text is not one.
-  bool LoadJson(const std::string& utf8, std::string* problem = nullptr);
+  // Reads a JSON object as ReadData does; false (nothing changed) when the text is not one.
+  bool LoadJson(const std::string& utf8);
 
   const std::string& Nick() const { return FNick; }
   void SetNick(const std::string& nick) { FNick = nick; }
@@ -82,7 +70,8 @@ class TFilerDescCls {
 
   // The filter chain: removals and changes in the document model, the body read back, then
   // the replacement rules, then the prefix and suffix. False, with the pattern and the reason
-  // in `error`, when a replacement rule cannot run; the export run ends on it. `onLoaded` sees
+  // in `error`, when a replacement rule cannot run or the description is past
+  // html::THtmlLimits (too large, too deeply nested); the export run ends on it. `onLoaded` sees
   // the description's document before any step changes it, so a caller that reads the same
   // description need not parse it a second time.
   bool DoFiler(const std::string& desc, tFilerOptions filerOption, std::string& result,
@@ -112,6 +101,9 @@ class TFilerDescCls {
   // is the body the element goes on its own, as the body is never removed. False, nothing
   // changed, when there is no container to remove.
   static bool DelHTMLElement(TDxWebElement element);
+  // What DelHTMLElement takes out for `element`: its container, or the element itself when
+  // the container is the body; none when nothing may go.
+  static TDxWebElement RemovalOf(const TDxWebElement& element);
   // The description without the pictures whose address is `imgUrl` (letter case aside); one
   // log line per removed picture.
   static std::string DelImgLink(const std::string& desc, const std::string& imgUrl);

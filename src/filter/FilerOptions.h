@@ -65,15 +65,6 @@ class tFilerOptions {
 
 static_assert(tFilerOptions::Default().Word() == 395255);
 
-// What the description filter does with links. With both link flags set (the default rules)
-// the links go with their content: that step runs first and leaves no link for the other.
-enum class TItemLinkStep { Keep, DelWithContent, DelTagOnly };
-constexpr TItemLinkStep ItemLinkStep(tFilerOptions options) {
-  if (options.Contains(foDelItemLink)) return TItemLinkStep::DelWithContent;
-  if (options.Contains(foDelItemLinkOnly)) return TItemLinkStep::DelTagOnly;
-  return TItemLinkStep::Keep;
-}
-
 // The flag's name as written in Filer.dat ("foMapFiler").
 const char* FilerOptionName(Options flag);
 // The flag of that exact name; false when there is none.
