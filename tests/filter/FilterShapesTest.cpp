@@ -16,13 +16,17 @@ namespace {
 constexpr size_t kMiB = 1 << 20;
 
 // Every HTML step, each in the variant that walks most: links unwrapped rather than dropped.
-void Filter(const std::string& desc) {
+// Failing is the answer only for a description past the limits.
+void Filter(const std::string& desc, bool mayFail = false) {
   TFilerDescCls rules;
   rules.SetNick("我的店");
   tFilerOptions flags;
   for (auto f : {foMapFiler, foFuwuServerFiler, foChgWangWang, foDelItemLinkOnly}) flags.Include(f);
   std::string result, error;
-  if (!rules.DoFiler(desc, flags, result, &error)) std::abort();
+  if (!rules.DoFiler(desc, flags, result, &error)) {
+    if (mayFail) return;
+    std::abort();
+  }
   if (TFilerDescCls::DelImgLink(result, "http://img.taobaocdn.com/bao/1.jpg").empty() &&
       !result.empty())
     std::abort();
@@ -36,7 +40,8 @@ TEST_P(FilterShapes, CostLikeAFlatDescriptionOfTheSameSize) {
     const std::string flat = MakeShape(THtmlShape::Flat, bytes);
     const std::string shaped = MakeShape(GetParam(), bytes);
     const TWorkCost f = CheapestOf(2, [&] { Filter(flat); });
-    const TWorkCost s = CheapestOf(2, [&] { Filter(shaped); });
+    const TWorkCost s =
+        CheapestOf(2, [&] { Filter(shaped, GetParam() == THtmlShape::Deep); });
     ASSERT_TRUE(f.Ran && s.Ran) << "a description was refused or a child process failed";
     const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;  // see test_html_shapes
     EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
@@ -51,7 +56,7 @@ TEST_P(FilterShapes, CostLikeAFlatDescriptionOfTheSameSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, FilterShapes,
-    testing::Values(THtmlShape::Nested, THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
+    testing::Values(THtmlShape::Deep, THtmlShape::Nested, THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
                     THtmlShape::NestedContacts, THtmlShape::WideAndDeep, THtmlShape::StrayEndTags,
                     THtmlShape::LongAttributes, THtmlShape::ManySiblings),
     [](const testing::TestParamInfo<THtmlShape>& info) { return ShapeName(info.param); });

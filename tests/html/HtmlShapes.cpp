@@ -56,6 +56,7 @@ std::string Nest(size_t& n, size_t room, Open open, Close close, int levels = kB
 const char* ShapeName(THtmlShape shape) {
   switch (shape) {
     case THtmlShape::Flat: return "Flat";
+    case THtmlShape::Deep: return "Deep";
     case THtmlShape::Nested: return "Nested";
     case THtmlShape::NestedLinks: return "NestedLinks";
     case THtmlShape::NestedTextareas: return "NestedTextareas";
@@ -75,6 +76,12 @@ std::string MakeShape(THtmlShape shape, size_t bytes) {
         ++n;
         return "<div><p>" + Link(n) + Picture(n) + "</p><p>" + Contact(n) +
                "<img src=\"http://fuwu.example.com/x.png?n=1\"></p></div>\n";
+      });
+    case THtmlShape::Deep:
+      return Fill(bytes, [](size_t& n, size_t room) {
+        return Nest(
+            n, room, [](size_t i) { return "<div>" + Link(i) + Picture(i); },
+            [](size_t) { return std::string("</div>"); }, 1 << 30);
       });
     case THtmlShape::Nested:
       return Fill(bytes, [](size_t& n, size_t room) {

@@ -9,6 +9,8 @@ namespace vistrel::test {
 // in shallow, ordinary markup).
 enum class THtmlShape {
   Flat,             // item links, pictures and contact buttons in sibling blocks
+  Deep,             // item links in one block nested as deep as the size allows (past 512:
+                    // refused, so the readers' cost is that of refusing it)
   Nested,           // the same inside blocks nested 500 deep
   NestedLinks,      // item links inside one another, 250 deep per block (500 elements)
   NestedTextareas,  // escaped links in textareas inside one another, 500 deep per block

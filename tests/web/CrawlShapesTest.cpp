@@ -15,10 +15,11 @@ namespace {
 
 constexpr size_t kMiB = 1 << 20;
 
-void Crawl(const std::string& page) {
+// Refusing is the answer only for a page past the limits.
+void Crawl(const std::string& page, bool mayRefuse = false) {
   TItemWeb web;
   tItemUrlList items;
-  if (web.GetItemOfRes(page, items) < 0) std::abort();
+  if (web.GetItemOfRes(page, items) < 0 && !mayRefuse) std::abort();
 }
 
 class CrawlShapes : public testing::TestWithParam<THtmlShape> {};
@@ -29,7 +30,8 @@ TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
     const std::string flat = MakeShape(THtmlShape::Flat, bytes);
     const std::string shaped = MakeShape(GetParam(), bytes);
     const TWorkCost f = CheapestOf(2, [&] { Crawl(flat); });
-    const TWorkCost s = CheapestOf(2, [&] { Crawl(shaped); });
+    const TWorkCost s =
+        CheapestOf(2, [&] { Crawl(shaped, GetParam() == THtmlShape::Deep); });
     ASSERT_TRUE(f.Ran && s.Ran) << "a page was refused or a child process failed";
     const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;  // see test_html_shapes
     EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
@@ -47,7 +49,7 @@ TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, CrawlShapes,
-    testing::Values(THtmlShape::Nested, THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
+    testing::Values(THtmlShape::Deep, THtmlShape::Nested, THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
                     THtmlShape::NestedContacts, THtmlShape::WideAndDeep, THtmlShape::StrayEndTags,
                     THtmlShape::LongAttributes, THtmlShape::ManySiblings),
     [](const testing::TestParamInfo<THtmlShape>& info) { return ShapeName(info.param); });
