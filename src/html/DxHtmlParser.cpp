@@ -17,14 +17,13 @@ TDxHtmlParser::~TDxHtmlParser() {
   FDocument.reset();
 }
 
-bool TDxHtmlParser::SetHTML(const std::string& text) {
+void TDxHtmlParser::SetHTML(const std::string& text) {
   // The first load always happens, so even empty text gives a view with a collection.
-  if (FLoaded && text == FHTML) return FLastError.empty();
+  if (FLoaded && text == FHTML) return;
   FHTML = text;
   FLoaded = true;
-  const bool loaded = FDocument->Load(text, &FLastError);
+  FDocument->Load(text);
   FWebElements->PointAt(FDocument.get(), reinterpret_cast<xmlNode*>(FDocument->Doc()), {});
-  return loaded;
 }
 
 std::string TDxHtmlParser::GetHtml() const {
