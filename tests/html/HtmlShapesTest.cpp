@@ -84,8 +84,9 @@ TEST(HtmlDepths, RefusedPastTheLimitAtTheCostOfTheLimit) {
     // The text itself is still looked through once for its end tags: a few milliseconds a MB.
     EXPECT_LE(cost.CpuSeconds, 3 * atLimit.CpuSeconds + 0.02 * (text.size() / kMiB + 1))
         << depth;
-    // Memory: the copies of the text the parser reads from, nothing for the depth.
-    EXPECT_LT(cost.PeakKiB, static_cast<long>(3 * text.size() / 1024) + (4 << 10)) << depth;
+    // Memory: the copies of the text the parser reads from (ours without the document's end
+    // tags, libxml2's own buffer), about four of them at most; nothing for the depth.
+    EXPECT_LT(cost.PeakKiB, static_cast<long>(5 * text.size() / 1024) + (4 << 10)) << depth;
   }
 }
 
