@@ -1,5 +1,6 @@
 #include "HtmlShapes.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,7 +194,9 @@ TWorkCost MeasureInChild(const std::function<void()>& work) {
   if (pid < 0) return {};
   if (pid == 0) {
     close(fds[0]);
-    // A fresh child's peak starts at its size now, not at the parent's earlier peak.
+    // A fresh child's peak starts at its size now, not at the parent's earlier peak; free heap
+    // left by the parent goes back first, or the work would reuse it unseen.
+    malloc_trim(0);
     const long before = ResidentKiB();
     const double start = CpuSeconds();
     work();
