@@ -15,9 +15,9 @@ bool Contains(const std::string& text, const std::string& part);
 
 // How a matching element leaves the document.
 enum class TTake {
-  Container,            // its container, as DelHTMLElement takes it
-  Element,              // itself with its content
-  ElementKeepingContent // itself, its children staying where it stood
+  Container,             // its container, as DelHTMLElement takes it
+  Element,               // itself with its content
+  ElementKeepingContent  // itself, its children staying where it stood
 };
 
 // The document's elements: the html element, or the body when it has none.
@@ -197,8 +197,7 @@ int TFilerDescCls::ChgWangWangFiler(TDxHtmlParser& parser, const std::string& ni
 int TFilerDescCls::DelItemLink(TDxHtmlParser& parser, bool delText) {
   return RemoveMatching(
       parser, "a", delText ? TTake::Element : TTake::ElementKeepingContent,
-      [](const TDxWebElement& e, bool) { return IsItemLink(e.GetAttribute("href")); },
-      NothingMore);
+      [](const TDxWebElement& e, bool) { return IsItemLink(e.GetAttribute("href")); }, NothingMore);
 }
 
 int TFilerDescCls::ChgItemList(TDxHtmlParser&, const std::vector<tMyItem>&) { return 0; }

@@ -117,8 +117,7 @@ void TDxWebElement::VisitDescendants(const std::function<bool(const TDxWebElemen
                                      const std::function<void(const TDxWebElement&)>& leave) const {
   if (!FNode) return;
   html::WalkTree(
-      FNode,
-      [&](xmlNode* n) { return n->type == XML_ELEMENT_NODE && enter(TDxWebElement(n)); },
+      FNode, [&](xmlNode* n) { return n->type == XML_ELEMENT_NODE && enter(TDxWebElement(n)); },
       [&](xmlNode* n) {
         if (n->type == XML_ELEMENT_NODE) leave(TDxWebElement(n));
       });

@@ -40,8 +40,7 @@ TEST_P(FilterShapes, CostLikeAFlatDescriptionOfTheSameSize) {
     const std::string flat = MakeShape(THtmlShape::Flat, bytes);
     const std::string shaped = MakeShape(GetParam(), bytes);
     const TWorkCost f = CheapestOf(2, [&] { Filter(flat); });
-    const TWorkCost s =
-        CheapestOf(2, [&] { Filter(shaped, GetParam() == THtmlShape::Deep); });
+    const TWorkCost s = CheapestOf(2, [&] { Filter(shaped, GetParam() == THtmlShape::Deep); });
     ASSERT_TRUE(f.Ran && s.Ran) << "a description was refused or a child process failed";
     const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;  // see test_html_shapes
     EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
@@ -54,12 +53,15 @@ TEST_P(FilterShapes, CostLikeAFlatDescriptionOfTheSameSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, FilterShapes,
-    testing::Values(THtmlShape::Deep, THtmlShape::Nested, THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
-                    THtmlShape::NestedContacts, THtmlShape::WideAndDeep, THtmlShape::StrayEndTags,
-                    THtmlShape::LongAttributes, THtmlShape::ManySiblings),
-    [](const testing::TestParamInfo<THtmlShape>& info) { return ShapeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Shapes, FilterShapes,
+                         testing::Values(THtmlShape::Deep, THtmlShape::Nested,
+                                         THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
+                                         THtmlShape::NestedContacts, THtmlShape::WideAndDeep,
+                                         THtmlShape::StrayEndTags, THtmlShape::LongAttributes,
+                                         THtmlShape::ManySiblings),
+                         [](const testing::TestParamInfo<THtmlShape>& info) {
+                           return ShapeName(info.param);
+                         });
 
 // Contact buttons inside one another: each gets the nick, its icon too; the maps go.
 TEST(FilterShapesResult, NestedContactButtonsAreAllChanged) {

@@ -16,8 +16,8 @@ constexpr int kBlockDepth = 500;
 const std::string kImLink = "http://www.taobao.com/webww/ww.php";
 
 std::string Link(size_t n) {
-  return "<a href=\"http://item.taobao.com/item.htm?id=" + std::to_string(100000 + n) +
-         "\">宝贝" + std::to_string(n) + "</a>";
+  return "<a href=\"http://item.taobao.com/item.htm?id=" + std::to_string(100000 + n) + "\">宝贝" +
+         std::to_string(n) + "</a>";
 }
 
 std::string Contact(size_t n) {
@@ -56,16 +56,26 @@ std::string Nest(size_t& n, size_t room, Open open, Close close, int levels = kB
 
 const char* ShapeName(THtmlShape shape) {
   switch (shape) {
-    case THtmlShape::Flat: return "Flat";
-    case THtmlShape::Deep: return "Deep";
-    case THtmlShape::Nested: return "Nested";
-    case THtmlShape::NestedLinks: return "NestedLinks";
-    case THtmlShape::NestedTextareas: return "NestedTextareas";
-    case THtmlShape::NestedContacts: return "NestedContacts";
-    case THtmlShape::WideAndDeep: return "WideAndDeep";
-    case THtmlShape::StrayEndTags: return "StrayEndTags";
-    case THtmlShape::LongAttributes: return "LongAttributes";
-    case THtmlShape::ManySiblings: return "ManySiblings";
+    case THtmlShape::Flat:
+      return "Flat";
+    case THtmlShape::Deep:
+      return "Deep";
+    case THtmlShape::Nested:
+      return "Nested";
+    case THtmlShape::NestedLinks:
+      return "NestedLinks";
+    case THtmlShape::NestedTextareas:
+      return "NestedTextareas";
+    case THtmlShape::NestedContacts:
+      return "NestedContacts";
+    case THtmlShape::WideAndDeep:
+      return "WideAndDeep";
+    case THtmlShape::StrayEndTags:
+      return "StrayEndTags";
+    case THtmlShape::LongAttributes:
+      return "LongAttributes";
+    case THtmlShape::ManySiblings:
+      return "ManySiblings";
   }
   return "?";
 }

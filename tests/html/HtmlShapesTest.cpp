@@ -57,12 +57,15 @@ TEST_P(HtmlShapes, CostLikeAFlatTextOfTheSameSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, HtmlShapes,
-    testing::Values(THtmlShape::Deep, THtmlShape::Nested, THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
-                    THtmlShape::NestedContacts, THtmlShape::WideAndDeep, THtmlShape::StrayEndTags,
-                    THtmlShape::LongAttributes, THtmlShape::ManySiblings),
-    [](const testing::TestParamInfo<THtmlShape>& info) { return ShapeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Shapes, HtmlShapes,
+                         testing::Values(THtmlShape::Deep, THtmlShape::Nested,
+                                         THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
+                                         THtmlShape::NestedContacts, THtmlShape::WideAndDeep,
+                                         THtmlShape::StrayEndTags, THtmlShape::LongAttributes,
+                                         THtmlShape::ManySiblings),
+                         [](const testing::TestParamInfo<THtmlShape>& info) {
+                           return ShapeName(info.param);
+                         });
 
 // Depths from a thousand to a million: up to the limit read whole, past it refused after
 // reading no further than the limit, in time and memory that do not grow with the depth.
@@ -82,8 +85,7 @@ TEST(HtmlDepths, RefusedPastTheLimitAtTheCostOfTheLimit) {
     });
     ASSERT_TRUE(cost.Ran) << depth << ": read or refused the wrong way";
     // The text itself is still looked through once for its end tags: a few milliseconds a MB.
-    EXPECT_LE(cost.CpuSeconds, 3 * atLimit.CpuSeconds + 0.02 * (text.size() / kMiB + 1))
-        << depth;
+    EXPECT_LE(cost.CpuSeconds, 3 * atLimit.CpuSeconds + 0.02 * (text.size() / kMiB + 1)) << depth;
     // Memory: the copies of the text the parser reads from (ours without the document's end
     // tags, libxml2's own buffer), about four of them at most; nothing for the depth.
     EXPECT_LT(cost.PeakKiB, static_cast<long>(5 * text.size() / 1024) + (4 << 10)) << depth;

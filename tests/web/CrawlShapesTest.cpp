@@ -30,8 +30,7 @@ TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
     const std::string flat = MakeShape(THtmlShape::Flat, bytes);
     const std::string shaped = MakeShape(GetParam(), bytes);
     const TWorkCost f = CheapestOf(2, [&] { Crawl(flat); });
-    const TWorkCost s =
-        CheapestOf(2, [&] { Crawl(shaped, GetParam() == THtmlShape::Deep); });
+    const TWorkCost s = CheapestOf(2, [&] { Crawl(shaped, GetParam() == THtmlShape::Deep); });
     ASSERT_TRUE(f.Ran && s.Ran) << "a page was refused or a child process failed";
     const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;  // see test_html_shapes
     EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
@@ -47,12 +46,15 @@ TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, CrawlShapes,
-    testing::Values(THtmlShape::Deep, THtmlShape::Nested, THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
-                    THtmlShape::NestedContacts, THtmlShape::WideAndDeep, THtmlShape::StrayEndTags,
-                    THtmlShape::LongAttributes, THtmlShape::ManySiblings),
-    [](const testing::TestParamInfo<THtmlShape>& info) { return ShapeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Shapes, CrawlShapes,
+                         testing::Values(THtmlShape::Deep, THtmlShape::Nested,
+                                         THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
+                                         THtmlShape::NestedContacts, THtmlShape::WideAndDeep,
+                                         THtmlShape::StrayEndTags, THtmlShape::LongAttributes,
+                                         THtmlShape::ManySiblings),
+                         [](const testing::TestParamInfo<THtmlShape>& info) {
+                           return ShapeName(info.param);
+                         });
 
 // Links inside one another: each keeps its own text (cut at 256 bytes), found in one walk.
 TEST(CrawlShapesText, NestedLinksKeepTheirOwnTextsCut) {
