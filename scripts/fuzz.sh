@@ -28,12 +28,13 @@ corpus=$build/corpus/$target crashes=$build/crashes/$target
 mkdir -p "$corpus" "$crashes"
 export ASAN_OPTIONS="detect_leaks=1 ${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$(pwd)/tests/support/ubsan.supp ${UBSAN_OPTIONS:-}"
-# Inputs of up to 64 KiB; one that runs longer than 10 s counts as a finding.
-# The JSON targets get JSON's tokens, so that they reach deep nesting and long runs.
+# Dictionaries of tags and of JSON's tokens, so mutations build nesting rather than bytes.
 dict=()
 case $target in
+  crawler_page | desc_filter) dict=(-dict=tests/data/fuzz/html.dict) ;;
   api_reply | filer_file | task_list) dict=(-dict=tests/fuzz/json.dict) ;;
 esac
+# Inputs of up to 64 KiB; one that runs longer than 10 s counts as a finding.
 exec "$build/bin/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -max_len=65536 \
   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" \
   "${dict[@]}" "$corpus" "tests/data/fuzz/$target"

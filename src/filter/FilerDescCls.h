@@ -82,7 +82,8 @@ class TFilerDescCls {
 
   // The filter chain: removals and changes in the document model, the body read back, then
   // the replacement rules, then the prefix and suffix. False, with the pattern and the reason
-  // in `error`, when a replacement rule cannot run; the export run ends on it. `onLoaded` sees
+  // in `error`, when a replacement rule cannot run or the description is past
+  // html::THtmlLimits (too large, too deeply nested); the export run ends on it. `onLoaded` sees
   // the description's document before any step changes it, so a caller that reads the same
   // description need not parse it a second time.
   bool DoFiler(const std::string& desc, tFilerOptions filerOption, std::string& result,
@@ -112,6 +113,9 @@ class TFilerDescCls {
   // is the body the element goes on its own, as the body is never removed. False, nothing
   // changed, when there is no container to remove.
   static bool DelHTMLElement(TDxWebElement element);
+  // What DelHTMLElement takes out for `element`: its container, or the element itself when
+  // the container is the body; none when nothing may go.
+  static TDxWebElement RemovalOf(const TDxWebElement& element);
   // The description without the pictures whose address is `imgUrl` (letter case aside); one
   // log line per removed picture.
   static std::string DelImgLink(const std::string& desc, const std::string& imgUrl);

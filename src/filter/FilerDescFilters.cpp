@@ -11,48 +11,68 @@
 namespace vistrel {
 namespace {
 
-// Elements taken out of the tree stay readable as detached elements, and so do their
-// descendants; only an element whose topmost ancestor is the html element is still in the
-// document.
-bool InDocument(const TDxWebElement& element) {
-  TDxWebElement top = element;
-  for (TDxWebElement p = top.Parent(); p; p = p.Parent()) top = p;
-  return top.IsTag("html");
+bool Contains(const std::string& text, const std::string& part);
+
+// How a matching element leaves the document.
+enum class TTake {
+  Container,             // its container, as DelHTMLElement takes it
+  Element,               // itself with its content
+  ElementKeepingContent  // itself, its children staying where it stood
+};
+
+// The document's elements: the html element, or the body when it has none.
+TDxWebElement DocumentTop(TDxHtmlParser& parser) {
+  TDxWebElement body = parser.Body();
+  TDxWebElement top = body.Parent();
+  return top ? top : body;
 }
 
-std::vector<TDxWebElement> ElementsOf(TDxHtmlParser& parser, std::string_view tag) {
-  std::vector<TDxWebElement> elements;
-  TDxWebElementCollection* view = parser.WebElements().GetCollection(tag);
-  if (!view) return elements;
-  int count = view->ElementCount();
-  elements.reserve(count);
-  for (int i = 0; i < count; ++i) elements.push_back(view->GetElementByIndex(i));
-  return elements;
-}
-
-// Tests the elements of `tag` one by one in document order and hands each match to `remove`;
-// answers how many `remove` took out. One pass gives what a fresh scan after every removal
-// would: removals change neither the attributes tested nor the order of what is left, and an
-// element that could not be removed stays so. Elements inside something already removed are
-// passed over.
-template <typename TTest, typename TRemove>
-int RemoveMatching(TDxHtmlParser& parser, std::string_view tag, TTest test, TRemove remove) {
-  int removed = 0;
-  for (TDxWebElement& e : ElementsOf(parser, tag)) {
-    if (InDocument(e) && test(e) && remove(e)) ++removed;
+// Tests the elements of `tag` one by one in document order and takes each match out as `take`
+// says; answers how many went, calling `removed` for each. One walk notes what to take out,
+// passing over whatever a noted removal takes with it; the removals follow. That gives what a
+// fresh scan after every removal would, at the cost of one scan: removals change neither the
+// attributes tested nor the order of what is left, and an element that could not be removed
+// stays so. `test` is told whether the element lies inside a contact button (an anchor whose
+// href holds `im`), when `im` is given.
+template <typename TTest, typename TRemoved>
+int RemoveMatching(TDxHtmlParser& parser, std::string_view tag, TTake take, TTest test,
+                   TRemoved removed, const std::string* im = nullptr) {
+  std::vector<TDxWebElement> targets;
+  TDxWebElement skipped;  // a noted container: the rest of its content goes with it
+  std::vector<TDxWebElement> contacts;
+  DocumentTop(parser).VisitDescendants(
+      [&](const TDxWebElement& e) {
+        if (skipped) return false;
+        const bool inContact = !contacts.empty();
+        if (im && e.IsTag("a") && Contains(e.GetAttribute("href"), *im)) contacts.push_back(e);
+        if (!e.IsTag(tag) || !test(e, inContact)) return true;
+        if (take == TTake::ElementKeepingContent) {
+          targets.push_back(e);
+          return true;
+        }
+        TDxWebElement target = take == TTake::Container ? TFilerDescCls::RemovalOf(e) : e;
+        if (!target) return true;  // no removable container: passed over
+        targets.push_back(target);
+        if (!(target == e)) skipped = target;
+        return false;
+      },
+      [&](const TDxWebElement& e) {
+        if (skipped == e) skipped = {};
+        if (!contacts.empty() && contacts.back() == e) contacts.pop_back();
+      });
+  int count = 0;
+  for (TDxWebElement& target : targets) {
+    if (!target.Remove(take != TTake::ElementKeepingContent)) continue;
+    ++count;
+    removed(target);
   }
-  return removed;
+  return count;
 }
+
+auto NothingMore = [](const TDxWebElement&) {};
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-// The status icon of a contact button: a picture inside an anchor to the IM-link address.
-bool InContactLink(const TDxWebElement& element, const std::string& im) {
-  for (TDxWebElement p = element.Parent(); p; p = p.Parent())
-    if (p.IsTag("a") && Contains(p.GetAttribute("href"), im)) return true;
-  return false;
 }
 
 // The address with every value of the query parameter `name` set to `value` (as it is, not
@@ -99,50 +119,76 @@ bool TFilerDescCls::DelElementLink(TDxWebElement element, bool delText) {
   return element && element.Remove(delText);
 }
 
-bool TFilerDescCls::DelHTMLElement(TDxWebElement element) {
+TDxWebElement TFilerDescCls::RemovalOf(const TDxWebElement& element) {
   TDxWebElement container = element.Parent();
-  if (!container || !container.Parent()) return false;
-  if (container.IsTag("body")) return element.Remove(true);
-  return container.Remove(true);
+  if (!container || !container.Parent()) return {};
+  if (container.IsTag("body")) return element;
+  if (container.IsTag("html") || container.IsTag("head")) return {};
+  return container;
+}
+
+bool TFilerDescCls::DelHTMLElement(TDxWebElement element) {
+  TDxWebElement target = RemovalOf(element);
+  return target && target.Remove(true);
 }
 
 int TFilerDescCls::MapFiler(TDxHtmlParser& parser) {
   return RemoveMatching(
-      parser, "map", [](const TDxWebElement&) { return true; }, DelHTMLElement);
+      parser, "map", TTake::Container, [](const TDxWebElement&, bool) { return true; },
+      NothingMore);
 }
 
 int TFilerDescCls::FuwuServerFiler(TDxHtmlParser& parser, bool keepContactIcons) {
   const std::string im = ImLinkAddress();
   return RemoveMatching(
-      parser, "img",
-      [&](const TDxWebElement& e) {
-        return Contains(e.GetAttribute("src"), "?") && !(keepContactIcons && InContactLink(e, im));
+      parser, "img", TTake::Container,
+      [&](const TDxWebElement& e, bool inContact) {
+        return Contains(e.GetAttribute("src"), "?") && !(keepContactIcons && inContact);
       },
-      DelHTMLElement);
+      NothingMore, &im);
 }
 
 int TFilerDescCls::DelWangWangFiler(TDxHtmlParser& parser) {
   const std::string im = ImLinkAddress();
   return RemoveMatching(
-      parser, "a", [&](const TDxWebElement& e) { return Contains(e.GetAttribute("href"), im); },
-      DelHTMLElement);
+      parser, "a", TTake::Container,
+      [&](const TDxWebElement& e, bool) { return Contains(e.GetAttribute("href"), im); },
+      NothingMore);
 }
 
 int TFilerDescCls::ChgWangWangFiler(TDxHtmlParser& parser, const std::string& nick) {
   const std::string im = ImLinkAddress();
+  // Each contact button with its status icon, the first picture inside it, found in one walk:
+  // buttons still waiting for their icon are the innermost ones open, so a picture goes to
+  // those from the innermost outwards.
+  struct TButton {
+    TDxWebElement Anchor, Icon;
+  };
+  std::vector<TButton> buttons;
+  std::vector<size_t> open;
+  DocumentTop(parser).VisitDescendants(
+      [&](const TDxWebElement& e) {
+        if (e.IsTag("a") && Contains(e.GetAttribute("href"), im)) {
+          open.push_back(buttons.size());
+          buttons.push_back({e, {}});
+        } else if (e.IsTag("img")) {
+          for (auto it = open.rbegin(); it != open.rend() && !buttons[*it].Icon; ++it)
+            buttons[*it].Icon = e;
+        }
+        return true;
+      },
+      [&](const TDxWebElement& e) {
+        if (!open.empty() && buttons[open.back()].Anchor == e) open.pop_back();
+      });
   int changed = 0;
-  for (TDxWebElement& a : ElementsOf(parser, "a")) {
-    std::string href = a.GetAttribute("href");
-    if (!Contains(href, im)) continue;
-    // The status icon is the picture inside the button; its address names the account too.
-    TDxWebElement icon = a.GetElementsByTagName("img").GetElementByIndex(0);
-    std::string src = icon.GetAttribute("src");
+  for (TButton& b : buttons) {
+    std::string src = b.Icon.GetAttribute("src");
     if (src.empty()) continue;
-    std::string newHref = WithQueryParam(href, "touid", nick);
+    std::string newHref = WithQueryParam(b.Anchor.GetAttribute("href"), "touid", nick);
     std::string newSrc = WithQueryParam(src, "uid", nick);
     if (newHref.empty() || newSrc.empty()) continue;
-    a.SetAttribute("href", newHref);
-    icon.SetAttribute("src", newSrc);
+    b.Anchor.SetAttribute("href", newHref);
+    b.Icon.SetAttribute("src", newSrc);
     ++changed;
   }
   return changed;
@@ -150,16 +196,17 @@ int TFilerDescCls::ChgWangWangFiler(TDxHtmlParser& parser, const std::string& ni
 
 int TFilerDescCls::DelItemLink(TDxHtmlParser& parser, bool delText) {
   return RemoveMatching(
-      parser, "a", [](const TDxWebElement& e) { return IsItemLink(e.GetAttribute("href")); },
-      [delText](const TDxWebElement& e) { return DelElementLink(e, delText); });
+      parser, "a", delText ? TTake::Element : TTake::ElementKeepingContent,
+      [](const TDxWebElement& e, bool) { return IsItemLink(e.GetAttribute("href")); }, NothingMore);
 }
 
 int TFilerDescCls::ChgItemList(TDxHtmlParser&, const std::vector<tMyItem>&) { return 0; }
 
 std::string TFilerDescCls::DelImgLink(const std::string& desc, const std::string& imgUrl) {
   TDxHtmlParser parser;
-  parser.SetHTML(desc);
-  auto sameAddress = [&](const TDxWebElement& e) {
+  // A description the parser refuses holds no picture it could take out: it stays as it is.
+  if (!parser.SetHTML(desc)) return desc;
+  auto sameAddress = [&](const TDxWebElement& e, bool) {
     const std::string src = e.GetAttribute("src");
     return src.size() == imgUrl.size() &&
            std::equal(src.begin(), src.end(), imgUrl.begin(), [](char x, char y) {
@@ -167,10 +214,8 @@ std::string TFilerDescCls::DelImgLink(const std::string& desc, const std::string
                     std::tolower(static_cast<unsigned char>(y));
            });
   };
-  RemoveMatching(parser, "img", sameAddress, [&](const TDxWebElement& e) {
-    if (!DelElementLink(e, true)) return false;
+  RemoveMatching(parser, "img", TTake::Element, sameAddress, [&](const TDxWebElement&) {
     if (MyComm) MyComm->WlogThr("自动清理不存在的图片连接：" + imgUrl + "成功！");
-    return true;
   });
   return parser.GetHtml();
 }
@@ -181,7 +226,10 @@ bool TFilerDescCls::DoFiler(const std::string& desc, tFilerOptions filerOption, 
   std::string text;
   {
     TDxHtmlParser parser;
-    parser.SetHTML(desc);
+    if (!parser.SetHTML(desc)) {
+      if (error) *error = "描述被拒绝：" + parser.LastError();
+      return false;
+    }
     if (onLoaded) onLoaded(parser);
     if (filerOption.Contains(foMapFiler)) MapFiler(parser);
     // Every status icon has a query part (it names the account): taken for a service picture,

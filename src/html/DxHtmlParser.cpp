@@ -17,13 +17,14 @@ TDxHtmlParser::~TDxHtmlParser() {
   FDocument.reset();
 }
 
-void TDxHtmlParser::SetHTML(const std::string& text) {
+bool TDxHtmlParser::SetHTML(const std::string& text) {
   // The first load always happens, so even empty text gives a view with a collection.
-  if (FLoaded && text == FHTML) return;
+  if (FLoaded && text == FHTML) return FLastError.empty();
   FHTML = text;
   FLoaded = true;
-  FDocument->Load(text);
+  const bool loaded = FDocument->Load(text, &FLastError);
   FWebElements->PointAt(FDocument.get(), reinterpret_cast<xmlNode*>(FDocument->Doc()), {});
+  return loaded;
 }
 
 std::string TDxHtmlParser::GetHtml() const {

@@ -8,6 +8,7 @@
 #include "html/DxWebElementCollection.h"
 #include "html/HtmlDocument.h"
 #include "html/HtmlWriter.h"
+#include "html/TreeWalk.h"
 
 namespace vistrel {
 namespace {
@@ -80,9 +81,14 @@ bool TDxWebElement::SetInnerHTML(const std::string& html) {
   if (std::strcmp(reinterpret_cast<const char*>(FNode->name), "html") == 0) return false;
   html::THtmlDocument* owner = html::THtmlDocument::Of(FNode);
   if (!owner) return false;
-  while (FNode->children) owner->Discard(FNode->children);
   xmlNode* body = nullptr;
-  xmlDoc* fragment = html::ParseBodyDocument(html, &body);
+  std::string refusal;
+  xmlDoc* fragment = html::ParseBodyDocument(html, &body, &refusal);
+  if (!refusal.empty()) {
+    xmlFreeDoc(fragment);
+    return false;
+  }
+  while (FNode->children) owner->Discard(FNode->children);
   html::MoveChildren(body, FNode, nullptr);
   xmlFreeDoc(fragment);
   owner->Touch();
@@ -105,6 +111,16 @@ TDxWebElementCollection TDxWebElement::GetElementsByTagName(std::string_view tag
   if (html::THtmlDocument* owner = html::THtmlDocument::Of(FNode))
     view.PointAt(owner, FNode, LowerAscii(tagName));
   return view;
+}
+
+void TDxWebElement::VisitDescendants(const std::function<bool(const TDxWebElement&)>& enter,
+                                     const std::function<void(const TDxWebElement&)>& leave) const {
+  if (!FNode) return;
+  html::WalkTree(
+      FNode, [&](xmlNode* n) { return n->type == XML_ELEMENT_NODE && enter(TDxWebElement(n)); },
+      [&](xmlNode* n) {
+        if (n->type == XML_ELEMENT_NODE) leave(TDxWebElement(n));
+      });
 }
 
 bool TDxWebElement::Remove(bool withDescendants) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,9 @@ class TDxWebElement {
   std::string InnerHTML() const;
   // The element with its own tags.
   std::string OuterHTML() const;
-  // Replaces the content by `html`, parsed as the document parses. False for none, for the
-  // html element and for elements that cannot hold content (img, br, ...).
+  // Replaces the content by `html`, parsed as the document parses. False, nothing changed, for
+  // none, for the html element, for elements that cannot hold content (img, br, ...) and for
+  // a text past html::THtmlLimits.
   bool SetInnerHTML(const std::string& html);
   // The text a reader sees: blanks collapsed, "\n" for a line break, scripts left out.
   std::string InnerText() const;
@@ -52,6 +54,13 @@ class TDxWebElement {
   // The element's descendants with that tag name (any tag for empty), in document order.
   // The view follows later changes of the tree; it must not outlive the parser.
   TDxWebElementCollection GetElementsByTagName(std::string_view tagName) const;
+
+  // Visits the element's descendant elements in document order, each once, whatever the
+  // nesting: `enter` before an element's descendants, answering whether to visit them;
+  // `leave` after them (also when they were passed over). Nothing may change the tree during
+  // the visit: a step that removes elements notes them and removes them afterwards.
+  void VisitDescendants(const std::function<bool(const TDxWebElement&)>& enter,
+                        const std::function<void(const TDxWebElement&)>& leave) const;
 
   // Takes the element out of the tree: with `withDescendants` together with everything in
   // it, otherwise its children take its place. False for none, for an element already out

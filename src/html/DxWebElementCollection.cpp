@@ -6,6 +6,7 @@
 
 #include "core/CommonFuncs.h"
 #include "html/HtmlDocument.h"
+#include "html/HtmlWriter.h"
 
 namespace vistrel {
 
@@ -81,6 +82,14 @@ TDxWebElement TDxWebElementCollection::GetElementByIndex(int index) const {
   Refresh();
   if (index < 0 || index >= static_cast<int>(FElements.size())) return {};
   return TDxWebElement(FElements[index]);
+}
+
+std::vector<std::string> TDxWebElementCollection::InnerTexts(size_t maxBytes) const {
+  Refresh();
+  std::vector<std::string> texts;
+  if (FElements.empty()) return texts;
+  html::WriteTexts(FRoot, FTag.empty() ? nullptr : FTag.c_str(), maxBytes, texts);
+  return texts;
 }
 
 }  // namespace vistrel

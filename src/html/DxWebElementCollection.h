@@ -40,6 +40,10 @@ class TDxWebElementCollection {
   int ElementCount() const;
   // The element at a 0-based position; none without a collection or out of range.
   TDxWebElement GetElementByIndex(int index) const;
+  // The InnerText of every element, in the order of GetElementByIndex, each cut after
+  // `maxBytes` bytes (at a character boundary). One walk whatever the nesting: InnerText of
+  // each element in turn would read nested content again for every element around it.
+  std::vector<std::string> InnerTexts(size_t maxBytes) const;
 
  private:
   friend class TDxHtmlParser;

@@ -2,10 +2,10 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <mutex>
 
@@ -14,11 +14,79 @@
 namespace vistrel::html {
 namespace {
 
-// Recover from anything, report nothing, never touch the network. HUGE lifts the nesting
-// limit of 256, past which libxml2 would drop the rest of the page.
+// Recover from anything, report nothing, never touch the network. XML_PARSE_HUGE (libxml2 2.9
+// has no HTML_PARSE_HUGE; the HTML parser honours the XML one) lifts libxml2's own limits: its
+// nesting limit of 256, past which it silently stops reading and drops the rest of the page
+// (newer releases stop at 2048 even with HUGE), and its 10 MB bound on one text node. Both
+// would lose text without a word; THtmlLimits, checked by TParseGuard, refuse instead.
 constexpr int kParseOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                               HTML_PARSE_NONET | HTML_PARSE_NODEFDTD | HTML_PARSE_IGNORE_ENC |
                               HTML_PARSE_COMPACT | XML_PARSE_HUGE;
+
+// The one place where THtmlLimits are applied: libxml2's element and comment events pass
+// through here while it builds the tree, and the first one past a limit stops the parser, so a
+// refused text costs no more than the part read before it. The parser's own stack is iterative
+// (no recursion on the depth of the text).
+struct TParseGuard {
+  startElementSAXFunc StartElement = nullptr;
+  commentSAXFunc Comment = nullptr;
+  int Nodes = -2;  // the html and body elements around the text are not its own
+  std::string Refusal;
+};
+thread_local TParseGuard* tGuard = nullptr;
+
+void StopParser(void* ctx, std::string reason) {
+  if (tGuard->Refusal.empty()) tGuard->Refusal = std::move(reason);
+  xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+bool CountNode(void* ctx) {
+  if (++tGuard->Nodes <= THtmlLimits::kMaxNodes) return true;
+  StopParser(ctx, "HTML 的元素超过 " + std::to_string(THtmlLimits::kMaxNodes) + " 个");
+  return false;
+}
+
+void GuardedStartElement(void* ctx, const xmlChar* name, const xmlChar** atts) {
+  const auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+  if (!tGuard->Refusal.empty()) return;
+  // The element is already on the parser's stack, below it the html and body elements.
+  if (ctxt->nameNr > THtmlLimits::kMaxDepth + 2) {
+    StopParser(ctx, "HTML 的嵌套超过 " + std::to_string(THtmlLimits::kMaxDepth) + " 层");
+    return;
+  }
+  if (CountNode(ctx)) tGuard->StartElement(ctx, name, atts);
+}
+
+void GuardedComment(void* ctx, const xmlChar* value) {
+  if (tGuard->Refusal.empty() && CountNode(ctx)) tGuard->Comment(ctx, value);
+}
+
+// `text` as UTF-8 through libxml2's HTML parser with the guard in its event handler; none
+// (with `refusal` set) when the guard stopped it.
+xmlDoc* ReadGuarded(const std::string& text, std::string& refusal) {
+  htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+  if (!ctxt) return nullptr;
+  htmlCtxtUseOptions(ctxt, kParseOptions);
+  if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+    xmlSwitchToEncoding(ctxt, utf8);
+  TParseGuard guard;
+  guard.StartElement = ctxt->sax->startElement;
+  guard.Comment = ctxt->sax->comment;
+  ctxt->sax->startElement = GuardedStartElement;
+  ctxt->sax->comment = GuardedComment;
+  tGuard = &guard;
+  htmlParseDocument(ctxt);
+  tGuard = nullptr;
+  xmlDoc* doc = ctxt->myDoc;
+  ctxt->myDoc = nullptr;
+  htmlFreeParserCtxt(ctxt);
+  if (!guard.Refusal.empty()) {
+    if (doc) xmlFreeDoc(doc);
+    refusal = std::move(guard.Refusal);
+    return nullptr;
+  }
+  return doc;
+}
 
 void InitLibrary() {
   static std::once_flag once;
@@ -186,17 +254,24 @@ void AppendCleanUtf8(std::string& out, std::string_view text) {
   out.append(text.data() + run, n - run);
 }
 
-xmlDoc* ParseBodyDocument(std::string_view text, xmlNode** body) {
+xmlDoc* ParseBodyDocument(std::string_view text, xmlNode** body, std::string* refusal) {
   InitLibrary();
-  // The leading tags make the text the body's content from its first character, as a body's
-  // innerHTML would be, so leading text is not wrapped into an implied paragraph.
-  static constexpr std::string_view kPrefix = "<html><body>";
-  std::string buf;
-  buf.reserve(kPrefix.size() + text.size());
-  buf.append(kPrefix);
-  if (text.size() < static_cast<size_t>(INT_MAX) - kPrefix.size()) AppendBodyText(buf, text);
-  xmlDoc* doc =
-      htmlReadMemory(buf.data(), static_cast<int>(buf.size()), nullptr, "UTF-8", kParseOptions);
+  xmlDoc* doc = nullptr;
+  std::string reason;
+  if (text.size() > THtmlLimits::kMaxBytes) {
+    reason = "HTML 超过 " + std::to_string(THtmlLimits::kMaxBytes >> 20) + " MB（" +
+             std::to_string(text.size()) + " 字节）";
+  } else if (!text.empty()) {
+    // The leading tags make the text the body's content from its first character, as a
+    // body's innerHTML would be, so leading text is not wrapped into an implied paragraph.
+    static constexpr std::string_view kPrefix = "<html><body>";
+    std::string buf;
+    buf.reserve(kPrefix.size() + text.size());
+    buf.append(kPrefix);
+    AppendBodyText(buf, text);
+    doc = ReadGuarded(buf, reason);
+  }
+  if (refusal) *refusal = reason;
   if (!doc) doc = htmlNewDocNoDtD(nullptr, nullptr);
   xmlNode* b = EnsureBody(doc);
   if (body) *body = b;
@@ -208,7 +283,9 @@ void MoveChildren(xmlNode* from, xmlNode* parent, xmlNode* before) {
   while (child) {
     xmlNode* next = child->next;
     xmlUnlinkNode(child);
-    SetTreeDoc(child, parent->doc);
+    // Only a fragment from another document needs its nodes told: within one document a move
+    // must cost nothing per descendant, or unwrapping nested elements grows with the square.
+    if (child->doc != parent->doc) SetTreeDoc(child, parent->doc);
     // Linked by hand: xmlAddChild would merge neighbouring text nodes and free one of them.
     child->parent = parent;
     child->next = before;
@@ -238,12 +315,15 @@ void THtmlDocument::FreeAll() {
   FBody = nullptr;
 }
 
-void THtmlDocument::Load(std::string_view text) {
+bool THtmlDocument::Load(std::string_view text, std::string* refusal) {
   FreeAll();
-  FDoc = ParseBodyDocument(text, &FBody);
+  std::string reason;
+  FDoc = ParseBodyDocument(text, &FBody, &reason);
   FDoc->_private = this;
   ++FVersion;
   ++FGeneration;
+  if (refusal) *refusal = reason;
+  return reason.empty();
 }
 
 void THtmlDocument::Discard(xmlNode* node) {

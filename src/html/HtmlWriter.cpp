@@ -2,6 +2,8 @@
 
 #include <libxml/tree.h>
 
+#include "html/TreeWalk.h"
+
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -137,26 +139,6 @@ bool WriteStart(const xmlNode* node, std::string& out) {
   }
 }
 
-// Visits the subtree under `top` in document order without recursion (nesting may be deep):
-// `enter` for each node (answering whether to descend), `leave` after a node's children.
-template <class Enter, class Leave>
-void Walk(const xmlNode* top, Enter enter, Leave leave) {
-  const xmlNode* node = top->children;
-  while (node) {
-    if (enter(node) && node->children) {
-      node = node->children;
-      continue;
-    }
-    leave(node);
-    while (!node->next) {
-      node = node->parent;
-      if (node == top) return;
-      leave(node);
-    }
-    node = node->next;
-  }
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 }  // namespace
@@ -174,7 +156,7 @@ bool IsVoidElement(const char* name) {
 void WriteHtml(const xmlNode* node, bool withSelf, std::string& out) {
   if (!node) return;
   if (withSelf && !WriteStart(node, out)) return;
-  Walk(
+  WalkTree(
       node, [&out](const xmlNode* n) { return WriteStart(n, out); },
       [&out](const xmlNode* n) {
         if (n->type == XML_ELEMENT_NODE) CloseTag(n, out);
@@ -182,40 +164,99 @@ void WriteHtml(const xmlNode* node, bool withSelf, std::string& out) {
   if (withSelf) CloseTag(node, out);
 }
 
+namespace {
+
+// Text as a reader sees it, written as a walk goes: runs of blanks become one space (written
+// only before the next character, never at the start or after a line break).
+class TTextOut {
+ public:
+  explicit TTextOut(std::string& out) : FOut(out) {}
+  void Add(std::string_view s) {
+    for (char c : s) {
+      if (IsBlank(c)) {
+        FPendingBlank = true;
+        continue;
+      }
+      if (FPendingBlank && !FOut.empty() && FOut.back() != '\n') FOut += ' ';
+      FPendingBlank = false;
+      FOut += c;
+    }
+  }
+  void LineBreak() {
+    FOut += '\n';
+    FPendingBlank = false;
+  }
+  // Called for each node as a walk enters it: answers whether to descend.
+  bool Enter(const xmlNode* n) {
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+      if (n->content && !IsRawTextElement(n->parent))
+        Add(reinterpret_cast<const char*>(n->content));
+      return false;
+    }
+    if (n->type != XML_ELEMENT_NODE || IsRawTextElement(n)) return false;
+    if (std::strcmp(Name(n), "br") == 0) LineBreak();
+    return true;
+  }
+
+ private:
+  std::string& FOut;
+  bool FPendingBlank = false;
+};
+
+// At most `maxBytes` of `s`, cut at a character boundary.
+std::string_view CutUtf8(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+}  // namespace
+
 void WriteText(const xmlNode* node, std::string& out) {
   if (!node) return;
   if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
     AppendContent(out, node);
     return;
   }
-  bool pendingBlank = false;
-  auto add = [&](std::string_view s) {
-    for (char c : s) {
-      if (IsBlank(c)) {
-        pendingBlank = true;
-        continue;
-      }
-      if (pendingBlank && !out.empty() && out.back() != '\n') out += ' ';
-      pendingBlank = false;
-      out += c;
-    }
+  TTextOut text(out);
+  WalkTree(
+      node, [&](const xmlNode* n) { return text.Enter(n); }, [](const xmlNode*) {});
+}
+
+void WriteTexts(const xmlNode* top, const char* tag, size_t maxBytes,
+                std::vector<std::string>& texts) {
+  if (!top) return;
+  // One text for the whole subtree; each element's text is the stretch written between its
+  // start and its end. Nested elements share their stretches instead of walking their content
+  // once for every element around it.
+  std::string all;
+  TTextOut text(all);
+  struct TOpen {
+    const xmlNode* Node;
+    size_t Index, Start;
   };
-  Walk(
-      node,
+  std::vector<TOpen> open;
+  auto matches = [tag](const xmlNode* n) {
+    return n->type == XML_ELEMENT_NODE && (!tag || std::strcmp(Name(n), tag) == 0);
+  };
+  WalkTree(
+      top,
       [&](const xmlNode* n) {
-        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-          if (n->content && !IsRawTextElement(n->parent))
-            add(reinterpret_cast<const char*>(n->content));
-          return false;
+        if (matches(n)) {
+          open.push_back({n, texts.size(), all.size()});
+          texts.emplace_back();
         }
-        if (n->type != XML_ELEMENT_NODE || IsRawTextElement(n)) return false;
-        if (std::strcmp(Name(n), "br") == 0) {
-          out += '\n';
-          pendingBlank = false;
-        }
-        return true;
+        return text.Enter(n);
       },
-      [](const xmlNode*) {});
+      [&](const xmlNode* n) {
+        if (open.empty() || open.back().Node != n) return;
+        std::string_view own = std::string_view(all).substr(open.back().Start);
+        // The space that separates this element's text from what came before is not its own.
+        if (!own.empty() && own.front() == ' ') own.remove_prefix(1);
+        texts[open.back().Index] = CutUtf8(own, maxBytes);
+        open.pop_back();
+      });
 }
 
 }  // namespace vistrel::html

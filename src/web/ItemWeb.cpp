@@ -3,9 +3,11 @@
 #include <strings.h>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "core/CommonFuncs.h"
 #include "core/HttpTransfer.h"
+#include "core/MyComm.h"
 #include "core/TextCodec.h"
 #include "html/DxHtmlParser.h"
 
@@ -40,42 +42,66 @@ std::int64_t TItemWeb::MyGet(const std::string& url, std::string& stream) {
   return static_cast<std::int64_t>(stream.size());
 }
 
-int TItemWeb::AddLink(const TDxWebElement& link, tItemUrlList& list) {
+int TItemWeb::AddLink(const TDxWebElement& link, const std::string& linkText, tItemUrlList& list) {
   std::string id = GetItemIdOfUrl(link.GetAttribute("href"));
   if (id.empty()) return -2;
   std::string text = TrimStr(link.GetAttribute("title"));
-  if (text.empty()) text = TrimStr(link.InnerText());
+  if (text.empty()) text = TrimStr(linkText);
   return list.MyAdd(tItemUrl{id, text});
 }
 
 int TItemWeb::GetItemsOfPage(const std::string& url, tItemUrlList& list) {
   std::string page;
   if (MyGet(url, page) <= 0) return -1;
-  return GetItemOfRes(page, list);
+  const int added = GetItemOfRes(page, list);
+  if (added < 0 && MyComm) MyComm->WlogThr("读取页面" + url + "失败：" + FLastError);
+  return added;
 }
 
 int TItemWeb::GetItemOfRes(const std::string& stream, tItemUrlList& list) {
-  int added = 0;
+  FLastError.clear();
+  // Gathered apart and added at the end, so a page refused halfway adds nothing.
+  tItemUrlList found;
   auto addAll = [&](TDxHtmlParser& document) {
     TDxWebElementCollection* links = document.WebElements().GetCollection("a");
-    for (int i = 0; links && i < links->ElementCount(); ++i)
-      if (AddLink(links->GetElementByIndex(i), list) >= 0) ++added;
+    if (!links) return;
+    const std::vector<std::string> texts = links->InnerTexts(kMaxLinkTextBytes);
+    for (int i = 0; i < links->ElementCount(); ++i)
+      AddLink(links->GetElementByIndex(i), texts[i], found);
   };
 
   TDxHtmlParser page;
-  page.SetHTML(stream);
-  // Lazily shown parts of a page keep their markup escaped inside textareas.
+  if (!page.SetHTML(stream)) {
+    FLastError = "页面被拒绝：" + page.LastError();
+    return -1;
+  }
+  // Lazily shown parts of a page keep their markup escaped inside textareas. libxml2 reads
+  // markup inside a textarea, so textareas may nest: the outermost ones hold all of it, and
+  // reading the inner ones as well would read nested content once for each one around it.
+  std::vector<TDxWebElement> areas;
+  page.Body().VisitDescendants(
+      [&](const TDxWebElement& e) {
+        if (!e.IsTag("textarea")) return true;
+        areas.push_back(e);
+        return false;
+      },
+      [](const TDxWebElement&) {});
   TDxHtmlParser hidden;
-  TDxWebElementCollection areas = page.Body().GetElementsByTagName("textarea");
-  for (int i = 0; i < areas.ElementCount(); ++i) {
-    std::string html = TrimStr(areas.GetElementByIndex(i).InnerHTML());
+  for (const TDxWebElement& area : areas) {
+    std::string html = TrimStr(area.InnerHTML());
     if (html.empty()) continue;
     ReplaceAll(html, "&lt;", "<");
     ReplaceAll(html, "&gt;", ">");
-    hidden.SetHTML(html);
+    if (!hidden.SetHTML(html)) {
+      FLastError = "页面被拒绝：文本框中的 " + hidden.LastError();
+      return -1;
+    }
     addAll(hidden);
   }
   addAll(page);
+  int added = 0;
+  for (const tItemUrl& item : found.Items())
+    if (list.MyAdd(item) >= 0) ++added;
   return added;
 }
 

@@ -14,6 +14,8 @@ class TDxWebElement;
 class TItemWeb {
  public:
   static constexpr long kReadTimeoutMs = 10000;
+  // A link's text names an item in a list; past this many bytes it says nothing more.
+  static constexpr size_t kMaxLinkTextBytes = 256;
 
   TItemWeb() = default;
   TItemWeb(const TItemWeb&) = delete;
@@ -26,11 +28,12 @@ class TItemWeb {
   std::int64_t MyGet(const std::string& url, std::string& stream);
 
   // Adds the items linked from the page text (UTF-8) to `list`, those inside textareas'
-  // escaped HTML first; answers how many were new.
+  // escaped HTML first; answers how many were new. A page past html::THtmlLimits (too large,
+  // too deeply nested) is refused: -1, the list unchanged, the reason in LastError.
   int GetItemOfRes(const std::string& stream, tItemUrlList& list);
 
   // Fetches a page and adds the items it links to `list`: the number of new items, or -1 (with
-  // LastError) when the page could not be read.
+  // LastError) when the page could not be read or was refused.
   int GetItemsOfPage(const std::string& url, tItemUrlList& list);
 
   // The item identifier of an item page address ("item.htm" or "detail.htm" with an "id"
@@ -46,7 +49,7 @@ class TItemWeb {
   void SetReadTimeoutMs(long ms) { FReadTimeoutMs = ms; }
 
  private:
-  int AddLink(const TDxWebElement& link, tItemUrlList& list);
+  int AddLink(const TDxWebElement& link, const std::string& linkText, tItemUrlList& list);
 
   THttpTransfer FHttp;
   long FReadTimeoutMs = kReadTimeoutMs;

@@ -2,6 +2,7 @@
 
 #include "core/CommonFuncs.h"
 #include "core/InstallConfig.h"
+#include "core/MyComm.h"
 #include "core/TextCodec.h"
 #include "web/ItemWeb.h"
 
@@ -27,8 +28,11 @@ int GetShopPages(TItemWeb& web, std::int64_t sid, const std::string& encodedKeyw
   auto fetchPage = [&](int page) {
     ++fetched;
     int added = -1;
-    if (web.MyGet(ShopSearchPageUrl(sid, page, encodedKeyword), stream) > 0)
+    const std::string url = ShopSearchPageUrl(sid, page, encodedKeyword);
+    if (web.MyGet(url, stream) > 0) {
       added = web.GetItemOfRes(stream, items);
+      if (added < 0 && MyComm) MyComm->WlogThr("读取页面" + url + "失败：" + web.LastError());
+    }
     bool goOn = !onPage || onPage(page, added, items);
     return goOn ? added : 0;
   };

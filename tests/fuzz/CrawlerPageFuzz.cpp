@@ -13,6 +13,11 @@ void Crawl(const std::string& page) {
   TItemWeb web;
   tItemUrlList list;
   int added = web.GetItemOfRes(page, list);
+  // A page past the limits is refused with a reason and adds nothing.
+  if (added < 0) {
+    FUZZ_CHECK(added == -1 && list.Count() == 0 && !web.LastError().empty());
+    return;
+  }
   FUZZ_CHECK(added == list.Count());
   for (const tItemUrl& item : list.Items()) FUZZ_CHECK(!item.ItemID.empty());
   // Reading the same page again finds nothing new.

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string result, error;
   TFilerDescCls defaults;
-  FUZZ_CHECK(defaults.DoFiler(desc, tFilerOptions::Default(), result, &error));
+  // Only a description past the limits may fail the default rules, and it says so.
+  if (!defaults.DoFiler(desc, tFilerOptions::Default(), result, &error))
+    FUZZ_CHECK(error.rfind("描述被拒绝：HTML ", 0) == 0);
 
   TFilerDescCls rules;
   rules.SetNick(in.TakeText());

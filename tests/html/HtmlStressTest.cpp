@@ -4,6 +4,7 @@
 
 #include "MessyHtml.h"
 #include "html/DxHtmlParser.h"
+#include "html/HtmlDocument.h"
 
 using namespace vistrel;
 
@@ -26,10 +27,10 @@ TEST(HtmlStress, LargeMessyPage) {
   EXPECT_EQ(again.WebElements().GetCollection("A")->ElementCount(), links);
 }
 
-TEST(HtmlStress, DeeplyNestedMarkup) {
-  const int depth = 100000;
+TEST(HtmlStress, NestingUpToTheLimitIsReadWhole) {
+  const int depth = html::THtmlLimits::kMaxDepth;
   TDxHtmlParser parser;
-  parser.SetHTML(test::MakeDeepHtml(depth));
+  ASSERT_TRUE(parser.SetHTML(test::MakeDeepHtml(depth))) << parser.LastError();
   std::string html = parser.GetHtml();
   EXPECT_EQ(html, test::MakeDeepHtml(depth));
   auto* spans = parser.WebElements().GetCollection("span");
@@ -43,6 +44,26 @@ TEST(HtmlStress, DeeplyNestedMarkup) {
   ASSERT_TRUE(top.SetInnerHTML(test::MakeDeepHtml(depth)));
   ASSERT_TRUE(top.Remove(false));
   EXPECT_EQ(parser.GetHtml(), test::MakeDeepHtml(depth) + "<p>after</p>");
+}
+
+TEST(HtmlStress, NestingPastTheLimitIsRefusedWithItsReason) {
+  for (int depth : {html::THtmlLimits::kMaxDepth + 1, 1000000}) {
+    TDxHtmlParser parser;
+    EXPECT_FALSE(parser.SetHTML(test::MakeDeepHtml(depth))) << depth;
+    EXPECT_EQ(parser.LastError(), "HTML 的嵌套超过 512 层");
+    EXPECT_EQ(parser.GetHtml(), "");
+    EXPECT_EQ(parser.WebElements().GetCollection("span")->ElementCount(), 0);
+    // A later text that keeps to the limits loads as ever.
+    EXPECT_TRUE(parser.SetHTML("<p>x</p>"));
+    EXPECT_EQ(parser.LastError(), "");
+    EXPECT_EQ(parser.GetHtml(), "<p>x</p>");
+  }
+  // A fragment is held to the same limits, and a refused one changes nothing.
+  TDxHtmlParser parser;
+  ASSERT_TRUE(parser.SetHTML("<div>kept</div>"));
+  TDxWebElement div = parser.WebElements().GetCollection("div")->GetElementByIndex(0);
+  EXPECT_FALSE(div.SetInnerHTML(test::MakeDeepHtml(html::THtmlLimits::kMaxDepth + 1)));
+  EXPECT_EQ(parser.GetHtml(), "<div>kept</div>");
 }
 
 TEST(HtmlStress, SeparateParsersOnSeparateThreads) {

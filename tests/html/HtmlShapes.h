@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <string>
+
+namespace vistrel::test {
+
+// Texts shaped to hurt an HTML reader rather than malformed at random: the forms a careless or
+// hostile page builder produces, each about `bytes` long (Flat is the yardstick: the same bytes
+// in shallow, ordinary markup).
+enum class THtmlShape {
+  Flat,             // item links, pictures and contact buttons in sibling blocks
+  Deep,             // item links in one block nested as deep as the size allows (past 512:
+                    // refused, so the readers' cost is that of refusing it)
+  Nested,           // the same inside blocks nested 500 deep
+  NestedLinks,      // item links inside one another, 250 deep per block (500 elements)
+  NestedTextareas,  // escaped links in textareas inside one another, 500 deep per block
+  NestedContacts,   // contact buttons with icons and service pictures, 250 inside one another
+  WideAndDeep,      // 500 levels, each with ten siblings
+  StrayEndTags,     // 500 open levels followed by end tags that close nothing
+  LongAttributes,   // links whose attribute values run to 64 KB each
+  ManySiblings,     // short paragraphs side by side
+};
+const char* ShapeName(THtmlShape shape);
+std::string MakeShape(THtmlShape shape, size_t bytes);
+
+// `depth` nested div elements around an item link: the simplest text past the nesting limit.
+std::string MakeDeepLink(int depth);
+
+// What running a piece of work cost: processor time, and the growth of the resident set it
+// caused (peak during the work less the size before it).
+struct TWorkCost {
+  bool Ran = false;
+  double CpuSeconds = 0;
+  long PeakKiB = 0;
+};
+// Runs `work` in a child process, so its peak memory is its own and the parent's heap plays
+// no part; processor time rather than wall time keeps a busy machine out of the figure.
+TWorkCost MeasureInChild(const std::function<void()>& work);
+// The cheaper of `runs` runs.
+TWorkCost CheapestOf(int runs, const std::function<void()>& work);
+
+}  // namespace vistrel::test

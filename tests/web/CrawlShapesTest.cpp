@@ -1,0 +1,87 @@
+// Pages shaped to hurt, through the crawler: the cost of a shaped page stays within three times
+// that of a flat page of the same size, grows in step with the size, and a 1 MB page never
+// takes 64 MB; a page past the limits is refused with its reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "html/HtmlShapes.h"
+#include "web/ItemWeb.h"
+
+using namespace vistrel;
+using namespace vistrel::test;
+
+namespace {
+
+constexpr size_t kMiB = 1 << 20;
+
+// Refusing is the answer only for a page past the limits.
+void Crawl(const std::string& page, bool mayRefuse = false) {
+  TItemWeb web;
+  tItemUrlList items;
+  if (web.GetItemOfRes(page, items) < 0 && !mayRefuse) std::abort();
+}
+
+class CrawlShapes : public testing::TestWithParam<THtmlShape> {};
+
+TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
+  double atOne = 0;
+  for (size_t bytes : {1 * kMiB, 8 * kMiB}) {
+    const std::string flat = MakeShape(THtmlShape::Flat, bytes);
+    const std::string shaped = MakeShape(GetParam(), bytes);
+    const TWorkCost f = CheapestOf(2, [&] { Crawl(flat); });
+    const TWorkCost s = CheapestOf(2, [&] { Crawl(shaped, GetParam() == THtmlShape::Deep); });
+    ASSERT_TRUE(f.Ran && s.Ran) << "a page was refused or a child process failed";
+    const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;  // see test_html_shapes
+    EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
+        << ShapeName(GetParam()) << " at " << bytes << " bytes: " << s.CpuSeconds << " s against "
+        << f.CpuSeconds << " s flat";
+    if (bytes == kMiB) {
+      atOne = s.CpuSeconds;
+      EXPECT_LT(s.PeakKiB, 64 << 10) << ShapeName(GetParam());
+      EXPECT_LT(f.PeakKiB, 64 << 10);
+    } else {
+      EXPECT_LE(s.CpuSeconds, 16 * std::max(atOne, 0.02)) << ShapeName(GetParam());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CrawlShapes,
+                         testing::Values(THtmlShape::Deep, THtmlShape::Nested,
+                                         THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
+                                         THtmlShape::NestedContacts, THtmlShape::WideAndDeep,
+                                         THtmlShape::StrayEndTags, THtmlShape::LongAttributes,
+                                         THtmlShape::ManySiblings),
+                         [](const testing::TestParamInfo<THtmlShape>& info) {
+                           return ShapeName(info.param);
+                         });
+
+// Links inside one another: each keeps its own text (cut at 256 bytes), found in one walk.
+TEST(CrawlShapesText, NestedLinksKeepTheirOwnTextsCut) {
+  TItemWeb web;
+  tItemUrlList items;
+  const int added = web.GetItemOfRes(MakeShape(THtmlShape::NestedLinks, 64 << 10), items);
+  ASSERT_EQ(added, items.Count());
+  ASSERT_GT(items.Count(), 100);
+  EXPECT_EQ(items[items.Count() - 1].Text, "宝贝" + std::to_string(items.Count() - 1));
+  EXPECT_LE(items[0].Text.size(), TItemWeb::kMaxLinkTextBytes);
+  EXPECT_EQ(items[0].Text.rfind("宝贝0 宝贝1 宝贝2", 0), 0u) << items[0].Text;
+}
+
+// Past the nesting limit a page is refused, the list stays as it was, and the reason says why.
+TEST(CrawlShapesText, APageTooDeepIsRefusedWithItsReason) {
+  for (int depth : {1000, 1000000}) {
+    TItemWeb web;
+    tItemUrlList items;
+    items.MyAdd({"1", "kept"});
+    const TWorkCost cost = MeasureInChild([&] {
+      if (web.GetItemOfRes(MakeDeepLink(depth), items) != -1) std::abort();
+    });
+    EXPECT_TRUE(cost.Ran) << depth;
+    EXPECT_EQ(web.GetItemOfRes(MakeDeepLink(depth), items), -1);
+    EXPECT_EQ(web.LastError(), "页面被拒绝：HTML 的嵌套超过 512 层");
+    EXPECT_EQ(items.Count(), 1);
+  }
+}
+
+}  // namespace
