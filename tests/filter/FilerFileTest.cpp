@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenFileCase{"null", "不是一个 JSON 对象"},
                     BrokenFileCase{"{\"Nick\":\"abc\"", "被截断"},
                     BrokenFileCase{std::string(kDefaultFile).substr(0, 200), "被截断"},
-                    BrokenFileCase{"{\"Nick\":\"a\\qb\"}", "不是有效的 JSON"},
-                    BrokenFileCase{"{\"Nick\":\"x\"} trailing", "不是有效的 JSON"},
-                    BrokenFileCase{"{\"Nick\":\"x\",}", "不是有效的 JSON"}));
+                    BrokenFileCase{"{\"Nick\":\"a\\qb\"}", "不正确的转义"},
+                    BrokenFileCase{"{\"Nick\":\"x\"} trailing", "多余的字符"},
+                    BrokenFileCase{"{\"Nick\":\"x\",}", "缺少名称或冒号"}));
 
 TEST(FilerFile, ABrokenFileIsCopiedAsideBeforeItIsOverwritten) {
   test::TTempDir dir;
