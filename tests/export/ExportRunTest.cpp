@@ -109,7 +109,8 @@ TEST_F(ExportRunTest, AChoiceIsExportedAndTheEndReported) {
 class ExportRunStop : public ExportRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ExportRunStop, LeavesNoJobHalfDone) {
-  // Enough jobs that the workers cannot have taken them all when the first one ends.
+  // The stop comes as the first job is taken, a point the test sees whatever the machine's
+  // speed (a job shows its end only once its line is written, which may be after all are made).
   std::vector<std::string> all;
   for (int i = 1; i <= 40; ++i) all.push_back(std::to_string(i));
   AddItems(1, 40);
@@ -117,7 +118,7 @@ TEST_P(ExportRunStop, LeavesNoJobHalfDone) {
   Run.SetWorkers(GetParam());
   Observer.Slow = true;
   Observer.OnJob = [&](const TItemExpent& job) {
-    if (job.Num_iid() == "1" && job.ExpSt() == kExpStDone) Run.Stop();
+    if (job.Num_iid() == "1" && job.ExpSt() == kExpStRunning) Run.Stop();
   };
   RunTo("stopped.csv");
   EXPECT_EQ(Run.Result().End, TExpentThrCls::TEnd::Stopped);
