@@ -83,58 +83,40 @@ struct TSqliteBypass {
 
 }  // namespace
 
+// The C library's names, each checking its file first. The mode follows the flags only when
+// the call creates a file.
+#define VISTREL_WATCHED_OPEN(name)                        \
+  int name(const char* path, int flags, ...) {            \
+    static const OpenFn real = Next<OpenFn>(#name);       \
+    va_list args;                                         \
+    va_start(args, flags);                                \
+    const mode_t mode = ModeOf(flags, args);              \
+    va_end(args);                                         \
+    Check(AT_FDCWD, path);                                \
+    return real(path, flags, mode);                       \
+  }
+#define VISTREL_WATCHED_OPENAT(name)                          \
+  int name(int dirFd, const char* path, int flags, ...) {     \
+    static const OpenAtFn real = Next<OpenAtFn>(#name);       \
+    va_list args;                                             \
+    va_start(args, flags);                                    \
+    const mode_t mode = ModeOf(flags, args);                  \
+    va_end(args);                                             \
+    Check(dirFd, path);                                       \
+    return real(dirFd, path, flags, mode);                    \
+  }
+#define VISTREL_WATCHED_FOPEN(name)                       \
+  FILE* name(const char* path, const char* how) {         \
+    static const FopenFn real = Next<FopenFn>(#name);     \
+    Check(AT_FDCWD, path);                                \
+    return real(path, how);                               \
+  }
+
 extern "C" {
-
-int open(const char* path, int flags, ...) {
-  static const OpenFn real = Next<OpenFn>("open");
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  Check(AT_FDCWD, path);
-  return real(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  static const OpenFn real = Next<OpenFn>("open64");
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  Check(AT_FDCWD, path);
-  return real(path, flags, mode);
-}
-
-int openat(int dirFd, const char* path, int flags, ...) {
-  static const OpenAtFn real = Next<OpenAtFn>("openat");
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  Check(dirFd, path);
-  return real(dirFd, path, flags, mode);
-}
-
-int openat64(int dirFd, const char* path, int flags, ...) {
-  static const OpenAtFn real = Next<OpenAtFn>("openat64");
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = ModeOf(flags, args);
-  va_end(args);
-  Check(dirFd, path);
-  return real(dirFd, path, flags, mode);
-}
-
-FILE* fopen(const char* path, const char* how) {
-  static const FopenFn real = Next<FopenFn>("fopen");
-  Check(AT_FDCWD, path);
-  return real(path, how);
-}
-
-FILE* fopen64(const char* path, const char* how) {
-  static const FopenFn real = Next<FopenFn>("fopen64");
-  Check(AT_FDCWD, path);
-  return real(path, how);
-}
-
+VISTREL_WATCHED_OPEN(open)
+VISTREL_WATCHED_OPEN(open64)
+VISTREL_WATCHED_OPENAT(openat)
+VISTREL_WATCHED_OPENAT(openat64)
+VISTREL_WATCHED_FOPEN(fopen)
+VISTREL_WATCHED_FOPEN(fopen64)
 }  // extern "C"

@@ -76,15 +76,22 @@ std::vector<TRepPiece> ParseReplacement(const std::string& rep, uint32_t groupCo
 
 }  // namespace
 
-std::shared_ptr<const TRegEx> TRegEx::Compile(const std::string& pattern, std::string* error) {
+namespace {
+pcre2_code* CompilePattern(const std::string& pattern, int& errorCode, PCRE2_SIZE& errorOffset) {
   pcre2_compile_context* ctx = pcre2_compile_context_create(nullptr);
   pcre2_set_newline(ctx, PCRE2_NEWLINE_ANY);
-  int errorCode = 0;
-  PCRE2_SIZE errorOffset = 0;
   pcre2_code* code =
       pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                     PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset, ctx);
   pcre2_compile_context_free(ctx);
+  return code;
+}
+}  // namespace
+
+std::shared_ptr<const TRegEx> TRegEx::Compile(const std::string& pattern, std::string* error) {
+  int errorCode = 0;
+  PCRE2_SIZE errorOffset = 0;
+  pcre2_code* code = CompilePattern(pattern, errorCode, errorOffset);
   if (!code) {
     if (error)
       *error = "正则表达式“" + pattern + "”无效：" + Pcre2Message(errorCode) + "（位置 " +
@@ -99,9 +106,7 @@ std::shared_ptr<const TRegEx> TRegEx::Compile(const std::string& pattern, std::s
 bool TRegEx::IsValid(const std::string& pattern) {
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                    PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset, nullptr);
+  pcre2_code* code = CompilePattern(pattern, errorCode, errorOffset);
   pcre2_code_free(code);
   return code != nullptr;
 }

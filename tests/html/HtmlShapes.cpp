@@ -54,6 +54,14 @@ std::string Nest(size_t& n, size_t room, Open open, Close close, int levels = kB
 
 }  // namespace
 
+const std::vector<THtmlShape>& HarmfulShapes() {
+  static const std::vector<THtmlShape> shapes = {
+      THtmlShape::Deep,          THtmlShape::Nested,         THtmlShape::NestedLinks,
+      THtmlShape::NestedTextareas, THtmlShape::NestedContacts, THtmlShape::WideAndDeep,
+      THtmlShape::StrayEndTags,  THtmlShape::LongAttributes, THtmlShape::ManySiblings};
+  return shapes;
+}
+
 const char* ShapeName(THtmlShape shape) {
   switch (shape) {
     case THtmlShape::Flat:

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vistrel::test {
 
@@ -22,6 +23,8 @@ enum class THtmlShape {
 };
 const char* ShapeName(THtmlShape shape);
 std::string MakeShape(THtmlShape shape, size_t bytes);
+// Every shape but the yardstick, for the readers' parameterised tests.
+const std::vector<THtmlShape>& HarmfulShapes();
 
 // `depth` nested div elements around an item link: the simplest text past the nesting limit.
 std::string MakeDeepLink(int depth);

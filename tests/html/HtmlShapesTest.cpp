@@ -58,11 +58,7 @@ TEST_P(HtmlShapes, CostLikeAFlatTextOfTheSameSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HtmlShapes,
-                         testing::Values(THtmlShape::Deep, THtmlShape::Nested,
-                                         THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
-                                         THtmlShape::NestedContacts, THtmlShape::WideAndDeep,
-                                         THtmlShape::StrayEndTags, THtmlShape::LongAttributes,
-                                         THtmlShape::ManySiblings),
+                         testing::ValuesIn(HarmfulShapes()),
                          [](const testing::TestParamInfo<THtmlShape>& info) {
                            return ShapeName(info.param);
                          });

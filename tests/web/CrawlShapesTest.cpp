@@ -47,11 +47,7 @@ TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CrawlShapes,
-                         testing::Values(THtmlShape::Deep, THtmlShape::Nested,
-                                         THtmlShape::NestedLinks, THtmlShape::NestedTextareas,
-                                         THtmlShape::NestedContacts, THtmlShape::WideAndDeep,
-                                         THtmlShape::StrayEndTags, THtmlShape::LongAttributes,
-                                         THtmlShape::ManySiblings),
+                         testing::ValuesIn(HarmfulShapes()),
                          [](const testing::TestParamInfo<THtmlShape>& info) {
                            return ShapeName(info.param);
                          });
