@@ -1,9 +1,8 @@
 // Descriptions shaped to hurt, through the filter chain with every HTML step on: the cost of a
-// shaped description stays within three times that of a flat one of the same size and grows in
-// step with the size; a description past the limits fails with its reason.
+// shaped description stays within a constant of a flat one of the same size and grows in step
+// with the size; a description past the limits fails with its reason.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include "filter/FilerDescCls.h"
 #include "html/HtmlShapes.h"
@@ -12,8 +11,6 @@ using namespace vistrel;
 using namespace vistrel::test;
 
 namespace {
-
-constexpr size_t kMiB = 1 << 20;
 
 // Every HTML step, each in the variant that walks most: links unwrapped rather than dropped.
 // Failing is the answer only for a description past the limits.
@@ -35,22 +32,7 @@ void Filter(const std::string& desc, bool mayFail = false) {
 class FilterShapes : public testing::TestWithParam<THtmlShape> {};
 
 TEST_P(FilterShapes, CostLikeAFlatDescriptionOfTheSameSize) {
-  double atOne = 0;
-  for (size_t bytes : {1 * kMiB, 8 * kMiB}) {
-    const std::string flat = MakeShape(THtmlShape::Flat, bytes);
-    const std::string shaped = MakeShape(GetParam(), bytes);
-    const TWorkCost f = CheapestOf(2, [&] { Filter(flat); });
-    const TWorkCost s = CheapestOf(2, [&] { Filter(shaped, GetParam() == THtmlShape::Deep); });
-    ASSERT_TRUE(f.Ran && s.Ran) << "a description was refused or a child process failed";
-    const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;  // see test_html_shapes
-    EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
-        << ShapeName(GetParam()) << " at " << bytes << " bytes: " << s.CpuSeconds << " s against "
-        << f.CpuSeconds << " s flat";
-    if (bytes == kMiB)
-      atOne = s.CpuSeconds;
-    else
-      EXPECT_LE(s.CpuSeconds, 16 * std::max(atOne, 0.02)) << ShapeName(GetParam());
-  }
+  ExpectCostLikeFlat(GetParam(), Filter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FilterShapes,

@@ -1,5 +1,7 @@
 #include "HtmlShapes.h"
 
+#include <gtest/gtest.h>
+
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -245,6 +247,39 @@ TWorkCost CheapestOf(int runs, const std::function<void()>& work) {
     if (!best.Ran || cost.CpuSeconds < best.CpuSeconds) best = cost;
   }
   return best;
+}
+
+void ExpectCostLikeFlat(THtmlShape shape,
+                        const std::function<void(const std::string&, bool)>& read) {
+  constexpr size_t kMiB = 1 << 20;
+  // The forms this guards against cost hundreds of times a flat text (a walk per level, a copy
+  // per element), so the bounds leave room for a loaded machine's noise. Stray end tags are a
+  // parse error each, and libxml2 formats a message for each even when told to report none: a
+  // constant several times the cost of ordinary markup, not a depth.
+  const double toFlat = shape == THtmlShape::StrayEndTags ? 16 : 8;
+  double atOne = 0;
+  for (size_t bytes : {1 * kMiB, 8 * kMiB}) {
+    const std::string flat = MakeShape(THtmlShape::Flat, bytes);
+    const std::string shaped = MakeShape(shape, bytes);
+    const TWorkCost f = CheapestOf(3, [&] { read(flat, false); });
+    const TWorkCost s = CheapestOf(3, [&] { read(shaped, shape == THtmlShape::Deep); });
+    ASSERT_TRUE(f.Ran && s.Ran) << "a text was refused or a child process failed";
+    ::testing::Test::RecordProperty(
+        std::string(ShapeName(shape)) + "_" + std::to_string(bytes >> 20) + "MB",
+        std::to_string(s.CpuSeconds) + " s, " + std::to_string(s.PeakKiB) + " KiB");
+    EXPECT_LE(s.CpuSeconds, toFlat * std::max(f.CpuSeconds, 0.02))
+        << ShapeName(shape) << " at " << bytes << " bytes: " << s.CpuSeconds << " s against "
+        << f.CpuSeconds << " s flat";
+    if (bytes == kMiB) {
+      atOne = s.CpuSeconds;
+      EXPECT_LT(s.PeakKiB, 64 << 10) << ShapeName(shape);
+      EXPECT_LT(f.PeakKiB, 64 << 10);
+    } else {
+      // Eight times the text: about eight times the time, nowhere near sixty-four.
+      EXPECT_LE(s.CpuSeconds, 20 * std::max(atOne, 0.02))
+          << ShapeName(shape) << ": " << s.CpuSeconds << " s at 8 MiB, " << atOne << " s at 1 MiB";
+    }
+  }
 }
 
 }  // namespace vistrel::test

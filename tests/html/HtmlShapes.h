@@ -42,4 +42,10 @@ TWorkCost MeasureInChild(const std::function<void()>& work);
 // The cheaper of `runs` runs.
 TWorkCost CheapestOf(int runs, const std::function<void()>& work);
 
+// A reader's cost on `shape` against the flat yardstick of the same size, at 1 and 8 MiB:
+// within a constant of it, eight times the text within twice eight times the time, and a 1 MiB
+// text within 64 MiB. `read` gets the text and whether refusing it is an answer (only for a
+// text past the limits).
+void ExpectCostLikeFlat(THtmlShape shape, const std::function<void(const std::string&, bool)>& read);
+
 }  // namespace vistrel::test

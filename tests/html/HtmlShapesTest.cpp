@@ -1,6 +1,6 @@
 // Every shape of tests/html/HtmlShapes through the parser, the writer and the picture list: the
-// cost of a shaped text stays within three times that of a flat text of the same size, grows
-// in step with the size, and a text past the limits is refused at once.
+// cost of a shaped text stays within a constant of a flat text of the same size, grows in step
+// with the size, and a text past the limits is refused at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,31 +30,7 @@ void ReadAndWrite(const std::string& text) {
 class HtmlShapes : public testing::TestWithParam<THtmlShape> {};
 
 TEST_P(HtmlShapes, CostLikeAFlatTextOfTheSameSize) {
-  double flatAtOne = 0, shapedAtOne = 0;
-  for (size_t bytes : {1 * kMiB, 8 * kMiB}) {
-    const std::string flat = MakeShape(THtmlShape::Flat, bytes);
-    const std::string shaped = MakeShape(GetParam(), bytes);
-    const TWorkCost f = CheapestOf(2, [&] { ReadAndWrite(flat); });
-    const TWorkCost s = CheapestOf(2, [&] { ReadAndWrite(shaped); });
-    ASSERT_TRUE(f.Ran && s.Ran) << "a child process failed";
-    RecordProperty(std::string(ShapeName(GetParam())) + "_" + std::to_string(bytes >> 20) + "MB",
-                   std::to_string(s.CpuSeconds) + " s, " + std::to_string(s.PeakKiB) + " KiB");
-    // Every stray end tag is a parse error, and libxml2 writes out a message for each even when
-    // told to report none: a constant several times the cost of ordinary markup, not a depth.
-    const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;
-    EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
-        << ShapeName(GetParam()) << " at " << bytes << " bytes: " << s.CpuSeconds << " s against "
-        << f.CpuSeconds << " s flat";
-    if (bytes == kMiB) {
-      flatAtOne = f.CpuSeconds;
-      shapedAtOne = s.CpuSeconds;
-      EXPECT_LT(s.PeakKiB, 64 << 10) << ShapeName(GetParam());
-    } else {
-      // Eight times the text costs about eight times as much, nowhere near sixty-four.
-      EXPECT_LE(s.CpuSeconds, 16 * std::max(shapedAtOne, 0.02)) << ShapeName(GetParam());
-      (void)flatAtOne;
-    }
-  }
+  ExpectCostLikeFlat(GetParam(), [](const std::string& text, bool) { ReadAndWrite(text); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, HtmlShapes,

@@ -1,9 +1,8 @@
-// Pages shaped to hurt, through the crawler: the cost of a shaped page stays within three times
-// that of a flat page of the same size, grows in step with the size, and a 1 MB page never
-// takes 64 MB; a page past the limits is refused with its reason.
+// Pages shaped to hurt, through the crawler: the cost of a shaped page stays within a constant
+// of a flat page of the same size, grows in step with the size, and a 1 MB page never takes
+// 64 MB; a page past the limits is refused with its reason.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include "html/HtmlShapes.h"
 #include "web/ItemWeb.h"
@@ -12,8 +11,6 @@ using namespace vistrel;
 using namespace vistrel::test;
 
 namespace {
-
-constexpr size_t kMiB = 1 << 20;
 
 // Refusing is the answer only for a page past the limits.
 void Crawl(const std::string& page, bool mayRefuse = false) {
@@ -25,25 +22,7 @@ void Crawl(const std::string& page, bool mayRefuse = false) {
 class CrawlShapes : public testing::TestWithParam<THtmlShape> {};
 
 TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
-  double atOne = 0;
-  for (size_t bytes : {1 * kMiB, 8 * kMiB}) {
-    const std::string flat = MakeShape(THtmlShape::Flat, bytes);
-    const std::string shaped = MakeShape(GetParam(), bytes);
-    const TWorkCost f = CheapestOf(2, [&] { Crawl(flat); });
-    const TWorkCost s = CheapestOf(2, [&] { Crawl(shaped, GetParam() == THtmlShape::Deep); });
-    ASSERT_TRUE(f.Ran && s.Ran) << "a page was refused or a child process failed";
-    const double bound = GetParam() == THtmlShape::StrayEndTags ? 6 : 3;  // see test_html_shapes
-    EXPECT_LE(s.CpuSeconds, bound * std::max(f.CpuSeconds, 0.02))
-        << ShapeName(GetParam()) << " at " << bytes << " bytes: " << s.CpuSeconds << " s against "
-        << f.CpuSeconds << " s flat";
-    if (bytes == kMiB) {
-      atOne = s.CpuSeconds;
-      EXPECT_LT(s.PeakKiB, 64 << 10) << ShapeName(GetParam());
-      EXPECT_LT(f.PeakKiB, 64 << 10);
-    } else {
-      EXPECT_LE(s.CpuSeconds, 16 * std::max(atOne, 0.02)) << ShapeName(GetParam());
-    }
-  }
+  ExpectCostLikeFlat(GetParam(), Crawl);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CrawlShapes,
