@@ -4,6 +4,9 @@ include(GNUInstallDirs)
 
 set(VISTREL_APP_ID "com.tollerby.vistrel" CACHE STRING "AppStream component id")
 set(VISTREL_RELEASE_DATE "2026-12-16")
+set(VISTREL_CHANGELOG_DATE "Wed, 16 Dec 2026 00:00:00 +0000")  # the same day, as Debian writes it
+set(VISTREL_MAINTAINER "Vistrel maintainers <maintainers@users.noreply.c-seed-2738df19.example>"
+    CACHE STRING "The package's maintainer and upstream contact")
 set(share ${PROJECT_SOURCE_DIR}/resources)
 set(staged ${PROJECT_BINARY_DIR}/install-files)
 
@@ -17,6 +20,17 @@ function(vistrel_install_man page)
   add_custom_target(man-${page} ALL DEPENDS ${staged}/${page}.gz)
   install(FILES ${staged}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
+
+# What Debian asks of every package: its copyright, and its changelog compressed.
+set(docs ${CMAKE_INSTALL_DATADIR}/doc/vistrel)
+configure_file(${share}/debian/copyright.in ${staged}/copyright @ONLY)
+configure_file(${share}/debian/changelog.in ${staged}/changelog @ONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+add_custom_command(OUTPUT ${staged}/changelog.gz
+  COMMAND ${GZIP_PROGRAM} -9 -n -c ${staged}/changelog > ${staged}/changelog.gz
+  DEPENDS ${staged}/changelog VERBATIM)
+add_custom_target(package-changelog ALL DEPENDS ${staged}/changelog.gz)
+install(FILES ${staged}/copyright ${staged}/changelog.gz DESTINATION ${docs})
 
 install(TARGETS vistrel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 vistrel_install_man(vistrel-cli.1)

@@ -3,14 +3,15 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vistrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Vistrel maintainers <maintainers@users.noreply.c-seed-2738df19.example>")
+set(CPACK_PACKAGE_CONTACT "${VISTREL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "copy marketplace items into a local store and export upload packages")
+# Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Vistrel copies items of other Taobao shops into a local store and exports chosen items,\n\
-cleaned and transformed by your rules, as upload packages for Taobao Assistant 5.x, 4.x\n\
-and Paipai Assistant. It holds the desktop program vistrel and the command-line program\n\
-vistrel-cli.")
+    "Vistrel copies items of other Taobao shops into a local store and exports\n\
+chosen items, cleaned and transformed by your rules, as upload packages for\n\
+Taobao Assistant 5.x, 4.x and Paipai Assistant. It holds the desktop program\n\
+vistrel and the command-line program vistrel-cli.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

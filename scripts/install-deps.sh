@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev libsqlitecpp-dev libxml2-dev libcurl4-openssl-dev zlib1g-dev
   libpcre2-dev rapidjson-dev libjpeg62-turbo-dev libssl-dev libcli11-dev libcpp-httplib-dev
   libzip-dev libgtest-dev libgmock-dev libbenchmark-dev libjpeg-turbo-progs
-  dpkg-dev file
+  dpkg-dev file lintian
 )
 if [ "$gui" = 1 ]; then
   # libqt6webenginecore6-bin holds QtWebEngineProcess, which no library package pulls in.

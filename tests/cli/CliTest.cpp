@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -121,37 +122,69 @@ void ReadHelp(const std::string& help, std::vector<std::string>& commands,
 
 }  // namespace
 
+namespace {
+
+// What one command's --help lists: its path ("" for the program, "keys", "keys add"), its
+// sub-commands and its long options.
+struct THelpNode {
+  std::string Path;
+  std::vector<std::string> Commands;
+  std::set<std::string> Options;
+};
+
+// Every command's help, the program's first, each command before its sub-commands.
+std::vector<THelpNode> HelpTree(test::TCliRunner& cli) {
+  std::vector<THelpNode> nodes{{""}};
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const std::string path = nodes[i].Path;
+    EXPECT_EQ(cli.Run(path.empty() ? "--help" : path + " --help"), 0) << path;
+    ReadHelp(cli.Out, nodes[i].Commands, nodes[i].Options);
+    for (const auto& sub : std::vector<std::string>(nodes[i].Commands))
+      nodes.push_back({path.empty() ? sub : path + " " + sub});
+  }
+  return nodes;
+}
+
+std::string ManPage(const char* page) {
+  std::ifstream in(std::string(VISTREL_SOURCE_DIR) + "/resources/man/" + page);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// roff writes a minus as "\-".
+std::string InRoff(const std::string& word) {
+  std::string out;
+  for (char c : word) out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
 // The completion is written by hand; this keeps it in step with the commands and options the
 // program has.
 TEST(Cli, BashCompletionOffersEveryCommandAndOption) {
   test::TCliRunner cli;
-  ASSERT_EQ(cli.Run("--help"), 0);
-  std::vector<std::string> commands;
-  std::set<std::string> options;
-  ReadHelp(cli.Out, commands, options);
-  ASSERT_GE(commands.size(), 10u) << cli.Out;
-  const auto top = Completions("\"\"");
-  const auto topOptions = Completions("--");
-  for (const auto& c : commands) EXPECT_TRUE(top.count(c)) << c;
-  for (const auto& o : options) EXPECT_TRUE(topOptions.count(o)) << o;
+  const std::vector<THelpNode> tree = HelpTree(cli);
+  ASSERT_GE(tree.front().Commands.size(), 10u);
+  for (const THelpNode& node : tree) {
+    const std::string typed = node.Path.empty() ? "" : node.Path + " ";
+    const auto offeredOptions = Completions(typed + "--");
+    for (const auto& o : node.Options) EXPECT_TRUE(offeredOptions.count(o)) << typed << o;
+    const auto offeredCommands = Completions(typed + "\"\"");
+    for (const auto& c : node.Commands) EXPECT_TRUE(offeredCommands.count(c)) << typed << c;
+  }
+}
 
-  for (const auto& command : commands) {
-    ASSERT_EQ(cli.Run(command + " --help"), 0) << command;
-    std::vector<std::string> subs;
-    std::set<std::string> own;
-    ReadHelp(cli.Out, subs, own);
-    const auto offered = Completions(command + " --");
-    for (const auto& o : own) EXPECT_TRUE(offered.count(o)) << command << " " << o;
-    const auto offeredSubs = Completions(command + " \"\"");
-    for (const auto& sub : subs) {
-      EXPECT_TRUE(offeredSubs.count(sub)) << command << " " << sub;
-      ASSERT_EQ(cli.Run(command + " " + sub + " --help"), 0) << command << " " << sub;
-      std::vector<std::string> none;
-      std::set<std::string> subOptions;
-      ReadHelp(cli.Out, none, subOptions);
-      const auto offeredOptions = Completions(command + " " + sub + " --");
-      for (const auto& o : subOptions)
-        EXPECT_TRUE(offeredOptions.count(o)) << command << " " << sub << " " << o;
+// So is the manual page: every command and every long option is named in it.
+TEST(Cli, ManualPageNamesEveryCommandAndOption) {
+  test::TCliRunner cli;
+  const std::string page = ManPage("vistrel-cli.1");
+  ASSERT_FALSE(page.empty());
+  for (const THelpNode& node : HelpTree(cli)) {
+    for (const auto& c : node.Commands)
+      EXPECT_NE(page.find(InRoff(c)), std::string::npos) << node.Path << " " << c;
+    for (const auto& o : node.Options) {
+      if (o == "--help") continue;
+      EXPECT_NE(page.find(InRoff(o)), std::string::npos) << node.Path << " " << o;
     }
   }
 }

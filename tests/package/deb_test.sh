@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Packs the built programs into a .deb with CPack, installs it with apt-get, uses the installed
-# vistrel-cli from a fresh home against the marketplace stand-in, validates the desktop and
-# AppStream files, removes the package and checks that none of its files is left behind.
+# Packs the built programs into a .deb with CPack, checks it with lintian, installs it with
+# apt-get, uses the installed vistrel-cli from a fresh home against the marketplace stand-in,
+# validates the desktop and AppStream files, removes the package and checks that none of its
+# files is left behind.
 # Usage: deb_test.sh BUILD_FOLDER GUI(ON|OFF)
 # Installs system-wide: needs root (or sudo without a password), else it is skipped (77).
 set -euo pipefail
@@ -17,7 +18,7 @@ elif sudo -n true 2>/dev/null; then
 else
   skip "installing a package needs root or sudo without a password"
 fi
-for tool in apt-get dpkg-shlibdeps cpack; do
+for tool in apt-get dpkg-shlibdeps cpack lintian; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps.sh)"
 done
 if dpkg-query -W -f='${Status}' vistrel 2>/dev/null | grep -q 'install ok installed'; then
@@ -47,6 +48,10 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.lo
   { cat "$work/cpack.log" >&2; fail "cpack"; }
 deb=$(ls "$work"/deb/vistrel_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
+
+step "lintian"
+# Root is how CI installs; lintian only warns about it, on standard error.
+lintian --fail-on error,warning "$deb" 2>/dev/null || { lintian "$deb" >&2 || true; fail "lintian"; }
 
 step "apt-get install ./$(basename "$deb")"
 installed=1
