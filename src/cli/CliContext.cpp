@@ -10,14 +10,10 @@
 
 namespace vistrel::cli {
 
-std::filesystem::path TCliContext::HomeFolder() const {
-  if (!HomeOption.empty()) return std::filesystem::absolute(HomeOption);
-  return DefaultHomeFolder();
-}
+std::filesystem::path TCliContext::HomeFolder() const { return ChosenHomeFolder(HomeOption); }
 
 std::filesystem::path TCliContext::DataFolder() const {
-  if (!DataOption.empty()) return std::filesystem::absolute(DataOption);
-  return DefaultDataFolder(HomeFolder());
+  return ChosenDataFolder(DataOption, HomeFolder());
 }
 
 bool TCliContext::Start() {

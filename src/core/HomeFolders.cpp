@@ -98,4 +98,12 @@ fs::path DefaultDataFolder(const fs::path& home) {
   return data;
 }
 
+fs::path ChosenHomeFolder(const fs::path& option) {
+  return option.empty() ? DefaultHomeFolder() : fs::absolute(option);
+}
+
+fs::path ChosenDataFolder(const fs::path& option, const fs::path& home) {
+  return option.empty() ? DefaultDataFolder(home) : fs::absolute(option);
+}
+
 }  // namespace vistrel

@@ -45,4 +45,10 @@ std::filesystem::path DefaultHomeFolder();
 std::filesystem::path DefaultDataHomeFolder(const std::filesystem::path& home);
 std::filesystem::path DefaultDataFolder(const std::filesystem::path& home);
 
+// The folders a front end uses: the one its --home or --data option names (relative to the
+// current folder), else the default above.
+std::filesystem::path ChosenHomeFolder(const std::filesystem::path& option);
+std::filesystem::path ChosenDataFolder(const std::filesystem::path& option,
+                                       const std::filesystem::path& home);
+
 }  // namespace vistrel

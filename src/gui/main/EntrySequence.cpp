@@ -24,7 +24,7 @@ constexpr int kStartWaitMs = 15000;
 constexpr int kEndWaitMs = 1000;
 }  // namespace
 
-int RunVistrel() {
+int RunVistrel(const TDesktopOptions& options) {
   // The look and the title first, so that the splash already wears them.
   InitVistrelResources();
   UseCjkFont();
@@ -62,7 +62,7 @@ int RunVistrel() {
 
   // Read only once this copy is the one running, so two first starts cannot each make a
   // cipher key. (The instance name is digested in the built-in code page, the same for all.)
-  std::filesystem::path home = DefaultHomeFolder();
+  std::filesystem::path home = ChosenHomeFolder(options.Home);
   std::error_code ec;
   std::filesystem::create_directories(home, ec);
   std::string error;
@@ -75,7 +75,9 @@ int RunVistrel() {
 
   // The database (in the current folder unless an installed copy keeps it apart); only once it
   // is open does the start-up thread begin.
-  auto data = std::make_unique<TdmData>(DefaultDataFolder(home));
+  const std::filesystem::path dataFolder = ChosenDataFolder(options.Data, home);
+  std::filesystem::create_directories(dataFolder, ec);
+  auto data = std::make_unique<TdmData>(dataFolder);
   if (!data->DataModuleCreate()) {  // it has said "连接数据库失败！"
     delete frmSplash;
     return EXIT_FAILURE;
