@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
 #include "core/StoreFiles.h"
 
 namespace vistrel {
@@ -17,7 +20,7 @@ void TConnection::Open(const std::string& file) {
     std::error_code ec;
     const std::uintmax_t bytes = std::filesystem::file_size(file, ec);
     if (!ec && bytes > 0 && bytes < kSmallestPage)
-      throw std::runtime_error(file + " is not a database");
+      throw SQLite::Exception(file + ": file is not a database", SQLITE_NOTADB);
   }
   TStoreFiles::Add(file);
   auto db = std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

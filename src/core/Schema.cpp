@@ -145,6 +145,18 @@ END;
 
 }  // namespace
 
+bool IsOtherProgramsDatabase(SQLite::Database& db) {
+  if (db.execAndGet("PRAGMA user_version").getInt() != 0) return false;
+  // Table names are compared as SQLite does, whatever their case.
+  SQLite::Statement tables(
+      db,
+      "SELECT count(*), total(lower(name) IN ('titem','timginfo','tdescimg','tappkeyinfo',"
+      "'tsetsys')) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+      "ESCAPE '\\'");
+  tables.executeStep();
+  return tables.getColumn(0).getInt() > 0 && tables.getColumn(1).getDouble() == 0;
+}
+
 void EnsureSchema(TConnection& connection) {
   SQLite::Database& db = connection.Db();
   int version = db.execAndGet("PRAGMA user_version").getInt();

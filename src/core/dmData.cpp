@@ -1,6 +1,10 @@
 #include "core/dmData.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "core/DataCompactor.h"
 #include "core/MyComm.h"
@@ -26,15 +30,68 @@ std::filesystem::path TdmData::DataFile() const {
   return FDataFolder.empty() ? std::filesystem::path(kDataFileName) : FDataFolder / kDataFileName;
 }
 
+namespace {
+
+// SQLite's reason in the seller's words, its own words after them.
+std::string Reason(const std::exception& e) {
+  const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+  const char* why = nullptr;
+  switch (sqlite ? sqlite->getErrorCode() : -1) {
+    case SQLITE_NOTADB:
+      why = "文件不是数据库";
+      break;
+    case SQLITE_CORRUPT:
+      why = "数据库文件已损坏";
+      break;
+    case SQLITE_CANTOPEN:
+      why = "无法打开或创建文件（文件夹不存在或没有权限）";
+      break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      why = "没有写入权限";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      why = "数据库正被其他程序占用";
+      break;
+    case SQLITE_FULL:
+      why = "磁盘已满";
+      break;
+    case SQLITE_IOERR:
+      why = "读写文件出错";
+      break;
+    default:
+      break;
+  }
+  return why ? std::string(why) + "（" + e.what() + "）" : std::string(e.what());
+}
+
+}  // namespace
+
 bool TdmData::DataModuleCreate() {
+  const std::string file = DataFile().string();
   try {
     conData.Close();
-    conData.Open(DataFile().string());
+    // Asked before our connection turns the file to WAL, so that a "no" leaves it untouched.
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) > 0 && !ec) {
+      bool other = false;
+      {
+        SQLite::Database probe(file, SQLite::OPEN_READONLY);
+        other = IsOtherProgramsDatabase(probe);
+      }
+      if (other && !AskMeg("数据库文件 " + file +
+                           " 不是本程序的数据库：其中有其他程序的表，没有本程序的表。\n"
+                           "是否在其中添加本程序的表？（选“否”则不打开它，也不改动它。）"))
+        return false;
+    }
+    conData.Open(file);
     EnsureSchema(conData);
     return true;
   } catch (const std::exception& e) {
     conData.Close();
-    ShowMeg(1, "连接数据库失败！");
+    ShowMeg(1, "连接数据库失败！\n" + file + "：" + Reason(e));
     return false;
   }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -42,6 +44,24 @@ TEST(Cli, BrokenDatabaseIsReportedAndKept) {
   EXPECT_EQ(cli.Run("settings list"), 1);
   EXPECT_NE(cli.Out.find("连接数据库失败！"), std::string::npos) << cli.Out;
   EXPECT_EQ(test::ReadFile(cli.Data() / "Data.db"), garbage);
+}
+
+// Another program's database: refused unless --yes says to add our tables to it.
+TEST(Cli, AnotherProgramsDatabaseIsChangedOnlyWithYes) {
+  test::TCliRunner cli;
+  {
+    SQLite::Database other((cli.Data() / "Data.db").string(),
+                           SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    other.exec("create table customers(id integer)");
+  }
+  const std::string before = test::ReadFile(cli.Data() / "Data.db");
+  EXPECT_EQ(cli.Run("settings list"), 1);
+  EXPECT_TRUE(cli.Has("不是本程序的数据库")) << cli.Out;
+  EXPECT_EQ(test::ReadFile(cli.Data() / "Data.db"), before);
+  EXPECT_EQ(cli.Run("--yes settings list"), 0) << cli.Out;
+  SQLite::Database after((cli.Data() / "Data.db").string());
+  EXPECT_TRUE(after.tableExists("tSetSys"));
+  EXPECT_TRUE(after.tableExists("customers"));
 }
 
 class CliBrokenConfTest : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};

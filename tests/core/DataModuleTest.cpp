@@ -47,7 +47,12 @@ TEST_P(BrokenDataFile, IsRefusedAndLeftAsItWas) {
   TdmData data(dir.Path());
   EXPECT_FALSE(data.DataModuleCreate());
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
-  EXPECT_EQ(dialogs.Boxes[0].text, "连接数据库失败！");
+  // The file and SQLite's reason, in the seller's words first.
+  EXPECT_EQ(dialogs.Boxes[0].text.rfind("连接数据库失败！\n" + (dir / "Data.db").string() +
+                                            "：文件不是数据库（",
+                                        0),
+            0u)
+      << dialogs.Boxes[0].text;
   EXPECT_EQ(dialogs.Boxes[0].caption, "系统提示");
   EXPECT_EQ(test::ReadFile(dir / "Data.db"), garbage);
 }
@@ -56,6 +61,46 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BrokenDataFile,
                          ::testing::Values(std::string(1, 'x'), std::string(1, '\0'),
                                            std::string("SQLite format"), std::string(99, 'x'),
                                            std::string(4096, 'x')));
+
+// A database of another program gets our tables only when the seller agrees; a "no" leaves it
+// as it was. Ours (whatever the case of a table's name) and an empty one are opened at once.
+TEST(DataModule, AnotherProgramsDatabaseIsChangedOnlyWhenTheSellerAgrees) {
+  struct TCase {
+    const char* Sql;
+    bool Answer;
+    bool Asked;
+    bool Opened;
+  } cases[] = {
+      {"create table customers(id integer)", false, true, false},
+      {"create table customers(id integer)", true, true, true},
+      {"create table TSETSYS(cKey text, cValue text, dChgDate text); create table other(y)", false,
+       false, true},
+      {"", false, false, true},
+  };
+  for (const TCase& c : cases) {
+    test::TTempDir dir;
+    {
+      SQLite::Database made((dir / "Data.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+      if (*c.Sql) made.exec(c.Sql);
+    }
+    const std::string before = test::ReadFile(dir / "Data.db");
+    test::TRecordingDialogs dialogs(c.Answer);
+    TdmData data(dir.Path());
+    EXPECT_EQ(data.DataModuleCreate(), c.Opened) << c.Sql;
+    ASSERT_EQ(dialogs.Boxes.size(), c.Asked ? 1u : 0u) << c.Sql;
+    if (c.Asked) {
+      EXPECT_NE(dialogs.Boxes[0].text.find((dir / "Data.db").string() + " 不是本程序的数据库"),
+                std::string::npos)
+          << dialogs.Boxes[0].text;
+    }
+    if (!c.Opened) {
+      data.conData.Close();
+      EXPECT_EQ(test::ReadFile(dir / "Data.db"), before) << c.Sql;
+    } else {
+      EXPECT_TRUE(data.conData.Db().tableExists("tItem")) << c.Sql;
+    }
+  }
+}
 
 TEST(DataModule, EmptyFileBecomesADatabase) {
   test::TTempDir dir;
