@@ -17,7 +17,7 @@ if [ "$gui" = 1 ]; then
   # libqt6webenginecore6-bin holds QtWebEngineProcess, which no library package pulls in.
   packages+=(qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-svg-dev libgl1-mesa-dev
              libqscintilla2-qt6-dev qt6-webengine-dev libqt6webenginecore6-bin
-             fonts-noto-cjk xvfb xauth libx11-dev librsvg2-bin desktop-file-utils appstream)
+             qt6-translations-l10n fonts-noto-cjk xvfb xauth libx11-dev librsvg2-bin desktop-file-utils appstream)
 fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -19,6 +19,7 @@
 #include "gui/download/frmItemLoad.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/widgets/FileDialogs.h"
+#include "gui/widgets/QtTranslations.h"
 #include "support/CliRunner.h"
 
 using namespace vistrel;
@@ -160,6 +161,29 @@ class FileDialogsTest : public QObject {
     QCOMPARE(AcceptChosenFile(data + QStringLiteral("/list.json"), TFileKind::TaskList),
              data + QStringLiteral("/list.json"));
     QCOMPARE(StartFolder(TFileKind::TaskList), tasks);
+  }
+
+  // Qt's own texts follow the seller's language: the buttons of a file dialog are Chinese.
+  void aFileDialogSpeaksChinese() {
+    QCOMPARE(DesktopLocale(QLocale::c()).name(), QStringLiteral("zh_CN"));
+    QCOMPARE(DesktopLocale(QLocale(QLocale::German, QLocale::Germany)).name(),
+             QStringLiteral("de_DE"));
+    QVERIFY(InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China)) >= 1);
+    QStringList buttons;
+    QVERIFY(WithModal<QFileDialog>(
+        [] {
+          TFileRequest request;
+          request.Kind = TFileKind::Export;
+          request.ForSave = true;
+          request.Caption = QStringLiteral("导出文件");
+          ChooseFile(nullptr, request);
+        },
+        [&](QFileDialog* dialog) {
+          for (QPushButton* b : dialog->findChildren<QPushButton*>()) buttons << b->text();
+          dialog->reject();
+        }));
+    QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(u'|')));
+    QVERIFY2(buttons.filter(QStringLiteral("保存")).size() == 1, qPrintable(buttons.join(u'|')));
   }
 
   void typesAreNamedByTheirEndings() {

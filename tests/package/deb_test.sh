@@ -48,6 +48,10 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.lo
   { cat "$work/cpack.log" >&2; fail "cpack"; }
 deb=$(ls "$work"/deb/vistrel_*.deb)
 dpkg-deb --field "$deb" Package Version Depends
+if [ "$gui" = ON ]; then
+  dpkg-deb --field "$deb" Depends | grep -q 'qt6-translations-l10n' ||
+    fail "the package does not bring Qt's translations"
+fi
 
 step "lintian"
 # Root is how CI installs; lintian only warns about it, on standard error.

@@ -16,6 +16,7 @@
 #include "gui/main/frmSplash.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/GuiDialogs.h"
+#include "gui/widgets/QtTranslations.h"
 
 namespace vistrel {
 
@@ -27,6 +28,10 @@ constexpr int kEndWaitMs = 1000;
 int RunVistrel(const TDesktopOptions& options) {
   // The look and the title first, so that the splash already wears them.
   InitVistrelResources();
+  // Qt's own texts in the seller's language too; the browser takes the default locale.
+  const QLocale locale = DesktopLocale();
+  QLocale::setDefault(locale);
+  InstallQtTranslations(locale);
   UseCjkFont();
   ApplyTheme(QStringLiteral("Emerald Light Slate"));  // without it the default look stays
   QApplication::setApplicationName(QStringLiteral("Tollerby-Vistrel"));
