@@ -19,4 +19,13 @@ void TError_response::InitData() {
   sub_msg.clear();
 }
 
+std::string TError_response::Text() const {
+  std::string text = "平台错误 " + std::to_string(code);
+  if (!msg.empty()) text += "：" + msg;
+  std::string sub = sub_code;
+  if (!sub_msg.empty()) sub += (sub.empty() ? "" : "：") + sub_msg;
+  if (!sub.empty()) text += "（" + sub + "）";
+  return text;
+}
+
 }  // namespace vistrel

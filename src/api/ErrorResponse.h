@@ -17,6 +17,8 @@ class TError_response : public TResponseBas {
   static const TFieldTable& StaticFields();
   const TFieldTable& Fields() const override { return StaticFields(); }
   void InitData() override;
+  // The error as a seller reads it: "平台错误 15：msg（sub_code：sub_msg）".
+  std::string Text() const;
 };
 
 }  // namespace vistrel

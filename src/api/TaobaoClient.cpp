@@ -37,8 +37,12 @@ std::unique_ptr<TJsonDocument> TTaobaoClientBase::MySendData(const TSendBas& req
     reply.reset();
     ++FSendCount;
     FAppKeyInfo->SaveAppUseCount(0, 1);
-    // The next best key may be the same one while it is still usable.
-    if (FSendCount >= FMAX_TRY_APPKEY || !FAppKeyInfo->GetAppKeyInfo()) return nullptr;
+    // The next best key may be the same one while it is still usable; when none is left, the
+    // platform's last word is the reason.
+    if (FSendCount >= FMAX_TRY_APPKEY || !FAppKeyInfo->GetAppKeyInfo()) {
+      SetLastError(errorRecord.Error_response()->Text());
+      return nullptr;
+    }
   }
 }
 

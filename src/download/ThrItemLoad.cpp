@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "api/AppKeyInfo.h"
+#include "api/ErrorResponse.h"
 #include "api/GetAppKey.h"
 #include "core/InstallConfig.h"
 #include "core/MainThread.h"
@@ -99,10 +100,13 @@ void tThrItemLoad::LoadCurrentItem() {
   std::unique_ptr<TJsonDocument> reply = FTaobaoClient->Execute(*Fitem_get_Send);
   int n = Fitem_get_respons->GetData(reply.get());
   if (n < 1) {
-    // A reply that never came (time-out, HTTP error, broken or oversized body) says why.
-    const std::string& why = FTaobaoClient->LastError();
-    ChgGetSt(tItemCls::kFailed, "下載宝贝信息失败！[" + std::to_string(n) + "]" +
-                                    (why.empty() ? std::string() : "（" + why + "）"));
+    // The platform's own error, or why no reply came (time-out, HTTP error, broken or
+    // oversized body, every key refused).
+    std::string why = FTaobaoClient->LastError();
+    if (reply && Fitem_get_respons->GetErrorCode(reply.get()) != 0)
+      why = Fitem_get_respons->Error_response()->Text();
+    ChgGetSt(tItemCls::kFailed, "下載宝贝信息失败！" + (why.empty() ? "[" + std::to_string(n) + "]"
+                                                                   : "（" + why + "）"));
     return;
   }
   TItem& item = *Fitem_get_respons->Item;

@@ -101,7 +101,8 @@ TEST_F(CliDownload, AFailedTaskMakesTheExitStatusOne) {
   ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/router/rest","item":")" + shop.ItemIds[0] +
                            R"(","error_code":15}})"));
   EXPECT_EQ(Run("download " + shop.ItemIds[0] + " " + shop.ItemIds[1]), 1) << out;
-  EXPECT_TRUE(Has(shop.ItemIds[0] + "\t下载错误\t下載宝贝信息失败！[0]\t未知")) << out;
+  EXPECT_TRUE(Has(shop.ItemIds[0] + "\t下载错误\t下載宝贝信息失败！（平台错误 15：Remote service error）\t未知"))
+      << out;
   EXPECT_TRUE(Has(shop.ItemIds[1] + "\t下载完成\t下载成功！")) << out;
   EXPECT_EQ(Items().Size(), 1u);
 }

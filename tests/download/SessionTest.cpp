@@ -158,7 +158,8 @@ TEST_F(Session, FailedTasksAreDownloadedAgainAndOnlyThey) {
   ServeUntilFinished();
   ASSERT_EQ(session.TasksOf(tItemCls::kFailed),
             std::vector<tItemCls*>{session.GetItemOfNum_iid(ids[1])});
-  EXPECT_EQ(session.GetItemOfNum_iid(ids[1])->Remark(), "下載宝贝信息失败！[0]");
+  EXPECT_EQ(session.GetItemOfNum_iid(ids[1])->Remark(),
+            "下載宝贝信息失败！（平台错误 15：Remote service error）");
 
   ASSERT_TRUE(Sim().Control(R"({"clear_faults":true})"));
   const int64_t calls = MethodCalls("taobao.item.get");

@@ -38,26 +38,31 @@ const char* const kBothFailed = "宝贝信息下载成功！宝贝图片下载�
 
 const FaultCase kFaults[] = {
     {"ApiTimeout", R"({"fault":{"path":"/router/rest","stall_ms":7000}})", true, true,
-     tItemCls::kFailed, "下載宝贝信息失败！[0]（read time-out）", false, 0, 0, 0},
+     tItemCls::kFailed, "下載宝贝信息失败！（read time-out）", false, 0, 0, 0},
     {"ApiHttp500", R"({"fault":{"path":"/router/rest","status":500}})", true, true,
-     tItemCls::kFailed, "下載宝贝信息失败！[0]（HTTP status 500）", false, 0, 0, 0},
+     tItemCls::kFailed, "下載宝贝信息失败！（HTTP status 500）", false, 0, 0, 0},
     {"ApiBrokenGzip", R"({"fault":{"path":"/router/rest","encoding":"gzip","broken_body":true}})",
-     true, true, tItemCls::kFailed, "下載宝贝信息失败！[0]（broken gzip body）", false, 0, 0, 0},
+     true, true, tItemCls::kFailed, "下載宝贝信息失败！（broken gzip body）", false, 0, 0, 0},
     {"ApiEmptyGzip", R"({"fault":{"path":"/router/rest","encoding":"gzip","empty_body":true}})",
      true, true, tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
     {"ApiGzipBomb", R"({"fault":{"path":"/router/rest","inflate_mb":100}})", true, true,
-     tItemCls::kFailed, "下載宝贝信息失败！[0]（inflated reply larger than 32 MiB）", false, 0, 0,
+     tItemCls::kFailed, "下載宝贝信息失败！（inflated reply larger than 32 MiB）", false, 0, 0,
      0},
     {"ApiNotJson", R"({"fault":{"path":"/router/rest","non_json":true}})", true, true,
      tItemCls::kFailed,
-     "下載宝贝信息失败！[0]（回复不可读：JSON 在第 1 行（第 0 "
+     "下載宝贝信息失败！（回复不可读：JSON 在第 1 行（第 0 "
      "字节）处有误：内容不完整或有不认识的值）",
      false, 0, 0, 0},
-    {"CallLimitOnEveryKey", R"({"call_limit":0})", true, true, tItemCls::kFailed, kItemFailed,
+    {"CallLimitOnEveryKey", R"({"call_limit":0})", true, true, tItemCls::kFailed,
+     "下載宝贝信息失败！（平台错误 7：App Call Limited（accesscontrol.limited-by-app-access-count："
+     "This ban will last for 1 more seconds））",
      false, 0, 0, 0},
     {"NoSuchItem",
-     R"({"fault":{"path":"/router/rest","error_code":15,"error_msg":"Remote service error"}})",
-     false, false, tItemCls::kFailed, kItemFailed, false, 0, 0, 0},
+     R"({"fault":{"path":"/router/rest","error_code":15,"error_msg":"Remote service error",)"
+     R"("sub_code":"isv.item-not-exist","sub_msg":"宝贝不存在"}})",
+     false, false, tItemCls::kFailed,
+     "下載宝贝信息失败！（平台错误 15：Remote service error（isv.item-not-exist：宝贝不存在））", false,
+     0, 0, 0},
     // A main picture that fails is marked on its row and keeps the item among those to
     // download again.
     {"PictureTimeout", R"({"fault":{"path":"/img/","stall_ms":7000,"times":1}})", true, false,
@@ -135,7 +140,7 @@ TEST_F(WorkerFaults, AFailedItemCallDoesNotStopTheOtherTasks) {
   tItemCls& fine = AddTask(ids[1], true, true);
   RunWorkers(1);
   EXPECT_EQ(failing.GetSt(), tItemCls::kFailed);
-  EXPECT_EQ(failing.Remark(), "下載宝贝信息失败！[0]");
+  EXPECT_EQ(failing.Remark(), "下載宝贝信息失败！（平台错误 15：Remote service error）");
   EXPECT_EQ(failing.Title(), "未知");
   EXPECT_EQ(fine.GetSt(), tItemCls::kLoaded);
   EXPECT_EQ(Count("select count(*) from tItem where num_iid='" + ids[0] + "'"), 0);

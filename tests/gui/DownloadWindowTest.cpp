@@ -386,7 +386,8 @@ class DownloadWindowTest : public QObject {
                          R"(","error_code":15}})"));
     Run(2);
     QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->GetSt(), tItemCls::kFailed);
-    QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->Remark(), std::string("下載宝贝信息失败！[0]"));
+    QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->Remark(),
+             std::string("下載宝贝信息失败！（平台错误 15：Remote service error）"));
     QVERIFY(W->GetItemOfNum_iid(Items[0].Id)->Title() != "未知");
     W->Session().AddNewItem("42", "未知");
     QVERIFY(W->TaskModel()->CheckedTasks().empty());  // the ticks went with the run
