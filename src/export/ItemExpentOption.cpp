@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/CommonFuncs.h"
+#include "core/FileErrors.h"
 #include "core/InstallConfig.h"
 #include "core/MyComm.h"
 #include "export/PackageAddress.h"
@@ -25,10 +26,13 @@ std::pair<std::string, std::string> SplitPackageName(const std::string& expFileN
 }
 
 bool MakeFolder(const std::string& folder, std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (std::filesystem::is_directory(folder, ec)) return true;
-  if (error) *error = folder + ": " + (ec ? ec.message() : "not a folder");
+  std::error_code made, looked;
+  std::filesystem::create_directories(folder, made);
+  if (std::filesystem::is_directory(folder, looked)) return true;
+  // Why it could not be made, not why it is not there afterwards.
+  if (error)
+    *error = "无法创建图片文件夹 " + folder + "：" +
+             (made ? FileErrorText(made) : std::string("同名的文件已存在"));
   return false;
 }
 

@@ -26,6 +26,11 @@ std::unique_ptr<TItemExpentTools> TItemExpentTools::Prepare(
     ShowMeg(1, "请先添加需要导出的宝贝列表！");
     return nullptr;
   }
+  // Written jobs stay listed: a run with nothing waiting would write a file of headers only.
+  if (totalJobs == 0 && expentList->WaitingCount() == 0) {
+    ShowMeg(1, "列表中的宝贝都已导出，没有等待导出的宝贝。要再导出一次，请先勾选它们并点“重新导出”。");
+    return nullptr;
+  }
   const std::string name = TrimStr(expFileName);
   if (name.empty()) {
     ShowMeg(1, "请设置导出文件名！");

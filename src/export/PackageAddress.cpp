@@ -37,7 +37,8 @@ bool TPackageAddress::WindowsFolder(const std::string& text, std::string& folder
   for (char& c : f)
     if (c == '/') c = '\\';
   if (f.size() < 2 || !IsDriveLetter(f[0]) || f[1] != ':' || (f.size() > 2 && f[2] != '\\')) {
-    Fail(error, "目标文件夹须是带盘符的 Windows 完整路径，例如 D:\\上传\\：" + text);
+    Fail(error, f.empty() ? std::string("请填写目标文件夹：须是带盘符的 Windows 完整路径，例如 D:\\上传\\")
+                          : "目标文件夹须是带盘符的 Windows 完整路径，例如 D:\\上传\\：" + text);
     return false;
   }
   for (size_t i = 2; i < f.size(); ++i) {

@@ -185,6 +185,23 @@ TEST_F(JobTest, StartIsRefusedWithAWarningAndNothingCreated) {
   EXPECT_FALSE(fs::exists(Store.Out / "a"));
   EXPECT_FALSE(fs::exists(Store.Out / "b"));
   EXPECT_EQ(test::ReadFile(Store.Out / "b.csv"), "old");
+
+  // Nothing waiting: no file of headers only.
+  List->GetItemOfNum_iid("1")->SetExpSt(kExpStDone);
+  EXPECT_FALSE(TItemExpentTools::Prepare(List, (Store.Out / "c.csv").string(), kExpTb5));
+  ASSERT_EQ(dialogs.Boxes.size(), 4u);
+  EXPECT_NE(dialogs.Boxes[3].text.find("没有等待导出的宝贝"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Store.Out / "c.csv"));
+  List->GetItemOfNum_iid("1")->SetExpSt(kExpStWaiting);
+
+  // A picture folder that cannot be made says why it could not, not that it is missing
+  // afterwards (/sys refuses new folders even to root).
+  if (fs::is_directory("/sys/kernel")) {
+    EXPECT_FALSE(TItemExpentTools::Prepare(List, "/sys/vistrel-denied/shop.csv", kExpTb5));
+    ASSERT_EQ(dialogs.Boxes.size(), 5u);
+    EXPECT_EQ(dialogs.Boxes[4].text,
+              "无法创建导出文件：无法创建图片文件夹 /sys/vistrel-denied/shop/：没有权限");
+  }
 }
 
 TEST_F(JobTest, ItemsArrivingDuringTheRunAreTakenByIt) {

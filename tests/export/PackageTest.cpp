@@ -175,6 +175,8 @@ TEST(PackageAddress, TargetFolders) {
     EXPECT_EQ(TPackageAddress::ParseTarget(c.Text, options, &error), c.Ok);
     if (!c.Ok) {
       EXPECT_FALSE(error.empty());
+      // The reason never ends on a separator with nothing after it.
+      EXPECT_NE(error.substr(error.size() - std::string("：").size()), "：") << error;
       EXPECT_EQ(options.TargetForm, TTargetForm::RealPath);
       continue;
     }
