@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QtTest>
 #include <memory>
 
@@ -319,6 +321,16 @@ class BrowserTest : public QObject {
     Main->PCMainClose();
     QVERIFY(gone.isNull());
     QCOMPARE(Main->PCMain->count(), 0);
+  }
+
+  // Cookies stay with the settings; the cache goes to the user's cache folder.
+  void theCacheIsKeptInTheUsersCacheFolder() {
+    Browser();
+    QWebEngineProfile* profile = TWebProfile::Shared()->Profile();
+    QCOMPARE(profile->persistentStoragePath(), TWebProfile::StorageFolder());
+    QCOMPARE(profile->cachePath(),
+             QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                 QStringLiteral("/browser"));
   }
 
   void homeAndTheVisitedAddresses() {

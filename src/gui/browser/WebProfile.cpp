@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QUrl>
 #include <QWebEngineProfile>
@@ -41,7 +42,11 @@ TWebProfile::TWebProfile(const QString& folder) : FFolder(folder) {
   } else {
     FProfile = new QWebEngineProfile(QStringLiteral("vistrel"), this);
     FProfile->setPersistentStoragePath(folder);
-    FProfile->setCachePath(folder + QStringLiteral("/cache"));
+    // What can be fetched again belongs in the user's cache (~/.cache/vistrel), not with the
+    // settings.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    FProfile->setCachePath(cache.isEmpty() ? folder + QStringLiteral("/cache")
+                                           : cache + QStringLiteral("/browser"));
     // Shops keep their sign-in in session cookies; the seller expects it back next time.
     FProfile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   }

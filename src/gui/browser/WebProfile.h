@@ -9,8 +9,9 @@ class QWebEngineProfile;
 
 namespace vistrel {
 
-// The browser's engine profile, kept in a folder under the home folder so cookies, cache and
-// the visited addresses survive a restart and stay with the installation. Every browser tab
+// The browser's engine profile, kept in a folder under the home folder so cookies and the
+// visited addresses survive a restart and stay with the installation; its cache is the user's
+// (~/.cache/vistrel/browser). Every browser tab
 // shares the one profile while any of them exists.
 class TWebProfile : public QObject {
   Q_OBJECT

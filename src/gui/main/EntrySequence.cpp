@@ -34,7 +34,8 @@ int RunVistrel(const TDesktopOptions& options) {
   InstallQtTranslations(locale);
   UseCjkFont();
   ApplyTheme(QStringLiteral("Emerald Light Slate"));  // without it the default look stays
-  QApplication::setApplicationName(QStringLiteral("Tollerby-Vistrel"));
+  // Names the user's folders Qt and the browser engine use (~/.cache/vistrel, ...).
+  QApplication::setApplicationName(QStringLiteral("vistrel"));
   QApplication::setWindowIcon(ResourceIcon("vistrel"));
 
   TGuiMainThread dispatcher;
