@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "core/MainThread.h"
+#include "gui/widgets/Appearance.h"
 
 namespace vistrel {
 namespace {
@@ -22,6 +23,20 @@ QMessageBox::Icon ToQtIcon(IUserDialogs::Icon icon) {
   }
 }
 
+// The program's own flat pictures instead of the style's dated ones.
+const char* IconName(IUserDialogs::Icon icon) {
+  switch (icon) {
+    case IUserDialogs::Icon::Information:
+      return "box-info";
+    case IUserDialogs::Icon::Warning:
+      return "box-warning";
+    case IUserDialogs::Icon::Question:
+      return "box-question";
+    default:
+      return "box-error";
+  }
+}
+
 int ExecBox(IUserDialogs::Icon icon, const std::string& caption, const std::string& text,
             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
   QMessageBox box(ToQtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
@@ -33,6 +48,8 @@ int ExecBox(IUserDialogs::Icon icon, const std::string& caption, const std::stri
   if (auto* b = box.button(QMessageBox::Save)) b->setText(QStringLiteral("保存(&S)"));
   if (auto* b = box.button(QMessageBox::Discard)) b->setText(QStringLiteral("不保存(&D)"));
   if (auto* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("取消"));
+  if (const QIcon picture = ResourceIcon(IconName(icon)); !picture.isNull())
+    box.setIconPixmap(picture.pixmap(QSize(40, 40), box.devicePixelRatioF()));
   box.setDefaultButton(defaultButton);
   // Esc is the safe answer where there is one.
   if (buttons.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
