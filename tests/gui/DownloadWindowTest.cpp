@@ -32,7 +32,6 @@ constexpr int kRunMs = 90000;
 
 // The rows of the task list as shown (sorted, filtered): every column's text.
 QList<QStringList> ShownRows(const TfrmItemLoad& w) {
-  w.TaskModel()->Flush();
   QList<QStringList> rows;
   const TDownloadTaskFilter* f = w.TaskFilter();
   for (int r = 0; r < f->rowCount(); ++r) {
@@ -51,7 +50,6 @@ QStringList ShownIds(const TfrmItemLoad& w) {
 
 // Ticks the shown rows whose identifier is listed.
 void Tick(TfrmItemLoad& w, const QStringList& ids) {
-  w.TaskModel()->Flush();
   TDownloadTaskFilter* f = w.TaskFilter();
   for (int r = 0; r < f->rowCount(); ++r) {
     QModelIndex index = f->index(r, TDownloadTaskModel::kNum_iid);
@@ -436,8 +434,8 @@ class DownloadWindowTest : public QObject {
                                       ? tItemCls::kLoaded
                                       : tItemCls::kWaiting);
 
-    task("102")->SetGetSt(tItemCls::kFailed);
-    QCOMPARE(ShownIds(*W), QStringList{"102"});
+    task("102")->SetGetSt(tItemCls::kFailed);  // as a worker would: shown with the next tick
+    QTRY_COMPARE(ShownIds(*W), QStringList{"102"});
     const QString question =
         QStringLiteral("是否删除选中的 1 个任务？\n（另有 4 个选中的任务未显示，不会删除。）");
     F->Dialogs.Answer = false;
@@ -692,7 +690,6 @@ class DownloadWindowTest : public QObject {
     std::vector<TSavedTask> many(10000);
     for (int i = 0; i < 10000; ++i) many[i].Num_iid = std::to_string(1000000 + (i * 7919) % 10000);
     QCOMPARE(W->Session().AddSavedTasks(many), 10000);
-    W->TaskModel()->Flush();
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(W->lvLoadList->model()->rowCount(), 10000);
     QCOMPARE(W->lvLoadList->model()->index(0, 0).data().toString(), QStringLiteral("1000000"));
@@ -741,7 +738,7 @@ class DownloadWindowTest : public QObject {
       }
     };
     check(W.get());
-    TfrmChgDownParam change(W.get());
+    TfrmChgDownParam change({}, W.get());
     check(&change);
     TfrmAddLoad pick(W.get());
     check(&pick);
