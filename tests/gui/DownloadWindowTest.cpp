@@ -1012,6 +1012,28 @@ class DownloadWindowTest : public QObject {
     QVERIFY(same(d.Options(), {" 冬季 ", true, false}));
   }
 
+  // The pick window hands over the ticked items in the order shown, whoever opened it, and
+  // reaches into no other window.
+  void thePickWindowHandsOverTheTickedItems() {
+    tItemUrlList found;
+    for (const char* id : {"30", "10", "20", "40"}) found.MyAdd({id, std::string("宝贝") + id});
+    auto* pick = new TfrmAddLoad;
+    QPointer<TfrmAddLoad> gone = pick;
+    QList<QStringList> handed;
+    connect(pick, &TfrmAddLoad::ItemsPicked, this, [&](const tItemUrlList& items) {
+      QStringList list;
+      for (const tItemUrl& item : items.Items())
+        list << QString::fromStdString(item.ItemID + " " + item.Text);
+      handed << list;
+    });
+    pick->ShowItems(found);
+    QAbstractItemModel* m = pick->lvLoadList->model();
+    m->setData(m->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);  // "30" in sight
+    pick->btnPost->click();
+    QCOMPARE(handed, (QList<QStringList>{{"10 宝贝10", "20 宝贝20", "40 宝贝40"}}));
+    QTRY_VERIFY(gone.isNull());
+  }
+
   // Sorted by another column and filtered, a row in sight is not the model's row of that
   // number: ticks, 全选/清除 of the list's menu, 删除 and 重新下载 reach the tasks shown.
   void actionsOnASortedListReachTheRowsShown() {
