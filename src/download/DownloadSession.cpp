@@ -35,12 +35,13 @@ class TDownloadSession::TTaskRow : public IListRow {
     FState = index;
     FSession.StatusChanged(from, index);
     Changed();
-    if (!FQuiet && FSession.FObserver) FSession.FObserver->ProgressChanged(FSession.FCounts);
+    if (Speaking()) FSession.FObserver->ProgressChanged(FSession.FCounts);
   }
 
  private:
+  bool Speaking() const { return !FQuiet && !FSession.FEditing && FSession.FObserver; }
   void Changed() {
-    if (!FQuiet && FTask && FSession.FObserver) FSession.FObserver->TaskChanged(*FTask);
+    if (Speaking() && FTask) FSession.FObserver->TaskChanged(*FTask);
   }
 
   TDownloadSession& FSession;
@@ -120,7 +121,7 @@ tItemCls& TDownloadSession::AddNewItem(const std::string& Num_iid, const std::st
 
 tItemCls& TDownloadSession::NewTask(const std::string& Num_iid, const std::string& Title,
                                     const TDownloadTaskOptions& options, int32_t GetSt,
-                                    const std::string& Remark) {
+                                    const std::string& Remark, bool announce) {
   auto row = std::make_unique<TTaskRow>(*this);
   tItemCls& task = FTasks.Add(std::make_unique<tItemCls>(row.get()));
   row->Bind(&task);
@@ -135,34 +136,41 @@ tItemCls& TDownloadSession::NewTask(const std::string& Num_iid, const std::strin
   FTaskRows.push_back(std::move(row));
   FFirstOfNum_iid.emplace(Num_iid, &task);
   ++FCounts.Tasks;
-  if (FObserver) {
+  if (announce && FObserver) {
     FObserver->TaskAdded(task);
     FObserver->ProgressChanged(FCounts);
   }
   return task;
 }
 
+void TDownloadSession::AnnounceAdded(const std::vector<const tItemCls*>& added) {
+  if (added.empty() || !FObserver) return;
+  FObserver->TasksAdded(added);
+  FObserver->ProgressChanged(FCounts);
+}
+
 int TDownloadSession::AddItems(const tItemUrlList& items) {
-  int added = 0;
+  std::vector<const tItemCls*> added;
   for (const tItemUrl& item : items.Items()) {
     if (GetItemOfNum_iid(item.ItemID)) continue;
-    AddNewItem(item.ItemID, item.Text);
-    ++added;
+    added.push_back(
+        &NewTask(item.ItemID, item.Text, FNewTaskOptions, tItemCls::kWaiting, "", false));
   }
-  return added;
+  AnnounceAdded(added);
+  return static_cast<int>(added.size());
 }
 
 int TDownloadSession::AddSavedTasks(const std::vector<TSavedTask>& saved) {
   if (FRunning) return -1;
-  int added = 0;
+  std::vector<const tItemCls*> added;
   for (const TSavedTask& s : saved) {
     if (GetItemOfNum_iid(s.Num_iid)) continue;
     const bool held = s.GetSt == tItemCls::kLoading;
-    NewTask(s.Num_iid, s.Title, {s.ItemTag, s.IsLoadImgA, s.IsLoadImgB},
-            held ? tItemCls::kWaiting : s.GetSt, held ? "" : s.Remark);
-    ++added;
+    added.push_back(&NewTask(s.Num_iid, s.Title, {s.ItemTag, s.IsLoadImgA, s.IsLoadImgB},
+                             held ? tItemCls::kWaiting : s.GetSt, held ? "" : s.Remark, false));
   }
-  return added;
+  AnnounceAdded(added);
+  return static_cast<int>(added.size());
 }
 
 tItemCls* TDownloadSession::GetItemOfNum_iid(const std::string& Num_iid) const {
@@ -170,26 +178,43 @@ tItemCls* TDownloadSession::GetItemOfNum_iid(const std::string& Num_iid) const {
   return it == FFirstOfNum_iid.end() ? nullptr : it->second;
 }
 
-std::vector<tItemCls*> TDownloadSession::TasksOf(int32_t GetSt) const {
-  std::vector<tItemCls*> tasks;
+std::vector<const tItemCls*> TDownloadSession::TasksOf(int32_t GetSt) const {
+  std::vector<const tItemCls*> tasks;
   for (int i = 0; i < FTasks.Count(); ++i)
     if (FTasks[i].GetSt() == GetSt) tasks.push_back(&FTasks[i]);
   return tasks;
 }
 
-bool TDownloadSession::DeleteItems(const std::vector<tItemCls*>& tasks) {
+std::vector<tItemCls*> TDownloadSession::OwnTasks(const std::vector<const tItemCls*>& tasks) const {
+  const std::unordered_set<const tItemCls*> wanted(tasks.begin(), tasks.end());
+  std::vector<tItemCls*> own;
+  for (const auto& row : FTaskRows)
+    if (wanted.count(row->Task())) own.push_back(row->Task());
+  return own;
+}
+
+void TDownloadSession::EditTasks(const std::vector<tItemCls*>& tasks,
+                                 const std::function<bool(tItemCls&)>& edit) {
+  std::vector<const tItemCls*> changed;
+  FEditing = true;
+  for (tItemCls* task : tasks)
+    if (edit(*task)) changed.push_back(task);
+  FEditing = false;
+  if (!changed.empty() && FObserver) FObserver->TasksChanged(changed);
+}
+
+bool TDownloadSession::DeleteItems(const std::vector<const tItemCls*>& tasks) {
   if (FRunning) return false;
-  const std::unordered_set<const tItemCls*> doomed(tasks.begin(), tasks.end());
-  bool removed = false;
+  const std::vector<tItemCls*> own = OwnTasks(tasks);
+  if (own.empty()) return true;
+  const std::vector<const tItemCls*> leaving(own.begin(), own.end());
+  if (FObserver) FObserver->TasksRemoved(leaving);
+  const std::unordered_set<const tItemCls*> doomed(leaving.begin(), leaving.end());
   for (const auto& row : FTaskRows) {
-    tItemCls* task = row->Task();
-    if (!doomed.count(task)) continue;
-    if (FObserver) FObserver->TaskRemoved(*task);
+    if (!doomed.count(row->Task())) continue;
     StatusChanged(row->State(), -1);
     --FCounts.Tasks;
-    removed = true;
   }
-  if (!removed) return true;
   FTasks.Remove(doomed);
   std::erase_if(FTaskRows, [&doomed](const auto& r) { return doomed.count(r->Task()) > 0; });
   // A removed task may have hidden a later one with the same identifier.
@@ -199,27 +224,30 @@ bool TDownloadSession::DeleteItems(const std::vector<tItemCls*>& tasks) {
   return true;
 }
 
-bool TDownloadSession::ChangeOptions(const std::vector<tItemCls*>& tasks,
+bool TDownloadSession::ChangeOptions(const std::vector<const tItemCls*>& tasks,
                                      const TDownloadTaskOptions& options) {
   if (FRunning) return false;
   const std::string tag = TrimStr(options.ItemTag);
-  for (tItemCls* task : tasks) {
-    task->SetItemTag(tag);
-    task->SetIsLoadImgA(options.IsLoadImgA);
-    task->SetIsLoadImgB(options.IsLoadImgB);
-  }
+  EditTasks(OwnTasks(tasks), [&](tItemCls& task) {
+    task.SetItemTag(tag);
+    task.SetIsLoadImgA(options.IsLoadImgA);
+    task.SetIsLoadImgB(options.IsLoadImgB);
+    return true;
+  });
   return true;
 }
 
-int TDownloadSession::ReDownload(const std::vector<tItemCls*>& tasks) {
+int TDownloadSession::ReDownload(const std::vector<const tItemCls*>& tasks) {
   if (FRunning) return -1;
   int reset = 0;
-  for (tItemCls* task : tasks) {
-    if (task->GetSt() == tItemCls::kWaiting) continue;
-    task->SetGetSt(tItemCls::kWaiting);
-    task->SetRemark("");
+  EditTasks(OwnTasks(tasks), [&reset](tItemCls& task) {
+    if (task.GetSt() == tItemCls::kWaiting) return false;
+    task.SetGetSt(tItemCls::kWaiting);
+    task.SetRemark("");
     ++reset;
-  }
+    return true;
+  });
+  if (reset > 0 && FObserver) FObserver->ProgressChanged(FCounts);
   return reset;
 }
 

@@ -60,12 +60,25 @@ struct TShopPagesWatch {
 class IDownloadObserver {
  public:
   virtual ~IDownloadObserver() = default;
-  // A task has joined the list with all its values.
+  // A task has joined the end of the list with all its values.
   virtual void TaskAdded(const tItemCls&) {}
+  // Tasks have joined the end of the list at once (AddItems, AddSavedTasks), in list order.
+  virtual void TasksAdded(const std::vector<const tItemCls*>& tasks) {
+    for (const tItemCls* task : tasks) TaskAdded(*task);
+  }
   // One of a task's values changed (a step of a worker may change several, one call each).
   virtual void TaskChanged(const tItemCls&) {}
+  // Tasks changed at once by one edit of the list (ChangeOptions, ReDownload), in list order;
+  // no TaskChanged comes for them.
+  virtual void TasksChanged(const std::vector<const tItemCls*>& tasks) {
+    for (const tItemCls* task : tasks) TaskChanged(*task);
+  }
   // The task is about to leave the list and be freed.
   virtual void TaskRemoved(const tItemCls&) {}
+  // The tasks are about to leave the list and be freed (DeleteItems), in list order.
+  virtual void TasksRemoved(const std::vector<const tItemCls*>& tasks) {
+    for (const tItemCls* task : tasks) TaskRemoved(*task);
+  }
   // A worker's row was written; the worker is listed by Workers().
   virtual void WorkerChanged(const TDownloadWorker&) {}
   // The worker has ended and left Workers().
@@ -114,16 +127,19 @@ class TDownloadSession {
   // The first task whose identifier equals `Num_iid` exactly, or none.
   tItemCls* GetItemOfNum_iid(const std::string& Num_iid) const;
   const TItemClsList& Tasks() const { return FTasks; }
-  std::vector<tItemCls*> TasksOf(int32_t GetSt) const;
+  std::vector<const tItemCls*> TasksOf(int32_t GetSt) const;
   const TDownloadCounts& Counts() const { return FCounts; }
 
+  // The editing functions take the tasks as their observers see them and act on the session's
+  // own tasks among them, in list order; a task that is not the session's is passed over.
   // Removes and frees the tasks; false (nothing changed) while the workers run.
-  bool DeleteItems(const std::vector<tItemCls*>& tasks);
+  bool DeleteItems(const std::vector<const tItemCls*>& tasks);
   // The tasks take the tag (trimmed) and picture options; false while the workers run.
-  bool ChangeOptions(const std::vector<tItemCls*>& tasks, const TDownloadTaskOptions& options);
+  bool ChangeOptions(const std::vector<const tItemCls*>& tasks,
+                     const TDownloadTaskOptions& options);
   // "重新下载": every one of the tasks that is not waiting waits again with an empty remark.
   // Answers how many; -1 (nothing changed) while the workers run.
-  int ReDownload(const std::vector<tItemCls*>& tasks);
+  int ReDownload(const std::vector<const tItemCls*>& tasks);
 
   // --- The run -------------------------------------------------------------------------------
 
@@ -169,8 +185,16 @@ class TDownloadSession {
     TDownloadSession& FSession;
   };
 
+  // `announce`: tell the observer now; otherwise the caller tells it of many at once.
   tItemCls& NewTask(const std::string& Num_iid, const std::string& Title,
-                    const TDownloadTaskOptions& options, int32_t GetSt, const std::string& Remark);
+                    const TDownloadTaskOptions& options, int32_t GetSt, const std::string& Remark,
+                    bool announce = true);
+  void AnnounceAdded(const std::vector<const tItemCls*>& added);
+  // The session's own tasks among `tasks`, in list order.
+  std::vector<tItemCls*> OwnTasks(const std::vector<const tItemCls*>& tasks) const;
+  // Runs `edit` on each of the tasks with their rows quiet, then tells the observer of those it
+  // changed (`edit` answered true) at once.
+  void EditTasks(const std::vector<tItemCls*>& tasks, const std::function<bool(tItemCls&)>& edit);
   void StatusChanged(int32_t from, int32_t to);
   void MaybeFinish();
   void EndRun();
@@ -184,6 +208,7 @@ class TDownloadSession {
   std::list<TDownloadWorker> FWorkers;
   bool FRunning = false;
   bool FStarting = false;
+  bool FEditing = false;  // EditTasks tells of its tasks itself
   std::string FLastError;
   TLogListener FLogListener{*this};
   TThrItemLoadList FThreads;  // last: its workers use everything above until they end

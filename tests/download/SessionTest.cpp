@@ -16,9 +16,23 @@ class TRecordingObserver : public IDownloadObserver {
   void TaskAdded(const tItemCls& task) override { Note("added " + task.Num_iid()); }
   void TaskChanged(const tItemCls& task) override {
     Note("");
+    ++SingleChanges;
     if (OnTask) OnTask(task);
   }
   void TaskRemoved(const tItemCls& task) override { Note("removed " + task.Num_iid()); }
+  // The events of many tasks are noted as one line as well ("added 1,2"); added and removed
+  // ones are told one by one too, as observers without them hear them.
+  void TasksAdded(const std::vector<const tItemCls*>& tasks) override {
+    Bulk.push_back("added " + Ids(tasks));
+    IDownloadObserver::TasksAdded(tasks);
+  }
+  void TasksChanged(const std::vector<const tItemCls*>& tasks) override {
+    Bulk.push_back("changed " + Ids(tasks));
+  }
+  void TasksRemoved(const std::vector<const tItemCls*>& tasks) override {
+    Bulk.push_back("removed " + Ids(tasks));
+    IDownloadObserver::TasksRemoved(tasks);
+  }
   void WorkerChanged(const TDownloadWorker& worker) override {
     Note("");
     Workers.insert(worker.ThrTag);
@@ -46,8 +60,15 @@ class TRecordingObserver : public IDownloadObserver {
   std::set<std::string> Workers;
   TDownloadCounts Last;
   std::function<void(const tItemCls&)> OnTask;
+  std::vector<std::string> Bulk;
+  int SingleChanges = 0;
 
  private:
+  static std::string Ids(const std::vector<const tItemCls*>& tasks) {
+    std::string ids;
+    for (const tItemCls* t : tasks) ids += (ids.empty() ? "" : ",") + t->Num_iid();
+    return ids;
+  }
   void Note(const std::string& event) {
     if (std::this_thread::get_id() != MainId) OffMainThread = true;
     if (!event.empty()) Events.push_back(event);
@@ -139,7 +160,7 @@ TEST_F(Session, StopLeavesUnfinishedTasksWaiting) {
   EXPECT_GE(c.Loaded, 1);
   EXPECT_EQ(c.Loaded + c.Waiting, 6) << "none is left held or failed";
   EXPECT_GE(c.Waiting, 3);
-  for (tItemCls* t : session.TasksOf(tItemCls::kWaiting)) {
+  for (const tItemCls* t : session.TasksOf(tItemCls::kWaiting)) {
     EXPECT_EQ(tItemCls::GetStText(t->GetSt()), "等待执行");
     EXPECT_EQ(t->Remark(), "");
     EXPECT_EQ(t->Title(), "未知");
@@ -157,7 +178,7 @@ TEST_F(Session, FailedTasksAreDownloadedAgainAndOnlyThey) {
   ASSERT_TRUE(session.Start(2));
   ServeUntilFinished();
   ASSERT_EQ(session.TasksOf(tItemCls::kFailed),
-            std::vector<tItemCls*>{session.GetItemOfNum_iid(ids[1])});
+            std::vector<const tItemCls*>{session.GetItemOfNum_iid(ids[1])});
   EXPECT_EQ(session.GetItemOfNum_iid(ids[1])->Remark(),
             "下載宝贝信息失败！（平台错误 15：Remote service error）");
 
@@ -205,6 +226,62 @@ TEST_F(Session, TheListIsEditedOnlyWhileIdle) {
   ServeUntilFinished();
   EXPECT_EQ(a.ItemTag(), "新");
   EXPECT_EQ(Text("select group_concat(ItemTag || IsimgAOk) from tItem"), "新0,新0");
+}
+
+// An edit of many tasks is one event for all of them, in list order, so a front end can show
+// ten thousand tasks added or removed in one step.
+TEST_F(Session, EditsOfManyTasksAreOneEventEach) {
+  session.AddItem("100", "已有");
+  tItemUrlList found;
+  for (const char* id : {"101", "100", "102", "103"}) found.MyAdd({id, "新"});
+  auto all = [&] {
+    std::vector<const tItemCls*> tasks;
+    for (int i = 0; i < session.Tasks().Count(); ++i) tasks.push_back(&session.Tasks()[i]);
+    return tasks;
+  };
+  EXPECT_EQ(session.AddItems(found), 3);
+  EXPECT_EQ(observer.Bulk, std::vector<std::string>{"added 101,102,103"});
+  EXPECT_EQ(observer.CountOf("added 102"), 1) << "told one by one too, by default";
+  EXPECT_EQ(observer.Last.Tasks, 4);
+
+  observer.SingleChanges = 0;
+  ASSERT_TRUE(session.ChangeOptions(
+      {session.GetItemOfNum_iid("102"), session.GetItemOfNum_iid("100")}, {"秋", false, true}));
+  EXPECT_EQ(observer.Bulk.back(), "changed 100,102");
+  EXPECT_EQ(observer.SingleChanges, 0);
+  session.GetItemOfNum_iid("103")->SetGetSt(tItemCls::kFailed);
+  session.GetItemOfNum_iid("101")->SetGetSt(tItemCls::kLoaded);
+  observer.SingleChanges = 0;
+  EXPECT_EQ(session.ReDownload(all()), 2);
+  EXPECT_EQ(observer.Bulk.back(), "changed 101,103");
+  EXPECT_EQ(observer.SingleChanges, 0);
+  EXPECT_EQ(observer.Last.Waiting, 4);
+  const size_t told = observer.Bulk.size();
+  EXPECT_EQ(session.ReDownload(all()), 0);
+  EXPECT_EQ(observer.Bulk.size(), told) << "nothing changed, nothing told";
+
+  // A task that is not the session's is passed over, even with a listed identifier.
+  TDownloadSession other;
+  const tItemCls& stranger = other.AddNewItem("100", "别处");
+  ASSERT_TRUE(session.DeleteItems({&stranger}));
+  EXPECT_EQ(session.Tasks().Count(), 4);
+  EXPECT_EQ(observer.Bulk.size(), told);
+
+  ASSERT_TRUE(
+      session.DeleteItems({session.GetItemOfNum_iid("103"), session.GetItemOfNum_iid("101")}));
+  EXPECT_EQ(observer.Bulk.back(), "removed 101,103");
+  EXPECT_EQ(observer.CountOf("removed 103"), 1);
+  EXPECT_EQ(observer.Last.Tasks, 2);
+
+  std::vector<TSavedTask> saved(3);
+  saved[0].Num_iid = "100";
+  saved[1].Num_iid = "201";
+  saved[2].Num_iid = "202";
+  EXPECT_EQ(session.AddSavedTasks(saved), 2);
+  EXPECT_EQ(observer.Bulk.back(), "added 201,202");
+  ASSERT_TRUE(session.DeleteItems(all()));
+  EXPECT_EQ(observer.Bulk.back(), "removed 100,102,201,202");
+  EXPECT_EQ(observer.Last.Tasks, 0);
 }
 
 // The collecting functions run where the front end puts them: here on a thread of their own

@@ -1,11 +1,15 @@
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QUrl>
 #include <QtTest>
 #include <filesystem>
 
@@ -13,6 +17,7 @@
 #include "core/InstallConfig.h"
 #include "core/SecretCipher.h"
 #include "download/ItemCls.h"
+#include "gui/download/DownloadSessionAdapter.h"
 #include "gui/download/DownloadTaskFilter.h"
 #include "gui/download/DownloadTaskModel.h"
 #include "gui/download/DownloadWorkerModel.h"
@@ -32,7 +37,6 @@ constexpr int kRunMs = 90000;
 
 // The rows of the task list as shown (sorted, filtered): every column's text.
 QList<QStringList> ShownRows(const TfrmItemLoad& w) {
-  w.TaskModel()->Flush();
   QList<QStringList> rows;
   const TDownloadTaskFilter* f = w.TaskFilter();
   for (int r = 0; r < f->rowCount(); ++r) {
@@ -51,12 +55,74 @@ QStringList ShownIds(const TfrmItemLoad& w) {
 
 // Ticks the shown rows whose identifier is listed.
 void Tick(TfrmItemLoad& w, const QStringList& ids) {
-  w.TaskModel()->Flush();
   TDownloadTaskFilter* f = w.TaskFilter();
   for (int r = 0; r < f->rowCount(); ++r) {
     QModelIndex index = f->index(r, TDownloadTaskModel::kNum_iid);
     if (ids.contains(index.data().toString())) f->setData(index, Qt::Checked, Qt::CheckStateRole);
   }
+}
+
+// Every model of the window checked by Qt's model tester as it changes; a broken rule stops
+// the test program.
+void WatchModels(TfrmItemLoad& w) {
+  for (QAbstractItemModel* m :
+       std::initializer_list<QAbstractItemModel*>{w.TaskModel(), w.TaskFilter(), w.WorkerModel()})
+    new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::Fatal, m);
+}
+
+// What a model told its views, a line per signal: "inserted 2-4", "removed 0-0",
+// "changed 1-3" (rows), "reset".
+class TModelSignals : public QObject {
+ public:
+  explicit TModelSignals(QAbstractItemModel* model) {
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int a, int b) {
+              Seen << QStringLiteral("inserted %1-%2").arg(a).arg(b);
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int a, int b) {
+              Seen << QStringLiteral("removed %1-%2").arg(a).arg(b);
+            });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+              Seen << QStringLiteral("changed %1-%2").arg(from.row()).arg(to.row());
+            });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { Seen << "reset"; });
+  }
+  QStringList Take() { return std::exchange(Seen, {}); }
+
+  QStringList Seen;
+};
+
+// "1", "2", ... "n" (from 1).
+QStringList Numbers(int from, int to) {
+  QStringList ids;
+  for (int i = from; i <= to; ++i) ids << QString::number(i);
+  return ids;
+}
+
+// Chooses `action` from the context menu of the task list as a right click opens it. Answers
+// whether the menu showed it.
+bool ChooseFromListMenu(TfrmItemLoad& w, const QString& action) {
+  bool chosen = false;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+      if (a->text() != action) continue;
+      chosen = true;
+      a->trigger();
+    }
+    menu->close();
+  });
+  watch.start();
+  QWidget* viewport = w.lvLoadList->viewport();
+  const QPoint at(10, 10);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QApplication::sendEvent(viewport, &click);
+  return chosen;
 }
 
 // How long this thread has waited for a processor, in milliseconds (Linux schedstat).
@@ -154,6 +220,7 @@ class DownloadWindowTest : public QObject {
   void init() {
     F = std::make_unique<TGuiFixture>();
     W = std::make_unique<TfrmItemLoad>();
+    WatchModels(*W);
     W->resize(1000, 640);
     W->show();
   }
@@ -437,8 +504,8 @@ class DownloadWindowTest : public QObject {
                                       ? tItemCls::kLoaded
                                       : tItemCls::kWaiting);
 
-    task("102")->SetGetSt(tItemCls::kFailed);
-    QCOMPARE(ShownIds(*W), QStringList{"102"});
+    task("102")->SetGetSt(tItemCls::kFailed);  // as a worker would: shown with the next tick
+    QTRY_COMPARE(ShownIds(*W), QStringList{"102"});
     const QString question =
         QStringLiteral("是否删除选中的 1 个任务？\n（另有 4 个选中的任务未显示，不会删除。）");
     F->Dialogs.Answer = false;
@@ -541,6 +608,7 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(main->PCMain->count(), 1);
     QPointer<TfrmItemLoad> w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
     QVERIFY(w);
+    WatchModels(*w);
     QCOMPARE(main->PCMain->tabText(0), QStringLiteral("宝贝下载"));
     for (const QString& id : Ids(0, 40)) w->AddNewItem(id, QStringLiteral("未知"));
     w->btnStart->click();
@@ -578,6 +646,7 @@ class DownloadWindowTest : public QObject {
     main->actItemLoad->trigger();
     QPointer<TfrmItemLoad> w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
     QVERIFY(w);
+    WatchModels(*w);
     for (const QString& id : Ids(0, 3)) w->AddNewItem(id, QStringLiteral("未知"));
     w->edtNick->setText(Nick);
     w->btnNick->click();
@@ -619,6 +688,7 @@ class DownloadWindowTest : public QObject {
     auto main = std::make_unique<TfrmMain>();
     main->actItemLoad->trigger();
     auto* w = qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
+    WatchModels(*w);
     for (const QString& id : Ids(0, 40)) w->AddNewItem(id, QStringLiteral("未知"));
     w->edtThrCount->setValue(5);
     w->btnStart->click();
@@ -693,7 +763,6 @@ class DownloadWindowTest : public QObject {
     std::vector<TSavedTask> many(10000);
     for (int i = 0; i < 10000; ++i) many[i].Num_iid = std::to_string(1000000 + (i * 7919) % 10000);
     QCOMPARE(W->Session().AddSavedTasks(many), 10000);
-    W->TaskModel()->Flush();
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(W->lvLoadList->model()->rowCount(), 10000);
     QCOMPARE(W->lvLoadList->model()->index(0, 0).data().toString(), QStringLiteral("1000000"));
@@ -725,6 +794,367 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(W->Session().Tasks().Count(), 6);
   }
 
+  // The task model alone, over a session: each kind of edit and the signals its views get.
+  // Rows come and go in the edit's own signal, many tasks in one; a worker's changes wait for
+  // the next tick (or the run's end) and merge by row.
+  void theTaskModelTellsEachEditAsItHappens() {
+    struct TCase {
+      const char* Name;
+      int Listed;                                     // tasks "1" to Listed before the edit
+      std::function<void(TDownloadSession&)> Before;  // shown before the edit, when given
+      std::function<void(TDownloadSession&, IDownloadObserver&)> Edit;
+      QStringList Now;    // the signals while the edit runs
+      QStringList Later;  // those of the next tick
+      QStringList Rows;   // the identifiers after, in row order
+    };
+    auto task = [](TDownloadSession& s, int id) { return s.GetItemOfNum_iid(std::to_string(id)); };
+    auto tasks = [task](TDownloadSession& s, std::initializer_list<int> ids) {
+      std::vector<const tItemCls*> list;
+      for (int id : ids) list.push_back(task(s, id));
+      return list;
+    };
+    auto everyOther = [task](TDownloadSession& s, int from, int to) {
+      std::vector<const tItemCls*> list;
+      for (int id = from; id <= to; id += 2) list.push_back(task(s, id));
+      return list;
+    };
+    auto odd = [](int to) {
+      QStringList ids;
+      for (int i = 1; i <= to; i += 2) ids << QString::number(i);
+      return ids;
+    };
+    const QList<TCase> cases = {
+        {"one added",
+         2,
+         {},
+         [](TDownloadSession& s, auto&) { s.AddNewItem("3", "丙"); },
+         {"inserted 2-2"},
+         {},
+         Numbers(1, 3)},
+        {"found items, the listed passed over",
+         2,
+         {},
+         [](TDownloadSession& s, auto&) {
+           tItemUrlList found;
+           for (const char* id : {"3", "2", "4", "5"}) found.MyAdd({id, "新"});
+           s.AddItems(found);
+         },
+         {"inserted 2-4"},
+         {},
+         QStringList{"1", "2", "3", "4", "5"}},
+        {"a saved list of a thousand",
+         0,
+         {},
+         [](TDownloadSession& s, auto&) {
+           std::vector<TSavedTask> saved(1000);
+           for (int i = 0; i < 1000; ++i) saved[i].Num_iid = std::to_string(i + 1);
+           s.AddSavedTasks(saved);
+         },
+         {"inserted 0-999"},
+         {},
+         Numbers(1, 1000)},
+        {"options of three changed",
+         5,
+         {},
+         [tasks](TDownloadSession& s, auto&) {
+           s.ChangeOptions(tasks(s, {4, 1, 2}), {"秋", false, true});
+         },
+         {"changed 0-1", "changed 3-3"},
+         {},
+         Numbers(1, 5)},
+        {"every other of two hundred changed: one range",
+         200,
+         {},
+         [everyOther](TDownloadSession& s, auto&) { s.ChangeOptions(everyOther(s, 1, 200), {}); },
+         {"changed 0-198"},
+         {},
+         Numbers(1, 200)},
+        {"failed ones downloaded again",
+         4,
+         {},
+         [task](TDownloadSession& s, auto& o) {
+           task(s, 2)->SetGetSt(tItemCls::kFailed);
+           task(s, 3)->SetGetSt(tItemCls::kFailed);
+           o.Finished();  // those two shown first
+           s.ReDownload(s.TasksOf(tItemCls::kFailed));
+         },
+         {"changed 1-2", "changed 1-2"},
+         {},
+         Numbers(1, 4)},
+        {"a worker's changes wait and merge by row",
+         3,
+         {},
+         [task](TDownloadSession& s, auto&) {
+           task(s, 3)->SetGetSt(tItemCls::kLoading);
+           task(s, 1)->SetTitle("甲");
+           task(s, 3)->SetRemark("下载完成");
+         },
+         {},
+         {"changed 0-0", "changed 2-2"},
+         Numbers(1, 3)},
+        {"one removed",
+         3,
+         {},
+         [tasks](TDownloadSession& s, auto&) { s.DeleteItems(tasks(s, {2})); },
+         {"removed 1-1"},
+         {},
+         QStringList{"1", "3"}},
+        {"stretches removed, the last first",
+         6,
+         {},
+         [tasks](TDownloadSession& s, auto&) {
+           s.DeleteItems(tasks(s, {5, 2, 3}));
+         },
+         {"removed 4-4", "removed 1-2"},
+         {},
+         QStringList{"1", "4", "6"}},
+        {"twenty stretches removed: the views start afresh",
+         40,
+         {},
+         [everyOther](TDownloadSession& s, auto&) { s.DeleteItems(everyOther(s, 2, 40)); },
+         {"reset"},
+         {},
+         odd(40)},
+        {"a thousand cleared",
+         1000,
+         {},
+         [](TDownloadSession& s, auto&) {
+           std::vector<const tItemCls*> all;
+           for (int i = 0; i < s.Tasks().Count(); ++i) all.push_back(&s.Tasks()[i]);
+           s.DeleteItems(all);
+         },
+         {"removed 0-999"},
+         {},
+         {}},
+        {"a change waiting while rows before it leave: shown on its new row",
+         4,
+         {},
+         [task, tasks](TDownloadSession& s, auto&) {
+           task(s, 4)->SetRemark("下载完成");
+           s.DeleteItems(tasks(s, {1}));
+         },
+         {"removed 0-0"},
+         {"changed 2-2"},
+         QStringList{"2", "3", "4"}},
+        {"a change waiting on a task that leaves: nothing",
+         3,
+         {},
+         [task, tasks](TDownloadSession& s, auto&) {
+           task(s, 2)->SetRemark("下载完成");
+           s.DeleteItems(tasks(s, {2}));
+         },
+         {"removed 1-1"},
+         {},
+         QStringList{"1", "3"}},
+        {"the run's end shows the changes waiting",
+         3,
+         {},
+         [task](TDownloadSession& s, auto& o) {
+           task(s, 2)->SetRemark("下载完成");
+           o.Finished();
+         },
+         {"changed 1-1"},
+         {},
+         Numbers(1, 3)},
+    };
+    for (const TCase& c : cases) {
+      TDownloadSessionAdapter adapter;
+      TDownloadSession session(adapter.Observer());
+      TDownloadTaskModel model(&adapter);
+      QAbstractItemModelTester tester(&model,
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal);
+      for (int i = 1; i <= c.Listed; ++i) session.AddNewItem(std::to_string(i), "未知");
+      if (c.Before) c.Before(session);
+      adapter.Observer()->Finished();
+      QCOMPARE(model.rowCount(), c.Listed);
+      TModelSignals seen(&model);
+      QSignalSpy tick(&model, &QAbstractItemModel::dataChanged);
+      c.Edit(session, *adapter.Observer());
+      QVERIFY2(seen.Take() == c.Now, c.Name);
+      tick.clear();
+      if (!c.Later.isEmpty()) QVERIFY2(tick.wait(5000), c.Name);
+      adapter.Observer()->Finished();  // whatever still waits
+      QVERIFY2(seen.Take() == c.Later, c.Name);
+      QStringList rows;
+      for (int r = 0; r < model.rowCount(); ++r) rows << model.index(r, 0).data().toString();
+      QVERIFY2(rows == c.Rows, c.Name);
+      for (int r = 0; r < model.rowCount(); ++r)
+        QCOMPARE(model.Task(r), session.GetItemOfNum_iid(rows[r].toStdString()));
+    }
+  }
+
+  // The option dialog shows the options it is given and gives back those chosen.
+  void theOptionDialogGivesBackWhatItShowsOrIsChosen() {
+    auto same = [](const TDownloadTaskOptions& a, const TDownloadTaskOptions& b) {
+      return a.ItemTag == b.ItemTag && a.IsLoadImgA == b.IsLoadImgA && a.IsLoadImgB == b.IsLoadImgB;
+    };
+    const QList<TDownloadTaskOptions> given = {{"20240520", true, true},
+                                               {"秋季 新款", false, true},
+                                               {"", true, false},
+                                               {"x", false, false}};
+    for (const TDownloadTaskOptions& o : given) {
+      TfrmChgDownParam d(o, W.get());
+      QCOMPARE(d.edtItemTag->text(), QString::fromStdString(o.ItemTag));
+      QCOMPARE(d.chkLoadImgA->isChecked(), o.IsLoadImgA);
+      QCOMPARE(d.chkLoadImgB->isChecked(), o.IsLoadImgB);
+      QVERIFY(same(d.Options(), o));
+    }
+    // At the box itself: a check box stretched across its row is not clicked beside its text.
+    auto Click = [](QCheckBox* box) {
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
+    TfrmChgDownParam d({"20240520", true, true}, W.get());
+    d.show();
+    d.edtItemTag->setText(QStringLiteral(" 冬季 "));
+    Click(d.chkLoadImgA);
+    QVERIFY(same(d.Options(), {" 冬季 ", false, true}));
+    Click(d.chkLoadImgB);
+    Click(d.chkLoadImgA);
+    QVERIFY(same(d.Options(), {" 冬季 ", true, false}));
+  }
+
+  // The pick window hands over the ticked items in the order shown, whoever opened it, and
+  // reaches into no other window.
+  void thePickWindowHandsOverTheTickedItems() {
+    tItemUrlList found;
+    for (const char* id : {"30", "10", "20", "40"}) found.MyAdd({id, std::string("宝贝") + id});
+    auto* pick = new TfrmAddLoad;
+    QPointer<TfrmAddLoad> gone = pick;
+    QList<QStringList> handed;
+    connect(pick, &TfrmAddLoad::ItemsPicked, this, [&](const tItemUrlList& items) {
+      QStringList list;
+      for (const tItemUrl& item : items.Items())
+        list << QString::fromStdString(item.ItemID + " " + item.Text);
+      handed << list;
+    });
+    pick->ShowItems(found);
+    QAbstractItemModel* m = pick->lvLoadList->model();
+    m->setData(m->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);  // "30" in sight
+    pick->btnPost->click();
+    QCOMPARE(handed, (QList<QStringList>{{"10 宝贝10", "20 宝贝20", "40 宝贝40"}}));
+    QTRY_VERIFY(gone.isNull());
+  }
+
+  // Sorted by another column and filtered, a row in sight is not the model's row of that
+  // number: ticks, 全选/清除 of the list's menu, 删除 and 重新下载 reach the tasks shown.
+  void actionsOnASortedListReachTheRowsShown() {
+    // Titles run against the identifiers: sorted by title, the list turns around.
+    const QStringList ids = Numbers(101, 106);
+    for (int i = 0; i < ids.size(); ++i) {
+      tItemCls& t = W->AddNewItem(ids[i], QStringLiteral("标题%1").arg(QChar(u'F' - i)));
+      t.SetGetSt(ids[i] == "102" || ids[i] == "103" || ids[i] == "105" ? tItemCls::kFailed
+                                                                       : tItemCls::kLoaded);
+    }
+    QHeaderView* header = W->lvLoadList->horizontalHeader();
+    const int title = TDownloadTaskModel::kTitle;
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(title) + header->sectionSize(title) / 2,
+               header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), title);
+    QStringList byTitle = ids;
+    if (header->sortIndicatorOrder() == Qt::AscendingOrder)
+      std::reverse(byTitle.begin(), byTitle.end());
+    QTRY_COMPARE(ShownIds(*W), byTitle);
+
+    QAbstractItemModel* shown = W->lvLoadList->model();
+    auto ticked = [&] {
+      QStringList ids;
+      for (int r = 0; r < shown->rowCount(); ++r)
+        if (shown->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
+          ids << shown->index(r, 0).data().toString();
+      return ids;
+    };
+    // The second row in sight ticked from the keyboard.
+    W->lvLoadList->setFocus();
+    W->lvLoadList->setCurrentIndex(shown->index(1, 0));
+    QTest::keyClick(W->lvLoadList, Qt::Key_Space);
+    QCOMPARE(ticked(), QStringList{byTitle[1]});
+    F->Dialogs.Answer = true;
+    W->BtnDelete->click();
+    QCOMPARE(Boxes(), QStringList{"是否删除选中的 1 个任务？"});
+    QVERIFY(!W->GetItemOfNum_iid(byTitle[1]));
+    byTitle.removeAt(1);
+    QCOMPARE(ShownIds(*W), byTitle);
+    QVERIFY(ticked().isEmpty());
+
+    // Only the failed in sight: 全选 ticks exactly them, 重新下载 resets exactly them.
+    W->chkOnlyErr->setChecked(true);
+    QStringList failed;
+    for (const QString& id : byTitle)
+      if (W->GetItemOfNum_iid(id)->GetSt() == tItemCls::kFailed) failed << id;
+    QCOMPARE(ShownIds(*W), failed);
+    QVERIFY(ChooseFromListMenu(*W, QStringLiteral("全选")));
+    QCOMPARE(ticked(), failed);
+    W->chkOnlyErr->setChecked(false);
+    QCOMPARE(ticked(), failed);  // nothing hidden was ticked
+    W->chkOnlyErr->setChecked(true);
+    W->btnReLoad->click();
+    for (const QString& id : byTitle)
+      QCOMPARE(W->GetItemOfNum_iid(id)->GetSt(),
+               failed.contains(id) ? tItemCls::kWaiting : tItemCls::kLoaded);
+    W->chkOnlyErr->setChecked(false);
+    QVERIFY(ChooseFromListMenu(*W, QStringLiteral("全选")));
+    QCOMPARE(ticked(), byTitle);
+    QVERIFY(ChooseFromListMenu(*W, QStringLiteral("清除")));
+    QVERIFY(ticked().isEmpty());
+  }
+
+  // Addresses as sellers paste them, in any letter case: an item page of the marketplace
+  // becomes its task without a fetch; any other page is fetched and offers its items.
+  void addressesTypedInMixedCase() {
+    StartSim(25);
+    const QString id = Items[0].Id;
+    W->edtUrl->setText(QStringLiteral("HTTP://Item.Taobao.COM/item.htm?id=") + id);
+    W->btnUrl->click();
+    QVERIFY(Boxes().isEmpty());
+    QVERIFY(W->GetItemOfNum_iid(id));
+    QVERIFY(W->edtUrl->text().isEmpty());
+    W->edtUrl->setText(QStringLiteral("Http://ITEM.taobao.com/Item.HTM?ID=") + id);
+    W->btnUrl->click();
+    QCOMPARE(Boxes(), QStringList{"宝贝ID已在列表中，请重新输入！"});
+    QCOMPARE(W->Session().Tasks().Count(), 1);
+
+    // The stand-in's shop page, with the scheme and host in mixed case (its path is its own).
+    const QString port = QString::number(QUrl(Base()).port());
+    W->edtUrl->setText(QStringLiteral("HTTP://LocalHost:") + port + "/shop/" + Sid +
+                       "/search.htm?pageNum=1");
+    W->btnUrl->click();
+    QTRY_VERIFY_WITH_TIMEOUT(W->AddLoad() && W->AddLoad()->isVisible(), kRunMs);
+    QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共20条 "));
+    W->AddLoad()->btnPost->click();
+    QTRY_VERIFY(!W->AddLoad());
+    QCOMPARE(W->Session().Tasks().Count(), 20);
+    QCOMPARE(Boxes(), QStringList{"宝贝ID已在列表中，请重新输入！"});
+  }
+
+  // The window destroyed under a running download: the workers stop after their step and the
+  // window waits for them; what the list showed as downloaded is in the store, and no more.
+  void destroyingTheWindowWhileItRunsLosesNothing() {
+    StartSim(40, 1, 100);
+    for (const QString& id : Ids(0, 40)) W->AddNewItem(id, QStringLiteral("未知"));
+    TDownloadTaskModel* model = W->TaskModel();
+    QSet<QString> shownDone;
+    connect(model, &QAbstractItemModel::dataChanged, model,
+            [&](const QModelIndex& from, const QModelIndex& to) {
+              for (int r = from.row(); r <= to.row(); ++r)
+                if (model->index(r, 0).data(TDownloadTaskModel::StatusRole) == tItemCls::kLoaded)
+                  shownDone << model->index(r, 0).data().toString();
+            });
+    QSignalSpy finished(W.get(), &TfrmItemLoad::RunFinished);
+    W->edtThrCount->setValue(5);
+    W->btnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(shownDone.size() >= 3, kRunMs);
+    W.reset();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(MyComm->bStopGet);
+    QSet<QString> stored;
+    SQLite::Statement q(F->Data.Data->conData.Db(), "select num_iid from tItem");
+    while (q.executeStep()) stored << QString::fromStdString(q.getColumn(0).getString());
+    QCOMPARE(stored, shownDone);
+    QVERIFY2(stored.size() < 40, qPrintable(QString::number(stored.size())));
+  }
+
   void everyControlHasAName() {
     auto check = [](QWidget* window) {
       for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -742,7 +1172,7 @@ class DownloadWindowTest : public QObject {
       }
     };
     check(W.get());
-    TfrmChgDownParam change(W.get());
+    TfrmChgDownParam change({}, W.get());
     check(&change);
     TfrmAddLoad pick(W.get());
     check(&pick);

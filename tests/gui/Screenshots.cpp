@@ -303,10 +303,7 @@ void DrawDownloadWindows(TfrmMain& main) {
   Settle(250);
   Save(&main, "download-idle");
 
-  TfrmChgDownParam options(&main);
-  options.edtItemTag->setText(QStringLiteral("20240520"));
-  options.chkLoadImgA->setChecked(true);
-  options.chkLoadImgB->setChecked(false);
+  TfrmChgDownParam options({"20240520", true, false}, &main);
   options.show();
   Settle(150);
   Save(&options, "download-options");

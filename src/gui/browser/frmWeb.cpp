@@ -219,7 +219,6 @@ void TfrmWeb::N1Click() {
   // A running download or an item listed already: nothing, without a word.
   if (!load || !load->FStop || load->GetItemOfNum_iid(ItemId)) return;
   load->AddNewItem(ItemId, QStringLiteral("未知"));
-  load->TaskModel()->Flush();
 }
 
 void TfrmWeb::btnAddClick() {

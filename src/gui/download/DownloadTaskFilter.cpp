@@ -18,16 +18,16 @@ void TDownloadTaskFilter::SetOnlyErrors(bool only) {
   invalidateFilter();
 }
 
-std::vector<tItemCls*> TDownloadTaskFilter::CheckedTasks() const {
+std::vector<const tItemCls*> TDownloadTaskFilter::CheckedTasks() const {
   const auto* model = qobject_cast<const TDownloadTaskModel*>(sourceModel());
   if (!model) return {};
   std::vector<int> rows;
   rows.reserve(rowCount());
   for (int row = 0; row < rowCount(); ++row) rows.push_back(mapToSource(index(row, 0)).row());
   std::sort(rows.begin(), rows.end());
-  std::vector<tItemCls*> tasks;
+  std::vector<const tItemCls*> tasks;
   for (int row : rows)
-    if (tItemCls* task = model->Task(row); task && model->Checked(row)) tasks.push_back(task);
+    if (model->Checked(row)) tasks.push_back(model->Task(row));
   return tasks;
 }
 

@@ -17,7 +17,7 @@ class TDownloadTaskFilter : public QSortFilterProxyModel {
   bool OnlyErrors() const { return FOnlyErrors; }
   // The ticked tasks of the rows shown, in list order: what the buttons act on, since a tick
   // the filter hides is out of the seller's sight.
-  std::vector<tItemCls*> CheckedTasks() const;
+  std::vector<const tItemCls*> CheckedTasks() const;
 
  protected:
   bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

@@ -5,99 +5,95 @@
 #include <algorithm>
 
 #include "download/ItemCls.h"
+#include "gui/download/DownloadSessionAdapter.h"
 #include "gui/widgets/Appearance.h"
 
 namespace vistrel {
 
 namespace {
 
-// Beyond this many rows changed in one batch, one range is cheaper than a signal per row.
-constexpr size_t kRowsSignalledOneByOne = 64;
+// Beyond this many separate stretches of changed rows, one range is cheaper than a signal each.
+constexpr size_t kChangedStretches = 64;
 // Beyond this many separate stretches of removed rows, the view is told to start afresh.
-constexpr int kRemovalStretches = 16;
+constexpr size_t kRemovalStretches = 16;
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
-}  // namespace
-
-TDownloadTaskModel::TDownloadTaskModel(QObject* parent)
-    : QAbstractTableModel(parent),
-      FStatusIcons{ResourceIcon("status-wait"), ResourceIcon("status-loading"),
-                   ResourceIcon("status-done"), ResourceIcon("status-error")} {
-  FBatch.setSingleShot(true);
-  FBatch.setInterval(kBatchMs);
-  connect(&FBatch, &QTimer::timeout, this, &TDownloadTaskModel::Flush);
-}
-
-void TDownloadTaskModel::Later() {
-  if (!FBatch.isActive()) FBatch.start();
-}
-
-void TDownloadTaskModel::TaskAdded(tItemCls& task) {
-  FAdded.push_back(&task);
-  Later();
-}
-
-void TDownloadTaskModel::TaskChanged(const tItemCls& task) {
-  // A task not shown yet shows its latest values when it is.
-  auto it = FRowOf.find(&task);
-  if (it == FRowOf.end()) return;
-  FChanged.push_back(it->second);
-  Later();
-}
-
-void TDownloadTaskModel::TaskRemoved(const tItemCls& task) {
-  auto it = FRowOf.find(&task);
-  if (it == FRowOf.end()) {
-    std::erase(FAdded, &task);
-    return;
-  }
-  // The row stays, empty, until the batch is shown: the task is freed right after this.
-  FRows[it->second] = nullptr;
-  FRowOf.erase(it);
-  ++FRemoved;
-  Later();
-}
-
-void TDownloadTaskModel::Flush() {
-  FBatch.stop();
-  // Changes first: their row numbers are those from before the removals.
-  ShowChanges();
-  ShowRemovals();
-  ShowAdditions();
-}
-
-void TDownloadTaskModel::ShowChanges() {
-  if (FChanged.empty()) return;
-  std::sort(FChanged.begin(), FChanged.end());
-  FChanged.erase(std::unique(FChanged.begin(), FChanged.end()), FChanged.end());
-  if (FChanged.size() > kRowsSignalledOneByOne) {
-    Q_EMIT dataChanged(index(FChanged.front(), 0), index(FChanged.back(), kColumns - 1));
-  } else {
-    for (int row : FChanged) Q_EMIT dataChanged(index(row, 0), index(row, kColumns - 1));
-  }
-  FChanged.clear();
-}
-
-void TDownloadTaskModel::ShowRemovals() {
-  if (FRemoved == 0) return;
-  FRemoved = 0;
+// Sorted rows as runs of neighbours: first and last of each.
+std::vector<std::pair<int, int>> Stretches(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   std::vector<std::pair<int, int>> stretches;
-  for (int row = 0; row < static_cast<int>(FRows.size()); ++row) {
-    if (FRows[row]) continue;
+  for (int row : rows) {
     if (!stretches.empty() && stretches.back().second == row - 1)
       stretches.back().second = row;
     else
       stretches.emplace_back(row, row);
   }
-  if (static_cast<int>(stretches.size()) > kRemovalStretches) {
-    beginResetModel();
-    for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
-      FRows.erase(FRows.begin() + s->first, FRows.begin() + s->second + 1);
-      FChecked.erase(FChecked.begin() + s->first, FChecked.begin() + s->second + 1);
+  return stretches;
+}
+
+}  // namespace
+
+TDownloadTaskModel::TDownloadTaskModel(const TDownloadSessionAdapter* session, QObject* parent)
+    : QAbstractTableModel(parent),
+      FStatusIcons{ResourceIcon("status-wait"), ResourceIcon("status-loading"),
+                   ResourceIcon("status-done"), ResourceIcon("status-error")} {
+  FBatch.setSingleShot(true);
+  FBatch.setInterval(kBatchMs);
+  connect(&FBatch, &QTimer::timeout, this, &TDownloadTaskModel::ShowChanges);
+  using S = TDownloadSessionAdapter;
+  connect(session, &S::TaskAdded, this, [this](const tItemCls& task) { Add({&task}); });
+  connect(session, &S::TasksAdded, this, &TDownloadTaskModel::Add);
+  connect(session, &S::TaskChanged, this, &TDownloadTaskModel::ChangeLater);
+  connect(session, &S::TasksChanged, this, &TDownloadTaskModel::ChangeNow);
+  connect(session, &S::TaskRemoved, this, [this](const tItemCls& task) { Remove({&task}); });
+  connect(session, &S::TasksRemoved, this, &TDownloadTaskModel::Remove);
+  // The run's last changes are shown as it ends, before anyone reads the list.
+  connect(session, &S::Finished, this, &TDownloadTaskModel::ShowChanges);
+}
+
+void TDownloadTaskModel::Add(const std::vector<const tItemCls*>& tasks) {
+  if (tasks.empty()) return;
+  const int first = rowCount();
+  beginInsertRows({}, first, first + static_cast<int>(tasks.size()) - 1);
+  for (const tItemCls* task : tasks) {
+    FRowOf[task] = static_cast<int>(FRows.size());
+    FRows.push_back(task);
+    FChecked.push_back(0);
+  }
+  endInsertRows();
+}
+
+void TDownloadTaskModel::Remove(const std::vector<const tItemCls*>& tasks) {
+  std::vector<int> rows;
+  rows.reserve(tasks.size());
+  for (const tItemCls* task : tasks) {
+    FChanged.erase(task);
+    if (auto it = FRowOf.find(task); it != FRowOf.end()) {
+      rows.push_back(it->second);
+      FRowOf.erase(it);
     }
+  }
+  if (rows.empty()) return;
+  const std::vector<std::pair<int, int>> stretches = Stretches(std::move(rows));
+  if (stretches.size() > kRemovalStretches) {
+    beginResetModel();
+    std::vector<char> gone(FRows.size(), 0);
+    for (const auto& [first, last] : stretches)
+      std::fill(gone.begin() + first, gone.begin() + last + 1, 1);
+    size_t kept = 0;
+    for (size_t row = 0; row < FRows.size(); ++row) {
+      if (gone[row]) continue;
+      FRows[kept] = FRows[row];
+      FChecked[kept] = FChecked[row];
+      ++kept;
+    }
+    FRows.resize(kept);
+    FChecked.resize(kept);
     endResetModel();
   } else {
+    // From the end, so the rows of the stretches still to come keep their numbers.
     for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
       beginRemoveRows({}, s->first, s->second);
       FRows.erase(FRows.begin() + s->first, FRows.begin() + s->second + 1);
@@ -105,21 +101,44 @@ void TDownloadTaskModel::ShowRemovals() {
       endRemoveRows();
     }
   }
-  FRowOf.clear();
-  for (int row = 0; row < static_cast<int>(FRows.size()); ++row) FRowOf[FRows[row]] = row;
+  for (int row = stretches.front().first; row < rowCount(); ++row) FRowOf[FRows[row]] = row;
 }
 
-void TDownloadTaskModel::ShowAdditions() {
-  if (FAdded.empty()) return;
-  const int first = static_cast<int>(FRows.size());
-  beginInsertRows({}, first, first + static_cast<int>(FAdded.size()) - 1);
-  for (tItemCls* task : FAdded) {
-    FRowOf[task] = static_cast<int>(FRows.size());
-    FRows.push_back(task);
-    FChecked.push_back(0);
+void TDownloadTaskModel::ChangeLater(const tItemCls& task) {
+  if (!FRowOf.count(&task)) return;
+  FChanged.insert(&task);
+  if (!FBatch.isActive()) FBatch.start();
+}
+
+void TDownloadTaskModel::ChangeNow(const std::vector<const tItemCls*>& tasks) {
+  std::vector<int> rows;
+  rows.reserve(tasks.size());
+  for (const tItemCls* task : tasks) {
+    FChanged.erase(task);
+    if (auto it = FRowOf.find(task); it != FRowOf.end()) rows.push_back(it->second);
   }
-  FAdded.clear();
-  endInsertRows();
+  SignalChanged(std::move(rows));
+}
+
+void TDownloadTaskModel::ShowChanges() {
+  FBatch.stop();
+  std::vector<int> rows;
+  rows.reserve(FChanged.size());
+  for (const tItemCls* task : FChanged) rows.push_back(FRowOf.at(task));
+  FChanged.clear();
+  SignalChanged(std::move(rows));
+}
+
+void TDownloadTaskModel::SignalChanged(std::vector<int> rows) {
+  if (rows.empty()) return;
+  const std::vector<std::pair<int, int>> stretches = Stretches(std::move(rows));
+  if (stretches.size() > kChangedStretches) {
+    Q_EMIT dataChanged(index(stretches.front().first, 0),
+                       index(stretches.back().second, kColumns - 1));
+    return;
+  }
+  for (const auto& [first, last] : stretches)
+    Q_EMIT dataChanged(index(first, 0), index(last, kColumns - 1));
 }
 
 void TDownloadTaskModel::SetShowChecks(bool show) {
@@ -132,10 +151,10 @@ void TDownloadTaskModel::SetShowChecks(bool show) {
                        {Qt::CheckStateRole, Qt::DecorationRole});
 }
 
-std::vector<tItemCls*> TDownloadTaskModel::CheckedTasks() const {
-  std::vector<tItemCls*> tasks;
+std::vector<const tItemCls*> TDownloadTaskModel::CheckedTasks() const {
+  std::vector<const tItemCls*> tasks;
   for (size_t row = 0; row < FRows.size(); ++row)
-    if (FChecked[row] && FRows[row]) tasks.push_back(FRows[row]);
+    if (FChecked[row]) tasks.push_back(FRows[row]);
   return tasks;
 }
 
@@ -149,7 +168,7 @@ bool TDownloadTaskModel::Checked(int row) const {
   return row >= 0 && row < rowCount() && FChecked[row];
 }
 
-tItemCls* TDownloadTaskModel::Task(int row) const {
+const tItemCls* TDownloadTaskModel::Task(int row) const {
   return row >= 0 && row < rowCount() ? FRows[row] : nullptr;
 }
 

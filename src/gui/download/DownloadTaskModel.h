@@ -3,44 +3,38 @@
 #include <QIcon>
 #include <QTimer>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vistrel {
 
 class tItemCls;
+class TDownloadSessionAdapter;
 
-// The task list of a download session as a table, one row per task in list order. The
-// session's news (a task added, changed, about to be removed) is gathered and shown in
-// batches: changes from many workers cost one repaint a tick, and ten thousand rows added at
-// once are one insertion. Each row has a tick box while the list is idle, and a status
-// picture while it runs.
+// The task list of a download session as a table, one row per task in list order, fed by the
+// session's adapter. Rows come and go in the signal that tells of them, many tasks at once in
+// one insertion or removal; only the changes the workers make are gathered and shown once a
+// tick, so many workers cost one repaint, and the last of them when the run ends. Each row has
+// a tick box while the list is idle, and a status picture while it runs.
 class TDownloadTaskModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   enum TColumn { kNum_iid, kTitle, kItemTag, kGetSt, kIsLoadImgA, kIsLoadImgB, kRemark, kColumns };
   // The task's status as a number, for filtering.
   static constexpr int StatusRole = Qt::UserRole + 1;
-  // How long news waits to be shown with the news after it.
+  // How long a task's change waits to be shown with the changes after it.
   static constexpr int kBatchMs = 60;
 
-  explicit TDownloadTaskModel(QObject* parent = nullptr);
-
-  // What the session tells.
-  void TaskAdded(tItemCls& task);
-  void TaskChanged(const tItemCls& task);
-  void TaskRemoved(const tItemCls& task);
-  // Shows the news gathered so far at once.
-  void Flush();
+  explicit TDownloadTaskModel(const TDownloadSessionAdapter* session, QObject* parent = nullptr);
 
   // Tick boxes (idle) or status pictures (running); the ticks go with the boxes.
   void SetShowChecks(bool show);
   bool ShowChecks() const { return FShowChecks; }
   // The ticked tasks in list order.
-  std::vector<tItemCls*> CheckedTasks() const;
+  std::vector<const tItemCls*> CheckedTasks() const;
   void SetChecked(int row, bool checked);
   bool Checked(int row) const;
-  // None for a row whose task has just been removed.
-  tItemCls* Task(int row) const;
+  const tItemCls* Task(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,17 +44,17 @@ class TDownloadTaskModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  void Later();
+  void Add(const std::vector<const tItemCls*>& tasks);
+  void Remove(const std::vector<const tItemCls*>& tasks);
+  void ChangeLater(const tItemCls& task);
+  void ChangeNow(const std::vector<const tItemCls*>& tasks);
   void ShowChanges();
-  void ShowRemovals();
-  void ShowAdditions();
+  void SignalChanged(std::vector<int> rows);
 
-  std::vector<tItemCls*> FRows;  // none where a task was removed and the row not yet
+  std::vector<const tItemCls*> FRows;
   std::vector<char> FChecked;
   std::unordered_map<const tItemCls*, int> FRowOf;
-  std::vector<tItemCls*> FAdded;
-  std::vector<int> FChanged;
-  int FRemoved = 0;
+  std::unordered_set<const tItemCls*> FChanged;  // waiting for the next tick
   bool FShowChecks = true;
   QTimer FBatch;
   QIcon FStatusIcons[4];

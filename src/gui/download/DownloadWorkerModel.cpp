@@ -1,12 +1,17 @@
 #include "gui/download/DownloadWorkerModel.h"
 
+#include "gui/download/DownloadSessionAdapter.h"
 #include "gui/widgets/Appearance.h"
 
 namespace vistrel {
 
-TDownloadWorkerModel::TDownloadWorkerModel(QObject* parent)
+TDownloadWorkerModel::TDownloadWorkerModel(const TDownloadSessionAdapter* session, QObject* parent)
     : QAbstractTableModel(parent),
-      FIcons{ResourceIcon("worker-item"), ResourceIcon("worker-picture")} {}
+      FIcons{ResourceIcon("worker-item"), ResourceIcon("worker-picture")} {
+  connect(session, &TDownloadSessionAdapter::WorkerChanged, this,
+          &TDownloadWorkerModel::WorkerChanged);
+  connect(session, &TDownloadSessionAdapter::WorkerEnded, this, &TDownloadWorkerModel::WorkerEnded);
+}
 
 int TDownloadWorkerModel::RowOf(const std::string& ThrTag) const {
   for (size_t row = 0; row < FRows.size(); ++row)

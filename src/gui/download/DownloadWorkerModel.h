@@ -7,6 +7,8 @@
 
 namespace vistrel {
 
+class TDownloadSessionAdapter;
+
 // The running workers of a download session, one row each: its name and what it is doing,
 // with a picture for item work (0) or picture work (1).
 class TDownloadWorkerModel : public QAbstractTableModel {
@@ -14,11 +16,8 @@ class TDownloadWorkerModel : public QAbstractTableModel {
  public:
   enum TColumn { kThrTag, kText, kColumns };
 
-  explicit TDownloadWorkerModel(QObject* parent = nullptr);
-
-  // What the session tells.
-  void WorkerChanged(const TDownloadWorker& worker);
-  void WorkerEnded(const TDownloadWorker& worker);
+  // Connects itself to the session's news of its workers.
+  explicit TDownloadWorkerModel(const TDownloadSessionAdapter* session, QObject* parent = nullptr);
 
   const std::vector<TDownloadWorker>& Workers() const { return FRows; }
 
@@ -28,6 +27,8 @@ class TDownloadWorkerModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  void WorkerChanged(const TDownloadWorker& worker);
+  void WorkerEnded(const TDownloadWorker& worker);
   int RowOf(const std::string& ThrTag) const;
 
   std::vector<TDownloadWorker> FRows;

@@ -5,12 +5,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "core/UserDialogs.h"
-#include "gui/download/frmItemLoad.h"
 #include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
@@ -28,20 +28,12 @@ void PostTo(const QPointer<TfrmAddLoad>& window, F fn) {
       },
       Qt::QueuedConnection);
 }
-
-// The window the pick window stays above: the main window when the download window sits in
-// one of its tabs. Never the download window itself, which is disabled meanwhile.
-QWidget* Above(TfrmItemLoad* form) {
-  QWidget* top = form ? form->window() : nullptr;
-  return top == form ? nullptr : top;
-}
 }  // namespace
 
-TfrmAddLoad::TfrmAddLoad(TfrmItemLoad* form) : QDialog(Above(form)), FForm(form) {
+TfrmAddLoad::TfrmAddLoad(QWidget* parent) : QDialog(parent) {
   SetUpDialog(this, QStringLiteral("添加下载宝贝"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::ApplicationModal);
-  if (FForm) FForm->setEnabled(false);
 
   FItems = new QStandardItemModel(0, 2, this);
   FItems->setHorizontalHeaderLabels({QStringLiteral("宝贝ID"), QStringLiteral("宝贝名称")});
@@ -120,17 +112,11 @@ TfrmAddLoad::TfrmAddLoad(TfrmItemLoad* form) : QDialog(Above(form)), FForm(form)
 TfrmAddLoad::~TfrmAddLoad() {
   // A page loop still going ends after its page, on its own.
   if (FLoad) FLoad->Stop = true;
-  ReleaseForm();
 }
 
 void TfrmAddLoad::CenterOnScreen() {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
-}
-
-void TfrmAddLoad::ReleaseForm() {
-  if (FForm) FForm->setEnabled(true);
-  FForm = nullptr;
 }
 
 void TfrmAddLoad::GetOfNickWeb(const TShopPages& pages) {
@@ -234,14 +220,14 @@ void TfrmAddLoad::btnStopClick() {
 
 void TfrmAddLoad::btnPostClick() {
   if (FCall.Busy()) return;
-  if (FForm) {
-    // In the order shown, with the download window's options as they are now.
-    for (int row = 0; row < FSorted->rowCount(); ++row) {
-      const QModelIndex id = FSorted->index(row, kItemID);
-      if (id.data(Qt::CheckStateRole).toInt() != Qt::Checked) continue;
-      FForm->AddItem(id.data().toString(), FSorted->index(row, kText).data().toString());
-    }
+  tItemUrlList picked;
+  for (int row = 0; row < FSorted->rowCount(); ++row) {
+    const QModelIndex id = FSorted->index(row, kItemID);
+    if (id.data(Qt::CheckStateRole).toInt() != Qt::Checked) continue;
+    picked.MyAdd({id.data().toString().toStdString(),
+                  FSorted->index(row, kText).data().toString().toStdString()});
   }
+  Q_EMIT ItemsPicked(picked);
   close();
 }
 
@@ -251,7 +237,6 @@ void TfrmAddLoad::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  ReleaseForm();
   event->accept();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDialog>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -17,19 +16,17 @@
 
 namespace vistrel {
 
-class TfrmItemLoad;
-
-// "添加下载宝贝": the items found on a page or on a shop's search pages, to tick and add to the
-// download window's list. While it exists its download window is disabled and the rest of the
-// program waits for it; a shop's pages are read off the main thread, page by page, until the
-// last, a page without new items, or 停止.
+// "添加下载宝贝": the items found on a page or on a shop's search pages, to tick and hand to
+// whoever opened it (ItemsPicked). While it exists the rest of the program waits for it; a
+// shop's pages are read off the main thread, page by page, until the last, a page without new
+// items, or 停止.
 class TfrmAddLoad : public QDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 620;
   static constexpr int kHeight = 440;
 
-  explicit TfrmAddLoad(TfrmItemLoad* form);
+  explicit TfrmAddLoad(QWidget* parent = nullptr);
   ~TfrmAddLoad() override;
 
   // Looks the shop up and reads its pages; the window shows itself at once with its 停止, and
@@ -61,6 +58,8 @@ class TfrmAddLoad : public QDialog {
  Q_SIGNALS:
   // The shop's page loop has ended (or the shop was not found).
   void LoadingEnded();
+  // 确定: the ticked items in the order shown; the window closes after it.
+  void ItemsPicked(const vistrel::tItemUrlList& items);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -78,10 +77,8 @@ class TfrmAddLoad : public QDialog {
   void PageShown(int page, const std::vector<tItemUrl>& items);
   void LoadEnded();
   void AddRows(const std::vector<tItemUrl>& items);
-  void ReleaseForm();
   void CenterOnScreen();
 
-  QPointer<TfrmItemLoad> FForm;
   QStandardItemModel* FItems;
   QSortFilterProxyModel* FSorted;
   TBackgroundCall FCall;

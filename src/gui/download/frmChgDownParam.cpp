@@ -7,7 +7,8 @@
 
 namespace vistrel {
 
-TfrmChgDownParam::TfrmChgDownParam(QWidget* parent) : QDialog(parent) {
+TfrmChgDownParam::TfrmChgDownParam(const TDownloadTaskOptions& options, QWidget* parent)
+    : QDialog(parent) {
   SetUpDialog(this, QStringLiteral("修改下载参数"));
   edtItemTag = Named(new QLineEdit(this), "edtItemTag");
   chkLoadImgB = Named(new QCheckBox(QStringLiteral("下载宝贝描述图片"), this), "chkLoadImgB");
@@ -32,6 +33,14 @@ TfrmChgDownParam::TfrmChgDownParam(QWidget* parent) : QDialog(parent) {
   layout->addLayout(ButtonRow({btnO, btnC}));
   edtItemTag->setMinimumWidth(200);
   setFixedSize(sizeHint());
+
+  edtItemTag->setText(QString::fromStdString(options.ItemTag));
+  chkLoadImgA->setChecked(options.IsLoadImgA);
+  chkLoadImgB->setChecked(options.IsLoadImgB);
+}
+
+TDownloadTaskOptions TfrmChgDownParam::Options() const {
+  return {edtItemTag->text().toStdString(), chkLoadImgA->isChecked(), chkLoadImgB->isChecked()};
 }
 
 }  // namespace vistrel

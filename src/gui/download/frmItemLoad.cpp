@@ -55,10 +55,9 @@ QString Duration(int seconds) {
 
 TfrmItemLoad::TfrmItemLoad(QWidget* parent)
     : TWorkWindow(parent),
-      FTaskModel(new TDownloadTaskModel(this)),
+      FTaskModel(new TDownloadTaskModel(&FAdapter, this)),
       FTaskFilter(new TDownloadTaskFilter(this)),
-      FWorkerModel(new TDownloadWorkerModel(this)),
-      FSession(this) {
+      FWorkerModel(new TDownloadWorkerModel(&FAdapter, this)) {
   setWindowTitle(QString::fromUtf8(kCaption));
   setAttribute(Qt::WA_DeleteOnClose);
   SetTag(9);
@@ -66,6 +65,9 @@ TfrmItemLoad::TfrmItemLoad(QWidget* parent)
   CreateControls();
   connect(chkOnlyErr, &QCheckBox::toggled, FTaskFilter, &TDownloadTaskFilter::SetOnlyErrors);
   connect(&FPageCall, &TBackgroundCall::Finished, this, &TfrmItemLoad::PageRead);
+  connect(&FAdapter, &TDownloadSessionAdapter::ProgressChanged, this,
+          &TfrmItemLoad::ProgressChanged);
+  connect(&FAdapter, &TDownloadSessionAdapter::Finished, this, &TfrmItemLoad::Finished);
 
   FProgressTimer.setSingleShot(true);
   FProgressTimer.setInterval(kProgressMs);
@@ -139,10 +141,11 @@ int TfrmItemLoad::ThrCount() const {
   return edtThrCount->cleanText().trimmed().isEmpty() ? 1 : edtThrCount->value();
 }
 
-void TfrmItemLoad::SyncNewTaskOptions() {
-  FSession.SetNewTaskOptions(
-      {Std(edtItemTag->text()), chkLoadImgA->isChecked(), chkLoadImgB->isChecked()});
+TDownloadTaskOptions TfrmItemLoad::ShownOptions() const {
+  return {Std(edtItemTag->text()), chkLoadImgA->isChecked(), chkLoadImgB->isChecked()};
 }
+
+void TfrmItemLoad::SyncNewTaskOptions() { FSession.SetNewTaskOptions(ShownOptions()); }
 
 // --- The run -----------------------------------------------------------------------------------
 
@@ -152,7 +155,6 @@ void TfrmItemLoad::btnStartClick() {
     ShowMeg(1, "请先添加任务！");
     return;
   }
-  FTaskModel->Flush();
   ShowSt(false);
   FRate.Start(FSession.Counts());
   FRateShown = true;
@@ -187,8 +189,7 @@ void TfrmItemLoad::closeEvent(QCloseEvent* event) {
 
 void TfrmItemLoad::BtnDeleteClick() {
   if (!FStop) return;
-  FTaskModel->Flush();
-  const std::vector<tItemCls*> tasks = FTaskFilter->CheckedTasks();
+  const std::vector<const tItemCls*> tasks = FTaskFilter->CheckedTasks();
   if (tasks.empty()) {
     ShowMeg(1, "请选择需要删除的任务！");
     return;
@@ -198,47 +199,36 @@ void TfrmItemLoad::BtnDeleteClick() {
     question += "\n（另有 " + std::to_string(hidden) + " 个选中的任务未显示，不会删除。）";
   if (!AskMeg(question)) return;
   FSession.DeleteItems(tasks);
-  FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnChgClick() {
   if (!FStop) return;
-  FTaskModel->Flush();
-  const std::vector<tItemCls*> tasks = FTaskFilter->CheckedTasks();
+  const std::vector<const tItemCls*> tasks = FTaskFilter->CheckedTasks();
   if (tasks.empty()) {
     ShowMeg(1, "请选择需要改修的任务！");
     return;
   }
-  TfrmChgDownParam dialog(this);
-  dialog.edtItemTag->setText(edtItemTag->text());
-  dialog.chkLoadImgA->setChecked(chkLoadImgA->isChecked());
-  dialog.chkLoadImgB->setChecked(chkLoadImgB->isChecked());
+  TfrmChgDownParam dialog(ShownOptions(), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  FSession.ChangeOptions(tasks, {Std(dialog.edtItemTag->text()), dialog.chkLoadImgA->isChecked(),
-                                 dialog.chkLoadImgB->isChecked()});
-  FTaskModel->Flush();
+  FSession.ChangeOptions(tasks, dialog.Options());
 }
 
 void TfrmItemLoad::btnReLoadClick() {
   if (!FStop) return;
-  FTaskModel->Flush();
   FSession.ReDownload(FTaskFilter->CheckedTasks());
-  FTaskModel->Flush();
 }
 
 void TfrmItemLoad::btnReLoadErrClick() {
   if (!FStop) return;
-  const std::vector<tItemCls*> failed = FSession.TasksOf(tItemCls::kFailed);
+  const std::vector<const tItemCls*> failed = FSession.TasksOf(tItemCls::kFailed);
   if (failed.empty()) {
     ShowMeg(0, "没有下载错误的任务。");
     return;
   }
   FSession.ReDownload(failed);
-  FTaskModel->Flush();
 }
 
 void TfrmItemLoad::TickShownRows(bool ticked) {
-  FTaskModel->Flush();
   for (int row = 0; row < FTaskFilter->rowCount(); ++row)
     FTaskModel->SetChecked(FTaskFilter->mapToSource(FTaskFilter->index(row, 0)).row(), ticked);
 }
@@ -246,10 +236,9 @@ void TfrmItemLoad::TickShownRows(bool ticked) {
 void TfrmItemLoad::btnNewClick() {
   if (!FStop) return;
   if (FSession.Tasks().Count() == 0 || !AskMeg("是否清空任务列表？")) return;
-  std::vector<tItemCls*> all;
+  std::vector<const tItemCls*> all;
   for (int i = 0; i < FSession.Tasks().Count(); ++i) all.push_back(&FSession.Tasks()[i]);
   FSession.DeleteItems(all);
-  FTaskModel->Flush();
   FRateShown = false;
   UpdateProgress();
 }
@@ -279,7 +268,6 @@ void TfrmItemLoad::btnOpenClick() {
     return;
   }
   const int added = FSession.AddSavedTasks(saved);
-  FTaskModel->Flush();
   if (MyComm)
     MyComm->Wlog("打开任务列表：" + Std(file) + "，新增" + std::to_string(added) + "个任务，" +
                  std::to_string(saved.size() - added) + "个已在列表中");
@@ -308,7 +296,6 @@ void TfrmItemLoad::btnUrlClick() {
       edtUrl->setFocus();
     } else {
       FSession.AddNewItem(id, "未知");
-      FTaskModel->Flush();
     }
     edtUrl->clear();
     return;
@@ -329,9 +316,7 @@ void TfrmItemLoad::PageRead() {
     ShowMeg(1, "未搜索到宝贝连接！");
     return;
   }
-  FAddLoad = new TfrmAddLoad(this);
-  connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
-  FAddLoad->ShowItems(*items);
+  OpenPickWindow()->ShowItems(*items);
 }
 
 void TfrmItemLoad::btnNickClick() {
@@ -347,43 +332,36 @@ void TfrmItemLoad::btnNickClick() {
     edtNick->setFocus();
     return;
   }
-  FAddLoad = new TfrmAddLoad(this);
-  connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
-  FAddLoad->GetOfNickWeb(
+  OpenPickWindow()->GetOfNickWeb(
       {nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(), edtPend->value()});
 }
 
+TfrmAddLoad* TfrmItemLoad::OpenPickWindow() {
+  // Never above this window itself: a window inside a disabled one is disabled too.
+  QWidget* top = window();
+  FAddLoad = new TfrmAddLoad(top == this ? nullptr : top);
+  setEnabled(false);
+  // With the options shown when 确定 is pressed.
+  connect(FAddLoad, &TfrmAddLoad::ItemsPicked, this,
+          [this](const tItemUrlList& items) { FSession.AddItems(items); });
+  connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
+  return FAddLoad;
+}
+
 void TfrmItemLoad::PickWindowGone() {
-  FTaskModel->Flush();
+  setEnabled(true);
   UpdateControls();
 }
 
 // --- What the session tells --------------------------------------------------------------------
 
-// The session shows its tasks to observers as const; the model hands them back to it (to
-// delete, change or reset) as the session's own.
-void TfrmItemLoad::TaskAdded(const tItemCls& task) {
-  FTaskModel->TaskAdded(const_cast<tItemCls&>(task));
-}
-
-void TfrmItemLoad::TaskChanged(const tItemCls& task) { FTaskModel->TaskChanged(task); }
-
-void TfrmItemLoad::TaskRemoved(const tItemCls& task) { FTaskModel->TaskRemoved(task); }
-
-void TfrmItemLoad::WorkerChanged(const TDownloadWorker& worker) {
-  FWorkerModel->WorkerChanged(worker);
-}
-
-void TfrmItemLoad::WorkerEnded(const TDownloadWorker& worker) { FWorkerModel->WorkerEnded(worker); }
-
-void TfrmItemLoad::ProgressChanged(const TDownloadCounts&) {
+void TfrmItemLoad::ProgressChanged() {
   if (!FProgressTimer.isActive()) FProgressTimer.start();
 }
 
 void TfrmItemLoad::Finished() {
   FClock.stop();
   FRate.Update(FSession.Counts());
-  FTaskModel->Flush();
   ShowSt(true);
   UpdateProgress();
   Q_EMIT RunFinished();

@@ -16,6 +16,7 @@
 
 #include "download/DownloadRate.h"
 #include "download/DownloadSession.h"
+#include "gui/download/DownloadSessionAdapter.h"
 #include "gui/widgets/BackgroundCall.h"
 #include "gui/widgets/WorkWindow.h"
 
@@ -29,8 +30,9 @@ class TfrmAddLoad;
 
 // "宝贝下载": the task list of a download session, the ways of adding tasks (a page address,
 // a shop's search pages, a saved list), the options of new tasks, and the workers' start, stop
-// and progress. Everything it does to the tasks goes through the session.
-class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
+// and progress. Everything it does to the tasks goes through the session; its models hear the
+// session through the adapter, and the window itself only what it shows (progress, the end).
+class TfrmItemLoad : public TWorkWindow {
   Q_OBJECT
  public:
   explicit TfrmItemLoad(QWidget* parent = nullptr);
@@ -132,17 +134,16 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   void UpdateProgress();
   void ShowTabCaption(const QString& caption);
   void PageRead();
+  TDownloadTaskOptions ShownOptions() const;
+  // A pick window above the main window, with this one disabled until it is gone.
+  TfrmAddLoad* OpenPickWindow();
   void PickWindowGone();
 
-  // IDownloadObserver
-  void TaskAdded(const tItemCls& task) override;
-  void TaskChanged(const tItemCls& task) override;
-  void TaskRemoved(const tItemCls& task) override;
-  void WorkerChanged(const TDownloadWorker& worker) override;
-  void WorkerEnded(const TDownloadWorker& worker) override;
-  void ProgressChanged(const TDownloadCounts& counts) override;
-  void Finished() override;
+  // What the session tells the window itself.
+  void ProgressChanged();
+  void Finished();
 
+  TDownloadSessionAdapter FAdapter;  // first: the models connect to it as they are made
   TDownloadTaskModel* FTaskModel;
   TDownloadTaskFilter* FTaskFilter;
   TDownloadWorkerModel* FWorkerModel;
@@ -153,7 +154,8 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   QPointer<TfrmAddLoad> FAddLoad;
   TBackgroundCall FPageCall;
   std::shared_ptr<tItemUrlList> FPageItems;  // shared with the page fetch, which may outlive us
-  TDownloadSession FSession;  // last: its workers report to everything above until they end
+  // Last: its workers report to everything above until they end.
+  TDownloadSession FSession{FAdapter.Observer()};
 };
 
 }  // namespace vistrel
