@@ -53,6 +53,11 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   // shop is being read) or when the whole program is leaving; otherwise a warning and no.
   bool MyCloseQuery() override;
   bool Busy() const override { return !FStop || Collecting(); }
+  // A new task of `Num_iid` titled "未知", listed at once; nothing while a run goes or when the
+  // item is listed already.
+  void OfferItem(const QString& Num_iid);
+  // `address` into 搜索网址, then its add (btnUrlClick); nothing while a run goes.
+  void SearchAddress(const QString& address);
 
   // --- Buttons ---------------------------------------------------------------------------------
   void btnStartClick();
@@ -130,7 +135,6 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   void UpdateControls();
   void SyncNewTaskOptions();
   void UpdateProgress();
-  void ShowTabCaption(const QString& caption);
   void PageRead();
   void PickWindowGone();
 
