@@ -280,7 +280,8 @@ class MainWindowTest : public QObject {
     MyComm->Wlog("第一行");
     MyComm->Wlog("第二行");
     QWidget* log = Main->redtLog->viewport();
-    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(20, 10), log->mapToGlobal(QPoint(20, 10)));
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            log->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(log, &right);
     QMenu* menu = ShownMenu(Main.get());
     QVERIFY(menu);

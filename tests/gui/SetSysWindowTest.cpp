@@ -39,8 +39,8 @@ struct TRuleList {
 
 TRuleList RuleList(TfrmSetSys& w, bool title) {
   if (title)
-    return {w.chkRegExTitleKeyCheckBox, w.tlbRegExTitleKey, w.lvRegExTitleKey, w.btn1, w.btn2,
-            w.btn3};
+    return {
+        w.chkRegExTitleKeyCheckBox, w.tlbRegExTitleKey, w.lvRegExTitleKey, w.btn1, w.btn2, w.btn3};
   return {w.chkRegExListCheckBox, w.tlbRegExList, w.lvRegExList, w.btnIns, w.btnDel, w.btnEdit};
 }
 
@@ -323,7 +323,8 @@ class SetSysWindowTest : public QObject {
     QFETCH(QString, pattern);
     QFETCH(QString, replacement);
     TfrmSetSys w;
-    QVERIFY(AnswerRule(title, [&] { RuleList(w, title).Add->trigger(); }, pattern, replacement));
+    QVERIFY(AnswerRule(
+        title, [&] { RuleList(w, title).Add->trigger(); }, pattern, replacement));
     w.btnS->click();
     TFilerDescCls saved = Saved();
     auto rules = Rules(saved, title);
@@ -373,7 +374,8 @@ class SetSysWindowTest : public QObject {
     QCOMPARE(l.List->topLevelItem(0)->text(0), QStringLiteral("a"));
     l.List->setCurrentItem(l.List->topLevelItem(1));
     QString shown;
-    QVERIFY(AnswerRule(title, [&] { l.Change->trigger(); }, QString(), "22", &shown));
+    QVERIFY(AnswerRule(
+        title, [&] { l.Change->trigger(); }, QString(), "22", &shown));
     QCOMPARE(shown, QStringLiteral("b"));
     QCOMPARE(l.List->topLevelItem(1)->text(1), QStringLiteral("22"));
     F->Dialogs.Answer = false;

@@ -37,7 +37,7 @@ class TfrmItemLoad : public TWorkWindow, private IDownloadObserver {
   // A run still going is stopped and waited for (see StopAndWait).
   ~TfrmItemLoad() override;
 
-  // --- What other windows call (the browser) ------------------------------------------------
+  // --- What other windows call (through the shell) ---------------------------------------------
 
   // The listed task of `Num_iid`, or a new one (AddNewItem).
   tItemCls& AddItem(const QString& Num_iid, const QString& title);

@@ -24,8 +24,7 @@ constexpr int kConditionsHeight = 78;
 constexpr const char* kNotYet = "尚未提供";
 }  // namespace
 
-TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent)
-    : TWorkWindow(parent), FShell(shell) {
+TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent) : TWorkWindow(parent), FShell(shell) {
   setWindowTitle(QStringLiteral("宝贝管理"));
   setAttribute(Qt::WA_DeleteOnClose);
   SetTag(3);
@@ -231,7 +230,8 @@ void TfrmItemMeg::btnExportClick() {
   FBusy = true;
   std::vector<std::unique_ptr<TItemData>> items;
   items.reserve(rows.size());
-  for (int row : rows) items.push_back(LoadItemData(qryData->FullText(row, "num_iid").toStdString()));
+  for (int row : rows)
+    items.push_back(LoadItemData(qryData->FullText(row, "num_iid").toStdString()));
   FShell.ExportItems(std::move(items));
   FBusy = false;
 }
