@@ -24,6 +24,7 @@
 #include "gui/items/ItemGridModel.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/widgets/Appearance.h"
+#include "gui/widgets/Workbench.h"
 #include "store/ItemPager.h"
 
 using namespace vistrel;
@@ -33,6 +34,17 @@ namespace {
 
 constexpr double kGoalFirstScreenMs = 20;
 constexpr int kScanRows = 100;
+
+// The manager stands alone: nothing it could ask of the program is measured.
+class TNoWorkbench : public IWorkbench {
+ public:
+  bool CanEditItem() const override { return false; }
+  bool EditItem(const QString&, const QString&) override { return false; }
+  void ExportItems(std::vector<std::unique_ptr<TItemData>>) override {}
+  void AddDownloadItem(const QString&) override {}
+  void AddDownloadPage(const QString&) override {}
+  void ShowStatus(const QString&) override {}
+};
 
 double HeapMb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
@@ -140,11 +152,12 @@ int main(int argc, char** argv) {
   // Opening: the window made and shown, the search without conditions, the first screen drawn.
   const double heapBefore = HeapMb();
   std::vector<double> opens;
+  TNoWorkbench shell;
   std::unique_ptr<TfrmItemMeg> frm;
   for (int r = 0; r < runs; ++r) {
     frm.reset();
     const double start = WallSeconds();
-    frm = std::make_unique<TfrmItemMeg>();
+    frm = std::make_unique<TfrmItemMeg>(shell);
     frm->resize(1280, 800);
     frm->show();
     frm->btnQ->click();

@@ -1,6 +1,7 @@
 // The built-in browser on the real engine, over the stand-in's shop and item pages. The engine
 // needs a display, so CTest runs this program under an Xvfb of its own.
 #include <QCompleter>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "ItemFixture.h"
+#include "RecordingWorkbench.h"
 #include "WebTestSupport.h"
 #include "core/InstallConfig.h"
 #include "core/SecretCipher.h"
@@ -27,6 +30,9 @@
 #include "gui/browser/frmWeb.h"
 #include "gui/download/frmAddLoad.h"
 #include "gui/download/frmItemLoad.h"
+#include "gui/items/ItemGrid.h"
+#include "gui/items/ItemGridModel.h"
+#include "gui/items/frmItemMeg.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
@@ -47,6 +53,15 @@ QMenu* ShownMenu(QWidget* owner) {
   for (QMenu* m : owner->findChildren<QMenu*>())
     if (m->isVisible()) return m;
   return nullptr;
+}
+
+constexpr int kPriceColumn = 9;  // of the item manager's grid, right of its frozen columns
+
+// Ticks a row of the item manager's grid by its box, as the seller does.
+void ClickRowBox(TItemGrid* grid, int row) {
+  QHeaderView* h = grid->verticalHeader();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                    QPoint(8, h->sectionViewportPosition(row) + h->sectionSize(row) / 2));
 }
 
 }  // namespace
@@ -153,6 +168,97 @@ class BrowserTest : public QObject {
     Main.reset();
     Sim.reset();
     F.reset();
+  }
+
+  // What a window asks of the program around it goes to the shell, as one request, and nothing
+  // else does. The windows stand alone here, on a shell that records.
+  void windowsAskTheShell_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("editorShown");
+    QTest::addColumn<QStringList>("calls");  // {shop} and {item0}: the stand-in's
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("浏览器: 添加宝贝下载")
+        << "浏览器"
+        << "添加宝贝下载" << true << QStringList{"AddDownloadPage {shop}"} << QStringList();
+    QTest::newRow("浏览器: 添加宝贝下载 without an address")
+        << "浏览器"
+        << "添加宝贝下载 空" << true << QStringList() << QStringList();
+    QTest::newRow("浏览器: 增加到下载")
+        << "浏览器"
+        << "增加到下载" << true << QStringList{"AddDownloadItem {item0}"} << QStringList();
+    QTest::newRow("宝贝管理: 导出宝贝")
+        << "宝贝管理"
+        << "导出宝贝" << true << QStringList{"ExportItems 1003,1001"} << QStringList();
+    QTest::newRow("宝贝管理: 双击宝贝")
+        << "宝贝管理"
+        << "双击宝贝" << true << QStringList{"EditItem 1003 <p>三</p>"} << QStringList();
+    QTest::newRow("宝贝管理: 宝贝描述 without an editor shown")
+        << "宝贝管理"
+        << "宝贝描述" << false << QStringList{"EditItem 1001 <p>一</p>"}
+        << QStringList{"打开宝贝描述窗体失败！"};
+  }
+  void windowsAskTheShell() {
+    QFETCH(QString, window);
+    QFETCH(QString, action);
+    QFETCH(bool, editorShown);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, boxes);
+    TRecordingWorkbench shell;
+    shell.EditorShown = editorShown;
+    if (window == QStringLiteral("浏览器")) {
+      auto w = std::make_unique<TfrmWeb>(shell);
+      w->resize(1000, 700);
+      w->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+      if (action == QStringLiteral("添加宝贝下载 空")) {
+        w->idrsAddr->clear();
+      } else {
+        QVERIFY(Visit(w.get(), ShopUrl()));
+        shell.Statuses.clear();
+      }
+      if (action == QStringLiteral("增加到下载"))
+        AddFromMenu(w.get(), QStringLiteral(".shop-list .desc a"));
+      else
+        w->btnAdd->click();
+      // The pointer rested on the item's link on its way to the menu.
+      if (action == QStringLiteral("增加到下载"))
+        QTRY_VERIFY_WITH_TIMEOUT(shell.Statuses.contains(ItemUrl(0)), kWebWaitMs);
+    } else {
+      AddTestItem("1001", {{"description", std::string("<p>一</p>")}});
+      AddTestItem("1002", {{"description", std::string("<p>二</p>")}});
+      AddTestItem("1003", {{"description", std::string("<p>三</p>")}});
+      auto w = std::make_unique<TfrmItemMeg>(shell);
+      w->resize(1100, 600);
+      w->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+      w->btnQ->click();
+      TItemGrid* grid = w->grdData;
+      if (action == QStringLiteral("导出宝贝")) {
+        for (int row : {2, 0}) ClickRowBox(grid, row);
+        w->btnExport->click();
+      } else if (action == QStringLiteral("双击宝贝")) {
+        const QModelIndex cell = w->qryData->index(2, kPriceColumn);
+        grid->scrollTo(cell);
+        const QPoint at = grid->visualRect(cell).center();
+        // The events of a double click: the second press arrives as a double click.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
+      } else {
+        QVERIFY(w->btnEditDesc->isEnabled());
+        w->btnEditDesc->click();
+      }
+    }
+    calls.replaceInStrings(QStringLiteral("{shop}"), ShopUrl());
+    calls.replaceInStrings(QStringLiteral("{item0}"), Items[0].Id);
+    QCOMPARE(shell.Calls, calls);
+    QStringList shown;
+    for (const std::string& box : BoxTexts(F->Dialogs)) shown << QString::fromStdString(box);
+    QCOMPARE(shown, boxes);
+    // The windows never reached for the program's own.
+    QVERIFY(!Main->frmItemLoad && !Main->frmItemExpent);
+    QCOMPARE(Main->PCMain->count(), 1);
   }
 
   void startsWithOneBlankTabAndEveryClickAddsOne() {

@@ -214,7 +214,8 @@ class ExportWindowTest : public QObject {
   void closingDuringARunStopsItAndWaits() {
     Add(1, 40);
     TfrmMain main;
-    QVERIFY(main.ShowFormTab(Frm));
+    main.ShowFormTab(Frm);
+    QVERIFY(main.FindTabByForm(Frm));
     QSignalSpy finished(Frm.data(), &TfrmItemExpent::RunFinished);
     const fs::path file = Out->Path() / "closed.csv";
     Frm->edtFile->setText(QString::fromStdString(file.string()));

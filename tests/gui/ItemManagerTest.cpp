@@ -11,6 +11,7 @@
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
 #include "gui/items/ThumbnailLoader.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/main/TabSheet.h"
@@ -36,14 +37,6 @@ const TKnown kKnown[] = {
     {"1001", "韩版修身连衣裙", "春季", 1, 1},  {"1002", "韩版宽松T恤", "春季", 0, 1},
     {"1003", "纯棉连衣裙 夏季", "夏季", 1, 0}, {"1004", "O'Neil 夹克", "秋季", 0, 0},
     {"1005", "100%纯棉衬衫", "秋季", 1, 1},
-};
-
-// An item editor that keeps the description it was given.
-class TFakeEditor : public TWorkWindow {
-  Q_OBJECT
- public:
-  Q_INVOKABLE void LoadDesc(const QString& desc) { Desc = desc; }
-  QString Desc;
 };
 
 TVariant Stored(const std::string& num_iid, const std::string& column) {
@@ -73,8 +66,8 @@ class ItemManagerTest : public QObject {
   TItemGridModel* Model = nullptr;
 
   void Open(bool withEditor = false) {
-    WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg; };
-    if (withEditor) WorkWindowMakers().ItemEdit = [](const QString&) { return new TFakeEditor; };
+    WorkWindowMakers().ItemMeg = [](IWorkbench& shell) { return new TfrmItemMeg(shell); };
+    if (withEditor) InstallItemEditMaker();
     Main = std::make_unique<TfrmMain>();
     Main->resize(1200, 700);
     Main->show();
@@ -514,7 +507,7 @@ class ItemManagerTest : public QObject {
     Q_EMIT Grid->RowDoubleClicked();
     TTabSheet* sheet = Main->FindTabByCaption(QStringLiteral("宝贝描述-1003"));
     QVERIFY(sheet);
-    QCOMPARE(static_cast<TFakeEditor*>(sheet->Form())->Desc,
+    QCOMPARE(qobject_cast<TfrmItemEdit*>(sheet->Form())->FDesc,
              QStringLiteral("<p>纯棉连衣裙 夏季</p>"));
   }
 

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
@@ -58,13 +59,12 @@ void DoubleClickTab(TfrmMain& main, int index) {
   QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
-// An item editor that remembers the description it was given.
-class TFakeEditor : public TWorkWindow {
-  Q_OBJECT
- public:
-  Q_INVOKABLE void LoadDesc(const QString& desc) { Desc = desc; }
-  QString Desc;
-};
+// The visible pop-up menu owned by `owner`, or none.
+QMenu* ShownMenu(QWidget* owner) {
+  for (QMenu* m : owner->findChildren<QMenu*>())
+    if (m->isVisible()) return m;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -223,21 +223,39 @@ class MainWindowTest : public QObject {
     QTRY_COMPARE(w->geometry(), sheet->rect());
   }
 
-  void formCanCloseReadsThePropertyByName_data() {
-    QTest::addColumn<QVariant>("property");
+  void formCanCloseAsksTheWorkWindow_data() {
+    QTest::addColumn<int>("kind");  // 0: no work window, 1: one that may close, 2: one that may not
     QTest::addColumn<bool>("canClose");
-    QTest::newRow("none") << QVariant() << false;
-    QTest::newRow("true") << QVariant(true) << true;
-    QTest::newRow("false") << QVariant(false) << false;
-    QTest::newRow("ordinal 1") << QVariant(1) << true;
-    QTest::newRow("text") << QVariant(QStringLiteral("true")) << false;
+    QTest::newRow("none") << 0 << false;
+    QTest::newRow("true") << 1 << true;
+    QTest::newRow("false") << 2 << false;
   }
-  void formCanCloseReadsThePropertyByName() {
-    QFETCH(QVariant, property);
+  void formCanCloseAsksTheWorkWindow() {
+    QFETCH(int, kind);
     QFETCH(bool, canClose);
-    QWidget w;
-    if (property.isValid()) w.setProperty("MyCloseQuery", property);
-    QCOMPARE(TfrmMain::FormCanClose(&w), canClose);
+    std::unique_ptr<QWidget> w;
+    if (kind == 0)
+      w = std::make_unique<QWidget>();
+    else
+      w = std::make_unique<TFakeWork>("A", kind == 1);
+    QCOMPARE(TfrmMain::FormCanClose(w.get()), canClose);
+  }
+
+  // A work window names its tab through its signals; its own caption, which finds the tab,
+  // stays.
+  void captionSignalsRenameTheWindowsOwnTab() {
+    OpenTabs({{"A", true}, {"B", true}});
+    auto* b = static_cast<TWorkWindow*>(Main->Sheet(1)->Form());
+    Q_EMIT b->TabTextChanged(QStringLiteral("B (3/7)"));
+    Q_EMIT b->TabHintChanged(QStringLiteral("整个标题"));
+    QCOMPARE(TabTexts(*Main), (QStringList{"A", "B (3/7)"}));
+    QCOMPARE(Main->PCMain->tabToolTip(1), QStringLiteral("整个标题"));
+    QCOMPARE(Main->PCMain->tabToolTip(0), QString());
+    QCOMPARE(Main->FindTabByCaption("B"), Main->Sheet(1));
+    // Moved behind another tab, it still names its own.
+    Main->PCMain->tabBar()->moveTab(1, 0);
+    Q_EMIT b->TabTextChanged(QStringLiteral("B"));
+    QCOMPARE(TabTexts(*Main), (QStringList{"B", "A"}));
   }
 
   void logPutsTheNewestLineFirst() {
@@ -256,6 +274,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(texts, (QStringList{"第三行", "second", "第一行"}));
     Main->N6->trigger();
     QVERIFY(Main->redtLog->toPlainText().isEmpty());
+  }
+
+  void logMenuClearsTheLog() {
+    MyComm->Wlog("第一行");
+    MyComm->Wlog("第二行");
+    QWidget* log = Main->redtLog->viewport();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            log->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(log, &right);
+    QMenu* menu = ShownMenu(Main.get());
+    QVERIFY(menu);
+    QCOMPARE(menu->actions(), QList<QAction*>{Main->N6});
+    QCOMPARE(Main->N6->text(), QStringLiteral("清空"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Main->N6).center());
+    QVERIFY(Main->redtLog->toPlainText().isEmpty());
+    QTRY_VERIFY(!menu->isVisible());
   }
 
   void keyListOpensOnceAndLaterWindowsWaitForTheirIssue() {
@@ -291,8 +325,8 @@ class MainWindowTest : public QObject {
   void madeWindowsFollowTheirPolicies() {
     Main.reset();
     int webs = 0;
-    WorkWindowMakers().ItemMeg = [] { return new TFakeWork("宝贝管理", true); };
-    WorkWindowMakers().Web = [&webs] {
+    WorkWindowMakers().ItemMeg = [](IWorkbench&) { return new TFakeWork("宝贝管理", true); };
+    WorkWindowMakers().Web = [&webs](IWorkbench&) {
       ++webs;
       return new TFakeWork("web", true);
     };
@@ -303,21 +337,23 @@ class MainWindowTest : public QObject {
     Main->actItemMeg->trigger();
     Main->actOpenWeb->trigger();
     QCOMPARE(TabTexts(*Main), (QStringList{"空白页", "宝贝管理", "空白页"}));
-    QWidget* browser = Main->Sheet(2)->Form();
-    QCOMPARE(browser->property("RzTabSheet").value<QObject*>(), Main->Sheet(2));
+    // The browser's own tab follows its page.
+    auto* browser = static_cast<TWorkWindow*>(Main->Sheet(2)->Form());
+    Q_EMIT browser->TabTextChanged(QStringLiteral("淘宝网"));
+    QCOMPARE(TabTexts(*Main), (QStringList{"空白页", "宝贝管理", "淘宝网"}));
   }
 
   void openItemEditReusesTheItemsTab() {
     QCOMPARE(Main->OpenItemEdit("123", "<p>x</p>"), -1);  // no editor yet
     Main.reset();
-    WorkWindowMakers().ItemEdit = [](const QString&) { return new TFakeEditor; };
+    InstallItemEditMaker();
     Main = std::make_unique<TfrmMain>();
     QCOMPARE(Main->OpenItemEdit("123", "<p>x</p>"), 1);
     QCOMPARE(Main->OpenItemEdit("456", "<p>y</p>"), 1);
     QCOMPARE(Main->OpenItemEdit("123", "<p>z</p>"), 0);
     TTabSheet* sheet = Main->FindTabByCaption("宝贝描述-123");
     QCOMPARE(Main->PCMain->currentWidget(), sheet);
-    QCOMPARE(static_cast<TFakeEditor*>(sheet->Form())->Desc, QStringLiteral("<p>x</p>"));
+    QCOMPARE(qobject_cast<TfrmItemEdit*>(sheet->Form())->FDesc, QStringLiteral("<p>x</p>"));
     QCOMPARE(Main->PCMain->count(), 2);
   }
 

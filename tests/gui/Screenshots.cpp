@@ -481,7 +481,7 @@ int main(int argc, char** argv) {
   }
 
   AddSampleKeys();
-  WorkWindowMakers().ItemMeg = [] { return new TfrmItemMeg; };
+  WorkWindowMakers().ItemMeg = [](IWorkbench& shell) { return new TfrmItemMeg(shell); };
   TfrmMain main;
   main.show();
   MyComm->Wlog("获取淘宝接口密钥成功！[21345678]");

@@ -24,6 +24,45 @@ TFilerDescCls Saved() {
 
 void WriteRules(const TFilerDescCls& f) { QVERIFY(f.SaveData(FilerFile())); }
 
+// The description rules (自动替换字符串) or the title rules (自动替换宝贝标题中的包含字符): the
+// two lists work alike, each with its own dialog.
+std::vector<tMyRegEx>& Rules(TFilerDescCls& f, bool title) {
+  return title ? f.RegExTitleKey : f.MyRegExList();
+}
+
+struct TRuleList {
+  QGroupBox* Group;
+  QToolBar* Bar;
+  QTreeWidget* List;
+  QAction *Add, *Remove, *Change;
+};
+
+TRuleList RuleList(TfrmSetSys& w, bool title) {
+  if (title)
+    return {
+        w.chkRegExTitleKeyCheckBox, w.tlbRegExTitleKey, w.lvRegExTitleKey, w.btn1, w.btn2, w.btn3};
+  return {w.chkRegExListCheckBox, w.tlbRegExList, w.lvRegExList, w.btnIns, w.btnDel, w.btnEdit};
+}
+
+// Lets `trigger` open the list's rule dialog, notes the pattern it shows, and answers with
+// `pattern` (a null one keeps the shown pattern) and `replacement`.
+bool AnswerRule(bool title, const std::function<void()>& trigger, const QString& pattern,
+                const QString& replacement, QString* shown = nullptr) {
+  if (title)
+    return WithModal<TfrmAddRegExTitleKey>(trigger, [&](TfrmAddRegExTitleKey* d) {
+      if (shown) *shown = d->edtRegExStr->text();
+      if (!pattern.isNull()) d->edtRegExStr->setText(pattern);
+      d->edtRepStr->setText(replacement);
+      d->btnO->click();
+    });
+  return WithModal<TfrmAddRegExList>(trigger, [&](TfrmAddRegExList* d) {
+    if (shown) *shown = d->memRegExStr->toPlainText();
+    if (!pattern.isNull()) d->memRegExStr->setPlainText(pattern);
+    d->memRepStr->setPlainText(replacement);
+    d->btnO->click();
+  });
+}
+
 }  // namespace
 
 class SetSysWindowTest : public QObject {
@@ -269,21 +308,30 @@ class SetSysWindowTest : public QObject {
     QVERIFY(F->Dialogs.Boxes.empty());
   }
 
-  void descriptionRuleIsKeptExactlyAsTyped() {
-    const QString pattern = QStringLiteral("<a href=\"x, y\">\n  (.*?) </a>");
-    const QString replacement = QStringLiteral("\"$1\", 其他");
+  void ruleIsKeptExactlyAsTyped_data() {
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("replacement");
+    // The title dialog's fields hold one line.
+    QTest::newRow("自动替换字符串") << false << QStringLiteral("<a href=\"x, y\">\n  (.*?) </a>")
+                                    << QStringLiteral("\"$1\", 其他");
+    QTest::newRow("自动替换宝贝标题中的包含字符")
+        << true << QStringLiteral("  【x, \"y\"】 (.*?) ") << QStringLiteral("\"$1\", 其他 ");
+  }
+  void ruleIsKeptExactlyAsTyped() {
+    QFETCH(bool, title);
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
     TfrmSetSys w;
-    WithModal<TfrmAddRegExList>([&] { w.btnIns->trigger(); },
-                                [&](TfrmAddRegExList* d) {
-                                  d->memRegExStr->setPlainText(pattern);
-                                  d->memRepStr->setPlainText(replacement);
-                                  d->btnO->click();
-                                });
+    QVERIFY(AnswerRule(
+        title, [&] { RuleList(w, title).Add->trigger(); }, pattern, replacement));
     w.btnS->click();
-    auto rules = Saved().MyRegExList();
+    TFilerDescCls saved = Saved();
+    auto rules = Rules(saved, title);
     QCOMPARE(rules.size(), size_t(1));
     QCOMPARE(QString::fromStdString(rules[0].RegExStr), pattern);
     QCOMPARE(QString::fromStdString(rules[0].RepStr), replacement);
+    QVERIFY(Rules(saved, !title).empty());
   }
 
   void ruleDialogsRefuseAnEmptyPattern() {
@@ -310,29 +358,78 @@ class SetSysWindowTest : public QObject {
     QCOMPARE(w.lvRegExTitleKey->topLevelItemCount(), 0);
   }
 
+  void changingAndDeletingRules_data() {
+    QTest::addColumn<bool>("title");
+    QTest::newRow("自动替换字符串") << false;
+    QTest::newRow("自动替换宝贝标题中的包含字符") << true;
+  }
   void changingAndDeletingRules() {
+    QFETCH(bool, title);
     TFilerDescCls f;
     f.InitData();
-    f.MyRegExList() = {{"a", "1"}, {"b", "2"}};
+    Rules(f, title) = {{"a", "1"}, {"b", "2"}};
     WriteRules(f);
     TfrmSetSys w;
-    w.lvRegExList->setCurrentItem(w.lvRegExList->topLevelItem(1));
-    WithModal<TfrmAddRegExList>([&] { w.btnEdit->trigger(); },
-                                [](TfrmAddRegExList* d) {
-                                  QCOMPARE(d->memRegExStr->toPlainText(), QStringLiteral("b"));
-                                  d->memRepStr->setPlainText("22");
-                                  d->btnO->click();
-                                });
-    QCOMPARE(w.lvRegExList->topLevelItem(1)->text(1), QStringLiteral("22"));
+    const TRuleList l = RuleList(w, title);
+    QCOMPARE(l.List->topLevelItem(0)->text(0), QStringLiteral("a"));
+    l.List->setCurrentItem(l.List->topLevelItem(1));
+    QString shown;
+    QVERIFY(AnswerRule(
+        title, [&] { l.Change->trigger(); }, QString(), "22", &shown));
+    QCOMPARE(shown, QStringLiteral("b"));
+    QCOMPARE(l.List->topLevelItem(1)->text(1), QStringLiteral("22"));
     F->Dialogs.Answer = false;
-    w.btnDel->trigger();
-    QCOMPARE(w.lvRegExList->topLevelItemCount(), 2);
-    w.lvRegExList->setCurrentItem(w.lvRegExList->topLevelItem(0));
+    l.Remove->trigger();
+    QCOMPARE(l.List->topLevelItemCount(), 2);
+    l.List->setCurrentItem(l.List->topLevelItem(0));
     F->Dialogs.Answer = true;
-    w.btnDel->trigger();
+    l.Remove->trigger();
     QCOMPARE(BoxTexts(F->Dialogs), (std::vector<std::string>{"是否确定删除？", "是否确定删除？"}));
     w.btnS->click();
-    QCOMPARE(Saved().MyRegExList(), (std::vector<tMyRegEx>{{"b", "22"}}));
+    TFilerDescCls saved = Saved();
+    QCOMPARE(Rules(saved, title), (std::vector<tMyRegEx>{{"b", "22"}}));
+    QVERIFY(Rules(saved, !title).empty());
+  }
+
+  void doubleClickChangesARuleAndTheBoxGuardsTheList_data() {
+    QTest::addColumn<bool>("title");
+    QTest::newRow("自动替换字符串") << false;
+    QTest::newRow("自动替换宝贝标题中的包含字符") << true;
+  }
+  void doubleClickChangesARuleAndTheBoxGuardsTheList() {
+    QFETCH(bool, title);
+    TFilerDescCls f;
+    f.InitData();
+    Rules(f, title) = {{"a", "1"}, {"b", "2"}};
+    WriteRules(f);
+    TfrmSetSys w;
+    const TRuleList l = RuleList(w, title);
+    w.show();
+    w.pcSetSys->setCurrentWidget(title ? w.tsReplaceB : w.tsReplaceA);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    l.Group->setChecked(true);
+    QVERIFY(l.Bar->isEnabled() && l.List->isEnabled());
+    const QPoint at = l.List->visualItemRect(l.List->topLevelItem(1)).center();
+    QString shown;
+    QVERIFY(AnswerRule(
+        title,
+        [&] {
+          // The events of a double click: the second press arrives as a double click.
+          QTest::mouseClick(l.List->viewport(), Qt::LeftButton, {}, at);
+          QTest::mouseDClick(l.List->viewport(), Qt::LeftButton, {}, at);
+          QTest::mouseRelease(l.List->viewport(), Qt::LeftButton, {}, at);
+        },
+        QStringLiteral("c"), QStringLiteral("3"), &shown));
+    QCOMPARE(shown, QStringLiteral("b"));
+    QCOMPARE(l.List->topLevelItem(1)->text(0), QStringLiteral("c"));
+    QCOMPARE(l.List->topLevelItem(1)->text(1), QStringLiteral("3"));
+
+    l.Group->setChecked(false);
+    QVERIFY(!l.Bar->isEnabled() && !l.List->isEnabled());
+    w.btnS->click();
+    TFilerDescCls saved = Saved();
+    QCOMPARE(Rules(saved, title), (std::vector<tMyRegEx>{{"a", "1"}, {"c", "3"}}));
+    QVERIFY(!saved.FilerOption().Contains(title ? foRegExTitleKey : foRegExList));
   }
 
   void dependentControlsFollowTheirBoxes() {

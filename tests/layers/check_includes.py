@@ -5,6 +5,10 @@ Every folder under src/ is a layer; a file may include its own layer and the lay
 (the closure of BELOW). Only the desktop program's layers include Qt headers. The marketplace
 stand-in in tools/marketsim shares no code with the program: it includes nothing of src/.
 
+Inside gui each folder is a sub-layer: gui/widgets includes no other gui folder, gui/main may
+include every gui folder, and any other (feature) folder includes only itself and gui/widgets,
+so windows reach each other only through the shell in gui/main.
+
 Usage: check_includes.py [--root REPOSITORY]
 """
 import argparse
@@ -27,6 +31,8 @@ BELOW = {
     "app": ["gui"],
 }
 QT_LAYERS = {"gui", "app"}
+GUI_SHARED = "widgets"  # included by every gui folder; includes none
+GUI_SHELL = "main"  # includes every gui folder
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 QUOTED = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 QT_HEADER = re.compile(r"^\s*#\s*include\s*<(Q[A-Za-z0-9_]*(/[^>]*)?)>")
@@ -41,6 +47,27 @@ def allowed(layer):
             seen.add(name)
             todo.extend(BELOW[name])
     return seen
+
+
+def gui_allowed(folder):
+    """The gui folders a file in src/gui/<folder> may include; None for all of them."""
+    if folder == GUI_SHELL:
+        return None
+    if folder == GUI_SHARED:
+        return {GUI_SHARED}
+    return {folder, GUI_SHARED}
+
+
+def check_gui(where, number, folder, quoted, errors):
+    """A gui file's include of another gui folder."""
+    parts = quoted.split("/")
+    target = parts[1] if len(parts) > 2 else None
+    may = gui_allowed(folder)
+    if may is None or target in may:
+        return
+    names = ", ".join(f"gui/{name}" for name in sorted(may))
+    errors.append(f"{where}:{number}: gui/{folder} may not include {quoted} (it may include "
+                  f"{names} and the layers below gui)")
 
 
 def sources(folder):
@@ -64,9 +91,11 @@ def check_src(root, errors):
                           f"{pathlib.Path(__file__).name}")
     checked = 0
     for path in sources(src):
-        layer = path.relative_to(src).parts[0]
+        parts = path.relative_to(src).parts
+        layer = parts[0]
         if layer not in BELOW:
             continue
+        gui_folder = parts[1] if layer == "gui" and len(parts) > 2 else None
         checked += 1
         may = allowed(layer)
         where = path.relative_to(root)
@@ -84,6 +113,8 @@ def check_src(root, errors):
             elif target not in may:
                 errors.append(f"{where}:{number}: {layer} may not include {quoted} "
                               f"(it may include {', '.join(sorted(may))})")
+            elif target == "gui" and gui_folder is not None:
+                check_gui(where, number, gui_folder, quoted, errors)
     return checked
 
 

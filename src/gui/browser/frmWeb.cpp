@@ -2,18 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QLabel>
-#include <QTabWidget>
+#include <QPointer>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 
 #include "core/InstallConfig.h"
 #include "gui/browser/WebProfile.h"
 #include "gui/browser/WebView.h"
-#include "gui/download/DownloadTaskModel.h"
-#include "gui/download/frmItemLoad.h"
-#include "gui/main/frmMain.h"
 #include "gui/widgets/Appearance.h"
+#include "gui/widgets/Workbench.h"
 
 namespace vistrel {
 
@@ -21,17 +18,10 @@ namespace {
 
 constexpr const char* kBlank = "about:blank";
 
-// The main window's download window, opened first when `open` and it does not exist yet.
-TfrmItemLoad* DownloadWindow(bool open) {
-  TfrmMain* main = frmMain;
-  if (!main) return nullptr;
-  if (open) main->actItemLoad->trigger();
-  return qobject_cast<TfrmItemLoad*>(main->frmItemLoad.data());
-}
-
 }  // namespace
 
-TfrmWeb::TfrmWeb(QWidget* parent) : TWorkWindow(parent), FProfile(TWebProfile::Shared()) {
+TfrmWeb::TfrmWeb(IWorkbench& shell, QWidget* parent)
+    : TWorkWindow(parent), FShell(shell), FProfile(TWebProfile::Shared()) {
   Title = QStringLiteral("空白页");
   setWindowTitle(Title);
   SetTag(6);
@@ -69,10 +59,9 @@ void TfrmWeb::ConnectView() {
   connect(page, &QWebEnginePage::iconChanged, this, [this](const QIcon& icon) {
     FSiteIcon->setIcon(icon.isNull() ? ResourceIcon("web") : icon);
   });
-  // All browsers share the main window's one status pane.
-  connect(page, &QWebEnginePage::linkHovered, this, [](const QString& url) {
-    if (frmMain) frmMain->rzstspnSt->setText(url);
-  });
+  // All browsers share the program's one status pane.
+  connect(page, &QWebEnginePage::linkHovered, this,
+          [this](const QString& url) { FShell.ShowStatus(url); });
   connect(WebBrowser, &TWebView::NewWindowOpened, this,
           [this](const QUrl& url) { idrsAddr->setText(url.toString()); });
   connect(WebBrowser, &TWebView::RightClicked, this, &TfrmWeb::RightClicked);
@@ -187,22 +176,8 @@ void TfrmWeb::ShowTitle(const QString& title, const QUrl& url) {
     FFullTitle = trimmed.isEmpty() ? url.toString() : trimmed;
     Title = FFullTitle.left(kTitleChars);
   }
-  SetRzTabSheet(FRzTabSheet);
-  Q_EMIT TitleShown(Title);
-}
-
-void TfrmWeb::SetRzTabSheet(QObject* sheet) {
-  FRzTabSheet = qobject_cast<QWidget*>(sheet);
-  if (!FRzTabSheet || Title.isEmpty()) return;
-  for (QWidget* w = FRzTabSheet->parentWidget(); w; w = w->parentWidget()) {
-    auto* tabs = qobject_cast<QTabWidget*>(w);
-    if (!tabs) continue;
-    const int index = tabs->indexOf(FRzTabSheet);
-    if (index < 0) continue;
-    tabs->setTabText(index, Title);
-    tabs->setTabToolTip(index, FFullTitle);
-    return;
-  }
+  Q_EMIT TabTextChanged(Title);
+  Q_EMIT TabHintChanged(FFullTitle);
 }
 
 // --- Handing over to the download window -------------------------------------------------------
@@ -213,21 +188,12 @@ void TfrmWeb::RightClicked(const QString& itemId, const QPoint& globalPos) {
 }
 
 void TfrmWeb::N1Click() {
-  if (ItemId.isEmpty()) return;
-  TfrmItemLoad* load = DownloadWindow(false);
-  if (!load) load = DownloadWindow(true);
-  // A running download or an item listed already: nothing, without a word.
-  if (!load || !load->FStop || load->GetItemOfNum_iid(ItemId)) return;
-  load->AddNewItem(ItemId, QStringLiteral("未知"));
+  if (!ItemId.isEmpty()) FShell.AddDownloadItem(ItemId);
 }
 
 void TfrmWeb::btnAddClick() {
   const QString address = idrsAddr->text().trimmed();
-  if (address.isEmpty()) return;
-  TfrmItemLoad* load = DownloadWindow(true);
-  if (!load || !load->FStop) return;
-  load->edtUrl->setText(address);
-  load->btnUrl->click();
+  if (!address.isEmpty()) FShell.AddDownloadPage(address);
 }
 
 }  // namespace vistrel

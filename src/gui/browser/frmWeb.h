@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -15,15 +14,15 @@ class QCompleter;
 
 namespace vistrel {
 
+class IWorkbench;
 class TWebProfile;
 class TWebView;
 
 // "浏览器": a browser tab in which the seller walks the marketplace's shop and item pages and
-// hands a page's address, or a single item link, to the download window.
+// hands a page's address, or a single item link, to the download window through the shell.
+// Its tab's text and hint follow the page.
 class TfrmWeb : public TWorkWindow {
   Q_OBJECT
-  // The main window's tab that shows this window; the tab's text and hint follow the page.
-  Q_PROPERTY(QObject* RzTabSheet READ RzTabSheet WRITE SetRzTabSheet)
  public:
   // How long a go waits for its page before the window shows whatever has arrived.
   static constexpr int kGoWaitMs = 6000;
@@ -31,7 +30,7 @@ class TfrmWeb : public TWorkWindow {
   static constexpr int kClientWidth = 875;
   static constexpr int kClientHeight = 547;
 
-  explicit TfrmWeb(QWidget* parent = nullptr);
+  explicit TfrmWeb(IWorkbench& shell, QWidget* parent = nullptr);
   ~TfrmWeb() override;
 
   // The page's navigation state, as the engine reports it.
@@ -43,8 +42,6 @@ class TfrmWeb : public TWorkWindow {
   // The tab's text: the first 20 characters of the page's title, else of its address.
   QString Title;
 
-  QObject* RzTabSheet() const { return FRzTabSheet; }
-  void SetRzTabSheet(QObject* sheet);
   // Stops a navigation in progress; the window may always close.
   bool MyCloseQuery() override;
 
@@ -60,7 +57,7 @@ class TfrmWeb : public TWorkWindow {
   void btnNClick();
   void btnCClick();
   void btnRClick();
-  // "添加宝贝下载": the address box's text into the download window's 搜索网址, then its add.
+  // "添加宝贝下载": the address box's text to the download window's 搜索网址, then its add.
   void btnAddClick();
   // "增加到下载": the right-clicked item as a new task of the idle download window.
   void N1Click();
@@ -78,8 +75,6 @@ class TfrmWeb : public TWorkWindow {
  Q_SIGNALS:
   // A go's wait has ended: its page loaded (`loaded`), failed, or kGoWaitMs passed first.
   void GoEnded(bool loaded);
-  // The tab's text and hint have been set from the page now shown.
-  void TitleShown(const QString& title);
 
  private:
   void CreateLayout();
@@ -95,10 +90,10 @@ class TfrmWeb : public TWorkWindow {
   void ShowHistory();
   void RightClicked(const QString& itemId, const QPoint& globalPos);
 
+  IWorkbench& FShell;
   std::shared_ptr<TWebProfile> FProfile;
   QCompleter* FCompleter;
   QAction* FSiteIcon;
-  QPointer<QWidget> FRzTabSheet;
   QTimer FGoTimer;
   QUrl FGoUrl;
   bool FGoStarted = false;  // the go's own load has begun

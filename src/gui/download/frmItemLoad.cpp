@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QTabWidget>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -143,6 +142,17 @@ int TfrmItemLoad::ThrCount() const {
 
 TDownloadTaskOptions TfrmItemLoad::ShownOptions() const {
   return {Std(edtItemTag->text()), chkLoadImgA->isChecked(), chkLoadImgB->isChecked()};
+}
+
+void TfrmItemLoad::OfferItem(const QString& Num_iid) {
+  if (!FStop || GetItemOfNum_iid(Num_iid)) return;
+  AddNewItem(Num_iid, QStringLiteral("未知"));
+}
+
+void TfrmItemLoad::SearchAddress(const QString& address) {
+  if (!FStop) return;
+  edtUrl->setText(address);
+  btnUrlClick();
 }
 
 void TfrmItemLoad::SyncNewTaskOptions() { FSession.SetNewTaskOptions(ShownOptions()); }
@@ -389,25 +399,12 @@ void TfrmItemLoad::UpdateProgress() {
     }
   }
   lblProgress->setText(text);
-  ShowTabCaption(
+  // The window keeps its caption (the main window finds tabs by it); only its tab shows the
+  // count.
+  Q_EMIT TabTextChanged(
       FStop
           ? QString::fromUtf8(kCaption)
           : QStringLiteral("%1 (%2/%3)").arg(QString::fromUtf8(kCaption)).arg(ended).arg(c.Tasks));
-}
-
-// The window keeps its caption (the main window finds tabs by it); only its tab's text shows
-// the count.
-void TfrmItemLoad::ShowTabCaption(const QString& caption) {
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    auto* tabs = qobject_cast<QTabWidget*>(w);
-    if (!tabs) continue;
-    for (int i = 0; i < tabs->count(); ++i) {
-      if (tabs->widget(i)->isAncestorOf(this)) {
-        if (tabs->tabText(i) != caption) tabs->setTabText(i, caption);
-        return;
-      }
-    }
-  }
 }
 
 }  // namespace vistrel

@@ -39,7 +39,7 @@ class TfrmItemLoad : public TWorkWindow {
   // A run still going is stopped and waited for (see StopAndWait).
   ~TfrmItemLoad() override;
 
-  // --- What other windows call (the browser) ------------------------------------------------
+  // --- What other windows call (through the shell) ---------------------------------------------
 
   // The listed task of `Num_iid`, or a new one (AddNewItem).
   tItemCls& AddItem(const QString& Num_iid, const QString& title);
@@ -55,6 +55,11 @@ class TfrmItemLoad : public TWorkWindow {
   // shop is being read) or when the whole program is leaving; otherwise a warning and no.
   bool MyCloseQuery() override;
   bool Busy() const override { return !FStop || Collecting(); }
+  // A new task of `Num_iid` titled "未知", listed at once; nothing while a run goes or when the
+  // item is listed already.
+  void OfferItem(const QString& Num_iid);
+  // `address` into 搜索网址, then its add (btnUrlClick); nothing while a run goes.
+  void SearchAddress(const QString& address);
 
   // --- Buttons ---------------------------------------------------------------------------------
   void btnStartClick();
@@ -132,7 +137,6 @@ class TfrmItemLoad : public TWorkWindow {
   void UpdateControls();
   void SyncNewTaskOptions();
   void UpdateProgress();
-  void ShowTabCaption(const QString& caption);
   void PageRead();
   TDownloadTaskOptions ShownOptions() const;
   // A pick window above the main window, with this one disabled until it is gone.

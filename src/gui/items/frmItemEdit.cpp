@@ -13,8 +13,7 @@
 #include "gui/items/DescPreview.h"
 #include "gui/items/DescView.h"
 #include "gui/items/SourceEditor.h"
-#include "gui/main/GuiMainThread.h"
-#include "gui/main/WorkWindowMakers.h"
+#include "gui/widgets/WaitUntil.h"
 #include "store/ItemStore.h"
 
 namespace vistrel {
@@ -25,14 +24,6 @@ constexpr const char* kCloseQuestion = "宝贝描述已修改，是否保存修�
 // A page answers in well under a second; one that does not is not waited for longer.
 constexpr int kDesignerWaitMs = 10000;
 }  // namespace
-
-QWidget* MakeItemEdit(const QString& num_iid) {
-  auto* edit = new TfrmItemEdit();
-  edit->Fnum_iid = num_iid;
-  return edit;
-}
-
-void InstallItemEditMaker() { WorkWindowMakers().ItemEdit = MakeItemEdit; }
 
 TfrmItemEdit::TfrmItemEdit(QWidget* parent) : TWorkWindow(parent) {
   setWindowTitle(QStringLiteral("宝贝描述"));
@@ -248,16 +239,8 @@ bool TfrmItemEdit::MyCloseQuery() {
 
 void TfrmItemEdit::UpdateCaption() {
   // The window's caption names the item for the main window; only the tab shows the mark.
-  const QString caption =
-      windowTitle() + (IsModified() ? QString::fromLatin1(kModifiedMark) : QString());
-  for (QWidget* w = this; w; w = w->parentWidget()) {
-    QWidget* stack = w->parentWidget();
-    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-    if (tabs && tabs->indexOf(w) >= 0) {
-      tabs->setTabText(tabs->indexOf(w), caption);
-      return;
-    }
-  }
+  Q_EMIT TabTextChanged(windowTitle() +
+                        (IsModified() ? QString::fromLatin1(kModifiedMark) : QString()));
 }
 
 }  // namespace vistrel

@@ -28,7 +28,7 @@ class TfrmItemEdit : public TWorkWindow {
   ~TfrmItemEdit() override;
 
   // Puts `Desc`, each tag on a line of its own, into every page; FDesc := that text.
-  Q_INVOKABLE void LoadDesc(const QString& Desc);
+  void LoadDesc(const QString& Desc);
   // True when nothing is unsaved, or the user chose to save (and it worked) or to drop it;
   // false when he cancels. Asks once; a designer's text still being read is waited for.
   bool MyCloseQuery() override;
@@ -98,10 +98,5 @@ class TfrmItemEdit : public TWorkWindow {
   bool FDsgValid = false;
   QString FDsgText;  // the source the designer was loaded with
 };
-
-// The editor of one item, as the main window makes it (TfrmMain::OpenItemEdit, "宝贝详情").
-QWidget* MakeItemEdit(const QString& num_iid);
-// Puts MakeItemEdit into WorkWindowMakers() (tests that start from no makers).
-void InstallItemEditMaker();
 
 }  // namespace vistrel

@@ -12,11 +12,9 @@
 #include "export/ItemDataLoad.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
-#include "gui/items/frmItemExpent.h"
-#include "gui/main/WorkWindowMakers.h"
-#include "gui/main/frmMain.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/Workbench.h"
 #include "store/ItemRows.h"
 
 namespace vistrel {
@@ -26,7 +24,7 @@ constexpr int kConditionsHeight = 78;
 constexpr const char* kNotYet = "尚未提供";
 }  // namespace
 
-TfrmItemMeg::TfrmItemMeg(QWidget* parent) : TWorkWindow(parent) {
+TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent) : TWorkWindow(parent), FShell(shell) {
   setWindowTitle(QStringLiteral("宝贝管理"));
   setAttribute(Qt::WA_DeleteOnClose);
   SetTag(3);
@@ -75,7 +73,7 @@ void TfrmItemMeg::CreateToolBar() {
   rztlbrSyn->addSeparator();
   btnExport = AddButton("btnExport", "导出宝贝", "export", &TfrmItemMeg::btnExportClick);
   // The editor comes with its own window; until the program has one the button waits.
-  if (!WorkWindowMakers().ItemEdit) {
+  if (!FShell.CanEditItem()) {
     btnEditDesc->setEnabled(false);
     btnEditDesc->setToolTip(QString::fromUtf8(kNotYet));
   }
@@ -219,13 +217,7 @@ void TfrmItemMeg::btnEditDescClick() {
     return;
   }
   const QString desc = qryData->FullText(row, "description");
-  if (!frmMain || frmMain->OpenItemEdit(QString::fromStdString(num_iid), desc) < 0)
-    ShowMeg(1, "打开宝贝描述窗体失败！");
-}
-
-TfrmItemExpent* TfrmItemMeg::ExportWindow() const {
-  QWidget* w = frmMain ? frmMain->frmItemExpent.data() : FOwnExpent.data();
-  return qobject_cast<TfrmItemExpent*>(w);
+  if (!FShell.EditItem(QString::fromStdString(num_iid), desc)) ShowMeg(1, "打开宝贝描述窗体失败！");
 }
 
 void TfrmItemMeg::btnExportClick() {
@@ -236,25 +228,11 @@ void TfrmItemMeg::btnExportClick() {
     return;
   }
   FBusy = true;
-  TfrmItemExpent* expent = ExportWindow();
-  if (!expent) {
-    expent = new TfrmItemExpent(frmMain ? static_cast<QWidget*>(frmMain.data()) : nullptr);
-    if (frmMain)
-      frmMain->frmItemExpent = expent;
-    else
-      FOwnExpent = expent;
-  }
-  if (frmMain) {
-    if (!frmMain->ShowFormTab(expent)) {
-      delete expent;
-      FBusy = false;
-      return;
-    }
-  } else {
-    expent->show();
-  }
+  std::vector<std::unique_ptr<TItemData>> items;
+  items.reserve(rows.size());
   for (int row : rows)
-    expent->AddItem(LoadItemData(qryData->FullText(row, "num_iid").toStdString()));
+    items.push_back(LoadItemData(qryData->FullText(row, "num_iid").toStdString()));
+  FShell.ExportItems(std::move(items));
   FBusy = false;
 }
 

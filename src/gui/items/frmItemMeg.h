@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -13,18 +12,18 @@
 
 namespace vistrel {
 
+class IWorkbench;
 class TItemData;
 class TItemGrid;
 class TItemGridModel;
-class TfrmItemExpent;
 
 // "宝贝管理": finds stored items, shows every stored field in a grid, edits them in place,
-// deletes them, opens an item's description in the editor and hands chosen items to the
-// export window. The grid reads its rows through the store a portion at a time.
+// deletes them, and asks the shell to open an item's description in the editor and to export
+// the chosen items. The grid reads its rows through the store a portion at a time.
 class TfrmItemMeg : public TWorkWindow {
   Q_OBJECT
  public:
-  explicit TfrmItemMeg(QWidget* parent = nullptr);
+  explicit TfrmItemMeg(IWorkbench& shell, QWidget* parent = nullptr);
   ~TfrmItemMeg() override;
 
   // Switches between browse mode (false) and edit mode (true).
@@ -38,8 +37,6 @@ class TfrmItemMeg : public TWorkWindow {
   TItemSearch Conditions() const;
   // Writes the grid's edits first; false when they cannot be written and the seller keeps them.
   bool MyCloseQuery() override;
-  // The export window the items go to, while it exists.
-  TfrmItemExpent* ExportWindow() const;
 
   void btnQClick();
   void btnDClick();
@@ -70,11 +67,10 @@ class TfrmItemMeg : public TWorkWindow {
   int CurrentRow() const;
   bool HasRows() const;
 
+  IWorkbench& FShell;
   bool FIsEdit = false;
   bool FShownOnce = false;
   bool FBusy = false;
-  // The export window when the program has no main window to own it (tests).
-  QPointer<QWidget> FOwnExpent;
 };
 
 }  // namespace vistrel

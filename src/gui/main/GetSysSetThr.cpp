@@ -8,8 +8,8 @@
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/dmData.h"
-#include "gui/main/GuiMainThread.h"
 #include "gui/main/frmSplash.h"
+#include "gui/widgets/WaitUntil.h"
 
 namespace vistrel {
 

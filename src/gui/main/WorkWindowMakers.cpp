@@ -4,19 +4,28 @@
 #include "gui/download/frmItemLoad.h"
 #include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemMeg.h"
+#include "gui/widgets/Workbench.h"
 
 namespace vistrel {
 
 TWorkWindowMakers& WorkWindowMakers() {
   static TWorkWindowMakers makers = [] {
     TWorkWindowMakers m;
-    m.ItemLoad = [] { return new TfrmItemLoad(); };
-    m.ItemMeg = [] { return new TfrmItemMeg(); };
+    m.ItemLoad = [](IWorkbench&) { return new TfrmItemLoad(); };
+    m.ItemMeg = [](IWorkbench& shell) { return new TfrmItemMeg(shell); };
     m.ItemEdit = MakeItemEdit;
-    m.Web = [] { return new TfrmWeb(); };
+    m.Web = [](IWorkbench& shell) { return new TfrmWeb(shell); };
     return m;
   }();
   return makers;
 }
+
+TfrmItemEdit* MakeItemEdit(const QString& num_iid) {
+  auto* edit = new TfrmItemEdit();
+  edit->Fnum_iid = num_iid;
+  return edit;
+}
+
+void InstallItemEditMaker() { WorkWindowMakers().ItemEdit = MakeItemEdit; }
 
 }  // namespace vistrel

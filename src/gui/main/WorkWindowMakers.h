@@ -5,17 +5,25 @@
 
 namespace vistrel {
 
-// Makers of the work windows that other parts of the desktop program provide. The main window
-// enables an action only when its window has a maker; until then the action stays disabled
-// with the hint "尚未提供".
+class IWorkbench;
+class TfrmItemEdit;
+
+// Makers of the work windows that other parts of the desktop program provide; a window gets the
+// shell it asks. The main window enables an action only when its window has a maker; until then
+// the action stays disabled with the hint "尚未提供".
 struct TWorkWindowMakers {
-  std::function<QWidget*()> ItemLoad;  // TfrmItemLoad, one instance
-  std::function<QWidget*()> ItemMeg;   // TfrmItemMeg, one instance
-  std::function<QWidget*()> Web;       // TfrmWeb, a new one per request
-  // TfrmItemEdit for one item (empty for none); the window offers LoadDesc(QString).
-  std::function<QWidget*(const QString& num_iid)> ItemEdit;
+  std::function<QWidget*(IWorkbench&)> ItemLoad;  // TfrmItemLoad, one instance
+  std::function<QWidget*(IWorkbench&)> ItemMeg;   // TfrmItemMeg, one instance
+  std::function<QWidget*(IWorkbench&)> Web;       // TfrmWeb, a new one per request
+  // The editor of one item (empty for none).
+  std::function<TfrmItemEdit*(const QString& num_iid)> ItemEdit;
 };
 
 TWorkWindowMakers& WorkWindowMakers();
+
+// The editor of one item, as the program makes it.
+TfrmItemEdit* MakeItemEdit(const QString& num_iid);
+// Puts MakeItemEdit into WorkWindowMakers() (tests that start from no makers).
+void InstallItemEditMaker();
 
 }  // namespace vistrel

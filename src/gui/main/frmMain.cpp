@@ -16,12 +16,14 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/SizePanel.h"
+#include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
 
@@ -169,6 +171,9 @@ void TfrmMain::CreateWorkArea() {
   N6 = new QAction(ResourceIcon("clear"), QStringLiteral("清空"), this);
   N6->setObjectName(QStringLiteral("N6"));
   connect(N6, &QAction::triggered, redtLog, &QPlainTextEdit::clear);
+  pmLog = new QMenu(this);
+  pmLog->setObjectName(QStringLiteral("pmLog"));
+  pmLog->addAction(N6);
   connect(redtLog, &QWidget::customContextMenuRequested, this, &TfrmMain::ShowLogMenu);
   logLayout->addWidget(redtLog);
 
@@ -189,9 +194,7 @@ void TfrmMain::CreateWorkArea() {
 }
 
 void TfrmMain::ShowLogMenu(const QPoint& pos) {
-  QMenu menu(this);
-  menu.addAction(N6);
-  menu.exec(redtLog->viewport()->mapToGlobal(pos));
+  pmLog->popup(redtLog->viewport()->mapToGlobal(pos));
 }
 
 void TfrmMain::WLog(const QString& logStr) { WriteLog(FormatLogLine(logStr.toStdString())); }
@@ -211,37 +214,31 @@ void TfrmMain::WriteLog(const std::string& line) {
 }
 
 void TfrmMain::actItemLoadExecute() {
-  if (!frmItemLoad && WorkWindowMakers().ItemLoad) frmItemLoad = WorkWindowMakers().ItemLoad();
-  if (frmItemLoad && !ShowFormTab(frmItemLoad)) delete frmItemLoad;
+  if (!frmItemLoad && WorkWindowMakers().ItemLoad) frmItemLoad = WorkWindowMakers().ItemLoad(*this);
+  if (frmItemLoad) ShowFormTab(frmItemLoad);
 }
 
 void TfrmMain::actItemMegExecute() {
-  if (!frmItemMeg && WorkWindowMakers().ItemMeg) frmItemMeg = WorkWindowMakers().ItemMeg();
-  if (frmItemMeg && !ShowFormTab(frmItemMeg)) delete frmItemMeg;
+  if (!frmItemMeg && WorkWindowMakers().ItemMeg) frmItemMeg = WorkWindowMakers().ItemMeg(*this);
+  if (frmItemMeg) ShowFormTab(frmItemMeg);
 }
 
 void TfrmMain::actSetAppKeyExecute() {
   if (!frmSetAppKey) frmSetAppKey = new TfrmSetAppKey();
-  if (!ShowFormTab(frmSetAppKey)) delete frmSetAppKey;
+  ShowFormTab(frmSetAppKey);
 }
 
 void TfrmMain::actOpenWebExecute() {
   if (!WorkWindowMakers().Web) return;
-  QWidget* web = WorkWindowMakers().Web();
-  if (!web) return;
-  web->setWindowTitle(QStringLiteral("空白页"));
-  if (!ShowFormTab(web)) {
-    delete web;
-    return;
+  if (QWidget* web = WorkWindowMakers().Web(*this)) {
+    web->setWindowTitle(QStringLiteral("空白页"));
+    ShowFormTab(web);
   }
-  // The browser renames its own tab as pages load.
-  web->setProperty("RzTabSheet", QVariant::fromValue<QObject*>(PCMain->currentWidget()));
 }
 
 void TfrmMain::actItemEditExecute() {
   if (!WorkWindowMakers().ItemEdit) return;
-  QWidget* edit = WorkWindowMakers().ItemEdit(QString());
-  if (edit && !ShowFormTab(edit)) delete edit;
+  if (QWidget* edit = WorkWindowMakers().ItemEdit(QString())) ShowFormTab(edit);
 }
 
 void TfrmMain::actSetSysExecute() {
@@ -257,7 +254,8 @@ void TfrmMain::actCompactExecute() {
   // wait for it on this thread.
   for (int i = 0; i < PCMain->count(); ++i) {
     const TTabSheet* sheet = Sheet(i);
-    if (sheet && sheet->Form() && sheet->Form()->property("Busy").toBool()) {
+    const auto* work = sheet ? qobject_cast<const TWorkWindow*>(sheet->Form()) : nullptr;
+    if (work && work->Busy()) {
       ShowMeg(1, "请先停止下载和导出任务，再压缩数据库！");
       return;
     }

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
@@ -13,16 +14,19 @@
 #include "core/DataCompactor.h"
 #include "core/LogSink.h"
 #include "gui/widgets/BackgroundCall.h"
+#include "gui/widgets/Workbench.h"
 
 namespace vistrel {
 
 class TSizePanel;
 class TTabSheet;
+class TfrmItemLoad;
 class TfrmSetAppKey;
 
 // The main window: toolbar, menu, the tabbed work area PCMain with one work window per tab,
-// the log pane and the status pane. It decides when the program may close.
-class TfrmMain : public QMainWindow, public ILogSink {
+// the log pane and the status pane. It decides when the program may close, and it is the shell
+// the work windows ask (frmMainWorkbench.cpp).
+class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   Q_OBJECT
  public:
   static constexpr int kClientWidth = 959;
@@ -39,13 +43,23 @@ class TfrmMain : public QMainWindow, public ILogSink {
   // -1: no editor could be shown.
   int OpenItemEdit(const QString& num_iid, const QString& desc);
 
+  // IWorkbench
+  bool CanEditItem() const override;
+  bool EditItem(const QString& num_iid, const QString& desc) override;
+  void ExportItems(std::vector<std::unique_ptr<TItemData>> items) override;
+  void AddDownloadItem(const QString& num_iid) override;
+  void AddDownloadPage(const QString& address) override;
+  void ShowStatus(const QString& text) override;
+
   TTabSheet* FindTabByCaption(const QString& caption) const;
   TTabSheet* FindTabByForm(const QWidget* form) const;
-  bool ShowFormTab(QWidget* form);
+  // Activates the window's tab, or adds one for it.
+  void ShowFormTab(QWidget* form);
+  // A tab for the window; a work window's tab follows its TabTextChanged and TabHintChanged.
   void AddFormTab(QWidget* form);
   void FitActiveForm();
-  // The window's MyCloseQuery property; false when it has none or it is not a Boolean/number.
-  static bool FormCanClose(const QWidget* form);
+  // The work window's MyCloseQuery; false for any other widget.
+  static bool FormCanClose(QWidget* form);
 
   // The close button of the active tab.
   void PCMainClose();
@@ -59,7 +73,8 @@ class TfrmMain : public QMainWindow, public ILogSink {
   QWidget* WorkArea;
   TSizePanel* SPLog;
   QPlainTextEdit* redtLog;
-  QAction* N6;  // "清空" of the log's pop-up menu
+  QMenu* pmLog;  // the log's pop-up menu
+  QAction* N6;   // its "清空"
   QLabel* rzstspnSt;
   QToolBar* ToolBar;
   QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnExit;
@@ -84,6 +99,8 @@ class TfrmMain : public QMainWindow, public ILogSink {
   void CreateWorkArea();
   QToolButton* AddToolButton(QAction* action, const char* name);
   void ShowLogMenu(const QPoint& pos);
+  // The download window, made and shown first when `open`; none when it cannot be.
+  TfrmItemLoad* DownloadWindow(bool open);
   void ShowOnlyActiveCloseButton();
   void HideWhenEmpty();
 

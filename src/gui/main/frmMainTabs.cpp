@@ -1,16 +1,17 @@
 // The work area's tabs and the program's close of TfrmMain.
 #include <QCloseEvent>
-#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QTabBar>
 
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
+#include "gui/items/frmItemEdit.h"
 #include "gui/main/GetSysSetThr.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "gui/widgets/Appearance.h"
+#include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
 
@@ -40,20 +41,29 @@ TTabSheet* TfrmMain::FindTabByForm(const QWidget* form) const {
   return nullptr;
 }
 
-bool TfrmMain::ShowFormTab(QWidget* form) {
+void TfrmMain::ShowFormTab(QWidget* form) {
   if (TTabSheet* sheet = FindTabByForm(form)) {
     PCMain->setCurrentWidget(sheet);
   } else {
     AddFormTab(form);
     FitActiveForm();
   }
-  return true;
 }
 
 void TfrmMain::AddFormTab(QWidget* form) {
   auto* sheet = new TTabSheet(form, this);
-  int image = form->property("Tag").toInt();
-  int index = PCMain->addTab(sheet, MainImage(image), form->windowTitle());
+  auto* work = qobject_cast<TWorkWindow*>(form);
+  int index = PCMain->addTab(sheet, MainImage(work ? work->Tag() : 0), form->windowTitle());
+  if (work) {
+    connect(work, &TWorkWindow::TabTextChanged, sheet, [this, sheet](const QString& text) {
+      const int i = PCMain->indexOf(sheet);
+      if (i >= 0 && PCMain->tabText(i) != text) PCMain->setTabText(i, text);
+    });
+    connect(work, &TWorkWindow::TabHintChanged, sheet, [this, sheet](const QString& hint) {
+      const int i = PCMain->indexOf(sheet);
+      if (i >= 0) PCMain->setTabToolTip(i, hint);
+    });
+  }
   // A window that ends by itself takes its tab with it.
   connect(form, &QObject::destroyed, sheet, [this, sheet] {
     int i = PCMain->indexOf(sheet);
@@ -74,20 +84,9 @@ void TfrmMain::FitActiveForm() {
   sheet->Form()->update();
 }
 
-bool TfrmMain::FormCanClose(const QWidget* form) {
-  if (!form) return false;
-  QVariant v = form->property("MyCloseQuery");
-  if (!v.isValid()) return false;
-  switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-      return v.toBool();
-    default:
-      return false;
-  }
+bool TfrmMain::FormCanClose(QWidget* form) {
+  auto* work = qobject_cast<TWorkWindow*>(form);
+  return work && work->MyCloseQuery();
 }
 
 void TfrmMain::ShowOnlyActiveCloseButton() {
@@ -145,14 +144,11 @@ int TfrmMain::OpenItemEdit(const QString& num_iid, const QString& desc) {
     return 0;
   }
   if (!WorkWindowMakers().ItemEdit) return -1;
-  QWidget* edit = WorkWindowMakers().ItemEdit(num_iid);
+  TfrmItemEdit* edit = WorkWindowMakers().ItemEdit(num_iid);
   if (!edit) return -1;
   edit->setWindowTitle(caption);
-  if (!ShowFormTab(edit)) {
-    delete edit;
-    return -1;
-  }
-  QMetaObject::invokeMethod(edit, "LoadDesc", Qt::DirectConnection, Q_ARG(QString, desc));
+  ShowFormTab(edit);
+  edit->LoadDesc(desc);
   return 1;
 }
 

@@ -3,20 +3,24 @@
 
 namespace vistrel {
 
-// A window the main window places into a tab of its work area. The main window reads the
-// properties by name: `MyCloseQuery` (may the window close now; a window without it never
-// closes), `Tag` (its tab picture) and `Busy` (work under way that writes to the database).
+// A window the main window places into a tab of its work area. `MyCloseQuery`: may the window
+// close now (it may stop its own work while answering); `Tag`: its tab picture; `Busy`: work
+// under way that writes to the database. The window's caption names it for the main window and
+// stays; what its tab shows follows the signals below.
 class TWorkWindow : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(bool MyCloseQuery READ MyCloseQuery)
-  Q_PROPERTY(int Tag READ Tag WRITE SetTag)
-  Q_PROPERTY(bool Busy READ Busy)
  public:
   using QWidget::QWidget;
   virtual bool MyCloseQuery() { return true; }
   virtual bool Busy() const { return false; }
   int Tag() const { return FTag; }
   void SetTag(int tag) { FTag = tag; }
+
+ Q_SIGNALS:
+  // The text of the window's tab.
+  void TabTextChanged(const QString& text);
+  // The hint of the window's tab.
+  void TabHintChanged(const QString& hint);
 
  private:
   int FTag = 0;
