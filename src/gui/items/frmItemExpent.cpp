@@ -192,7 +192,7 @@ void TfrmItemExpent::ShowJob(QTreeWidgetItem* row, const TItemExpent& job) {
 void TfrmItemExpent::Rebuild() {
   lvExpent->clear();
   FRows.clear();
-  TItemExpentList& jobs = FRun->Jobs();
+  const TItemExpentList& jobs = FRun->Jobs();
   for (size_t i = 0; i < jobs.Count(); ++i)
     if (auto job = jobs.Item(i)) AddRow(job.get());
 }
@@ -274,12 +274,12 @@ void TfrmItemExpent::btnStopClick() { FRun->Stop(); }
 
 void TfrmItemExpent::btnAgainClick() {
   if (!FStop) return;
-  FRun->Jobs().ExportAgain();
+  FRun->ExportAgain();
 }
 
 void TfrmItemExpent::btnDelClick() {
   if (!FStop || FRun->Running()) return;
-  if (FRun->Jobs().RemoveCheckedWaiting() > 0) Rebuild();
+  if (FRun->RemoveCheckedWaiting() > 0) Rebuild();
 }
 
 void TfrmItemExpent::JobChanged(const TItemExpent& job) {
