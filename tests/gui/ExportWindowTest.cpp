@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
@@ -7,6 +8,8 @@
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
 #include "export/ItemDataLoad.h"
+#include "gui/items/ExportJobModel.h"
+#include "gui/items/ExportRunAdapter.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/frmMain.h"
@@ -35,9 +38,16 @@ class ExportWindowTest : public QObject {
   }
   QStringList Column(int column) {
     QStringList texts;
-    for (int i = 0; i < Frm->lvExpent->topLevelItemCount(); ++i)
-      texts << Frm->lvExpent->topLevelItem(i)->text(column);
+    const QAbstractItemModel* m = Frm->lvExpent->model();
+    for (int i = 0; i < m->rowCount(); ++i) texts << m->index(i, column).data().toString();
     return texts;
+  }
+  QString Cell(int row, int column) {
+    return Frm->lvExpent->model()->index(row, column).data().toString();
+  }
+  void Tick(int row) {
+    QAbstractItemModel* m = Frm->lvExpent->model();
+    QVERIFY(m->setData(m->index(row, kNum_iid), Qt::Checked, Qt::CheckStateRole));
   }
   // Starts into `name` and waits for the end of the run.
   void RunTo(const fs::path& file) {
@@ -66,6 +76,8 @@ class ExportWindowTest : public QObject {
     Out = std::make_unique<TTempDir>();
     MyComm->bStopExp = false;
     Frm = new TfrmItemExpent;
+    new QAbstractItemModelTester(Frm->lvExpent->model(),
+                                 QAbstractItemModelTester::FailureReportingMode::QtTest, Frm);
     Frm->resize(900, 400);
     Frm->show();
   }
@@ -95,7 +107,7 @@ class ExportWindowTest : public QObject {
   void aRunOverThreeItemsExportsEachAndTheFileReadsBack() {
     Add(1, 3);
     QCOMPARE(Column(kStatus), (QStringList{"等待执行", "等待执行", "等待执行"}));
-    QVERIFY(Frm->lvExpent->topLevelItem(0)->data(kNum_iid, Qt::CheckStateRole).isValid());
+    QVERIFY(Frm->lvExpent->model()->index(0, kNum_iid).data(Qt::CheckStateRole).isValid());
     const fs::path file = Out->Path() / "three.csv";
     RunTo(file);
     QCOMPARE(Column(kStatus), (QStringList{"导出完成", "导出完成", "导出完成"}));
@@ -154,7 +166,7 @@ class ExportWindowTest : public QObject {
     Add(1, 3);
     // Stop as soon as the first job is written: the worker waits for this thread meanwhile.
     connect(Frm->lvExpent->model(), &QAbstractItemModel::dataChanged, Frm, [this] {
-      if (Frm->lvExpent->topLevelItem(0)->text(kStatus) == QStringLiteral("导出完成") &&
+      if (Cell(0, kStatus) == QStringLiteral("导出完成") &&
           Frm->btnStop->isEnabled())
         Frm->btnStop->click();
     });
@@ -171,7 +183,7 @@ class ExportWindowTest : public QObject {
     QCOMPARE(Column(kStatus), (QStringList{"导出完成", "导出完成", "导出完成"}));
 
     // "重新导出" takes a ticked finished row back.
-    Frm->lvExpent->topLevelItem(1)->setCheckState(kNum_iid, Qt::Checked);
+    Tick(1);
     Frm->btnAgain->click();
     QCOMPARE(Column(kStatus), (QStringList{"导出完成", "等待执行", "导出完成"}));
   }
@@ -202,8 +214,8 @@ class ExportWindowTest : public QObject {
 
   void deleteTaskDropsTickedWaitingJobsOnly() {
     Add(1, 3);
-    Frm->lvExpent->topLevelItem(0)->setCheckState(kNum_iid, Qt::Checked);
-    Frm->lvExpent->topLevelItem(2)->setCheckState(kNum_iid, Qt::Checked);
+    Tick(0);
+    Tick(2);
     Frm->btnDel->click();
     QCOMPARE(Column(kNum_iid), QStringList{"2"});
     QVERIFY(!Frm->GetItemOfNum_iid("1"));

@@ -495,9 +495,10 @@ class ItemManagerTest : public QObject {
     Frm->btnExport->click();
     QCOMPARE(Main->frmItemExpent.data(), static_cast<QWidget*>(expent));
     QCOMPARE(expent->Run().Jobs().Count(), size_t(3));
-    QCOMPARE(expent->lvExpent->topLevelItem(1)->text(0), QStringLiteral("1003"));
-    QCOMPARE(expent->lvExpent->topLevelItem(2)->text(0), QStringLiteral("1002"));
-    QCOMPARE(expent->lvExpent->topLevelItem(2)->text(2), QStringLiteral("等待执行"));
+    const QAbstractItemModel* jobs = expent->lvExpent->model();
+    QCOMPARE(jobs->index(1, 0).data().toString(), QStringLiteral("1003"));
+    QCOMPARE(jobs->index(2, 0).data().toString(), QStringLiteral("1002"));
+    QCOMPARE(jobs->index(2, 2).data().toString(), QStringLiteral("等待执行"));
   }
 
   void descriptionButtonWaitsForTheEditor() {
