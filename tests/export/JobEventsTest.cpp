@@ -21,7 +21,8 @@ class TEventLog : public IExportObserver {
   void JobAdded(const TItemExpent& job, size_t index) override {
     Seen.push_back("added " + job.Num_iid() + " @" + std::to_string(index));
     ++Added;
-    if (index <= Mirror.size()) Mirror.insert(Mirror.begin() + static_cast<std::ptrdiff_t>(index), job.Num_iid());
+    if (index <= Mirror.size())
+      Mirror.insert(Mirror.begin() + static_cast<std::ptrdiff_t>(index), job.Num_iid());
     Check();
   }
   void JobsAdded(const TJobSpan& added) override {
@@ -29,7 +30,8 @@ class TEventLog : public IExportObserver {
                    std::to_string(added.First));
     Added += static_cast<int>(added.Count);
     for (size_t i = added.First; i < added.First + added.Count && i <= Mirror.size(); ++i)
-      Mirror.insert(Mirror.begin() + static_cast<std::ptrdiff_t>(i), FRun.Jobs().Item(i)->Num_iid());
+      Mirror.insert(Mirror.begin() + static_cast<std::ptrdiff_t>(i),
+                    FRun.Jobs().Item(i)->Num_iid());
     Check();
   }
   void JobRemoved(size_t index) override {
@@ -48,7 +50,7 @@ class TEventLog : public IExportObserver {
     for (auto s = spans.rbegin(); s != spans.rend(); ++s)
       if (s->First + s->Count <= Mirror.size())
         Mirror.erase(Mirror.begin() + static_cast<std::ptrdiff_t>(s->First),
-                   Mirror.begin() + static_cast<std::ptrdiff_t>(s->First + s->Count));
+                     Mirror.begin() + static_cast<std::ptrdiff_t>(s->First + s->Count));
     Check();
   }
   void Finished() override { ++FinishedCount; }
@@ -107,18 +109,30 @@ class JobEventsTable : public JobEventsTest {
  public:
   static const std::vector<TEventCase>& Cases() {
     static const std::vector<TEventCase> cases = {
-        {"HandingOverAddsOneJobAtTheEnd", [](auto& t) { t.Hand({1}); },
-         [](auto& t) { t.Hand({2, 1, 3}); },
+        {"HandingOverAddsOneJobAtTheEnd",
+         [](auto& t) { t.Hand({1}); },
+         [](auto& t) {
+           t.Hand({2, 1, 3});
+         },
          {"added 2 @1", "added 3 @2"}},
         {"NoRecordAddsNothing", nullptr, [](auto& t) { t.Run.AddItem(nullptr); }, {}},
-        {"AChoiceComesAsOnePortion", nullptr,
-         [](auto& t) { t.Run.SetChoice(TExportChoice::Ids({"1", "2", "3"})); },
+        {"AChoiceComesAsOnePortion",
+         nullptr,
+         [](auto& t) {
+           t.Run.SetChoice(TExportChoice::Ids({"1", "2", "3"}));
+         },
          {"added 3 jobs @0"}},
-        {"AChoiceOfOneIsOneJob", [](auto& t) { t.Hand({2}); },
+        {"AChoiceOfOneIsOneJob",
+         [](auto& t) { t.Hand({2}); },
          [](auto& t) { t.Run.SetChoice(TExportChoice::Ids({"4"})); },
          {"added 4 @1"}},
-        {"AChoiceOfListedItemsAddsNothing", [](auto& t) { t.Hand({1, 2}); },
-         [](auto& t) { t.Run.SetChoice(TExportChoice::Ids({"2", "1"})); },
+        {"AChoiceOfListedItemsAddsNothing",
+         [](auto& t) {
+           t.Hand({1, 2});
+         },
+         [](auto& t) {
+           t.Run.SetChoice(TExportChoice::Ids({"2", "1"}));
+         },
          {}},
         {"DeletingTickedJobsDropsTheirSpans",
          [](auto& t) {
@@ -134,7 +148,10 @@ class JobEventsTable : public JobEventsTest {
          },
          [](auto& t) { t.Run.RemoveCheckedWaiting(); },
          {"removed @1"}},
-        {"DeletingNothingTickedTellsNothing", [](auto& t) { t.Hand({1, 2}); },
+        {"DeletingNothingTickedTellsNothing",
+         [](auto& t) {
+           t.Hand({1, 2});
+         },
          [](auto& t) { t.Run.RemoveCheckedWaiting(); },
          {}},
     };

@@ -176,8 +176,7 @@ class ExportWindowTest : public QObject {
     Add(1, 3);
     // Stop as soon as the first job is written: the worker waits for this thread meanwhile.
     connect(Frm->lvExpent->model(), &QAbstractItemModel::dataChanged, Frm, [this] {
-      if (Cell(0, kStatus) == QStringLiteral("导出完成") &&
-          Frm->btnStop->isEnabled())
+      if (Cell(0, kStatus) == QStringLiteral("导出完成") && Frm->btnStop->isEnabled())
         Frm->btnStop->click();
     });
     const fs::path file = Out->Path() / "stopped.csv";

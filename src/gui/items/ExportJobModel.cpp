@@ -126,8 +126,7 @@ Qt::ItemFlags TExportJobModel::flags(const QModelIndex& index) const {
 
 bool TExportJobModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   TItemExpent* job = index.isValid() ? JobAt(index.row()) : nullptr;
-  if (!job || role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable))
-    return false;
+  if (!job || role != Qt::CheckStateRole || !(flags(index) & Qt::ItemIsUserCheckable)) return false;
   job->Checked = value.toInt() == Qt::Checked;
   Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
   return true;

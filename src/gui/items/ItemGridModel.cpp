@@ -285,8 +285,8 @@ bool TItemGridModel::setData(const QModelIndex& index, const QVariant& value, in
     std::string error;
     if (!ItemValueFromText(*kind, value.toString().toStdString(), stored, error)) {
       Q_EMIT ErrorOccurred(QString::fromStdString("“" + Caption(Columns()[column].Title) +
-                                                  "”的值“" + value.toString().toStdString() +
-                                                  "”" + error + "，未保存。"));
+                                                  "”的值“" + value.toString().toStdString() + "”" +
+                                                  error + "，未保存。"));
       return false;
     }
   } else {
@@ -296,9 +296,9 @@ bool TItemGridModel::setData(const QModelIndex& index, const QVariant& value, in
     const int held = FPendingRow;
     if (FSettle ? !FSettle() : !SubmitRow()) {
       if (!FSettle)
-        Q_EMIT ErrorOccurred(QString::fromStdString(
-            RowName(held) + "的修改未能保存：" + FLastError +
-            "。修改仍保留在表格中，离开其他行或操作时会再次保存。"));
+        Q_EMIT ErrorOccurred(
+            QString::fromStdString(RowName(held) + "的修改未能保存：" + FLastError +
+                                   "。修改仍保留在表格中，离开其他行或操作时会再次保存。"));
       return false;
     }
   }
