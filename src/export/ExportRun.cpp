@@ -31,8 +31,45 @@ TExportRun::~TExportRun() {
 TItemExpent* TExportRun::AddItem(std::unique_ptr<TItemData> item) {
   const size_t before = FJobs->Count();
   TItemExpent* job = FJobs->AddItem(std::move(item));
-  if (FRunning && !FChoice && FJobs->Count() > before) ++FProgress.Total;
+  if (FJobs->Count() > before) {
+    if (FRunning && !FChoice) ++FProgress.Total;
+    TellAdded(before);
+  }
   return job;
+}
+
+int TExportRun::RemoveCheckedWaiting() {
+  if (FRunning) return 0;
+  std::vector<size_t> removed;
+  const int count = FJobs->RemoveCheckedWaiting(&removed);
+  TellRemoved(removed);
+  return count;
+}
+
+void TExportRun::TellAdded(size_t before) {
+  const size_t after = FJobs->Count();
+  if (!FObserver || after <= before) return;
+  if (after - before == 1) {
+    if (auto job = FJobs->Item(before)) FObserver->JobAdded(*job, before);
+  } else {
+    FObserver->JobsAdded({before, after - before});
+  }
+}
+
+void TExportRun::TellRemoved(const std::vector<size_t>& removed) {
+  if (!FObserver || removed.empty()) return;
+  if (removed.size() == 1) {
+    FObserver->JobRemoved(removed.front());
+    return;
+  }
+  std::vector<TJobSpan> spans;
+  for (size_t index : removed) {
+    if (!spans.empty() && spans.back().First + spans.back().Count == index)
+      ++spans.back().Count;
+    else
+      spans.push_back({index, 1});
+  }
+  FObserver->JobsRemoved(spans);
 }
 
 bool TExportRun::SetChoice(TExportChoice choice) {
@@ -44,7 +81,10 @@ bool TExportRun::SetChoice(TExportChoice choice) {
   FChoiceUsedUp = false;
   FJobs->SetRefill([this] { Feed(); });
   FChoiceTotal = FChoice->Count();
-  if (FChoiceTotal < 0 || FChoice->FeedNext(*FJobs, kPortion) < 0) {
+  const size_t before = FJobs->Count();
+  const bool fed = FChoiceTotal >= 0 && FChoice->FeedNext(*FJobs, kPortion) >= 0;
+  TellAdded(before);  // rows read before a failure are listed
+  if (!fed) {
     FLastError = FChoice->LastError();
     return false;
   }
@@ -100,9 +140,13 @@ void TExportRun::JobShown(const TItemExpent& expent) {
 
 void TExportRun::Feed() {
   if (!FChoice) return;
-  FJobs->RemoveDone();  // a choice's written jobs are not needed again
+  std::vector<size_t> removed;
+  FJobs->RemoveDone(&removed);  // a choice's written jobs are not needed again
+  TellRemoved(removed);
   if (FChoiceUsedUp) return;
+  const size_t before = FJobs->Count();
   const int used = FChoice->FeedNext(*FJobs, kPortion);
+  TellAdded(before);
   // Rows read before a failure are exported; the failure ends the reading and the run's result.
   if (used < 0) FResult.ReadError = FChoice->LastError();
   FChoiceUsedUp = used <= 0;

@@ -45,11 +45,28 @@ struct TExportResult {
   }
 };
 
+// Positions [First, First + Count) of the job list.
+struct TJobSpan {
+  size_t First = 0;
+  size_t Count = 0;
+  bool operator==(const TJobSpan&) const = default;
+};
+
 // What a front end learns of an export run. Every call comes on the main thread; none may
-// destroy the run.
+// destroy the run. Every change of the job list is told, after it is made: one job joining or
+// leaving by the single calls, several at once (a portion of a choice, a drop) by the bulk ones,
+// so a list kept beside the run's (a model's rows) follows it by positions alone.
 class IExportObserver {
  public:
   virtual ~IExportObserver() = default;
+  // A job was handed over; it is at `index` (the end of the list).
+  virtual void JobAdded(const TItemExpent&, size_t) {}
+  // Several jobs joined the end of the list at once: the positions of `added`.
+  virtual void JobsAdded(const TJobSpan&) {}
+  // One job left the list from `index`; the job is gone, only its position is told.
+  virtual void JobRemoved(size_t) {}
+  // Several jobs left at once: the spans of their positions before the drop, ascending.
+  virtual void JobsRemoved(const std::vector<TJobSpan>&) {}
   // A job's status or remark changed. Also after the worker has ended and before Finished:
   // the jobs whose file could not be written end "导出错误" then.
   virtual void JobChanged(const TItemExpent&) {}
@@ -80,11 +97,16 @@ class TExportRun {
 
   void SetObserver(IExportObserver* observer) { FObserver = observer; }
 
-  // The job list; its entries show their changes through the observer.
-  TItemExpentList& Jobs() { return *FJobs; }
+  // The job list; its entries show their changes through the observer. It changes only
+  // through the run, which tells the observer of every job added or removed.
+  const TItemExpentList& Jobs() const { return *FJobs; }
   // Hands an item over (the export window's AddItem): none for no record, the listed job of
   // that item, or a new one. Taken by a running export when it comes before the end.
   TItemExpent* AddItem(std::unique_ptr<TItemData> item);
+  // "删除任务": drops the ticked jobs that still wait; answers how many. Not during a run.
+  int RemoveCheckedWaiting();
+  // "重新导出": every ticked job that is not waiting waits again; answers how many.
+  int ExportAgain() { return FJobs->ExportAgain(); }
   // The jobs become the stored items of `choice` (each once), fed in portions as the worker
   // needs them. False, with LastError, when the store cannot be read.
   bool SetChoice(TExportChoice choice);
@@ -129,6 +151,10 @@ class TExportRun {
   };
 
   void JobShown(const TItemExpent& expent);
+  // Tells the observer of the jobs that joined since the list held `before`.
+  void TellAdded(size_t before);
+  // Tells the observer of the jobs dropped from `removed` (ascending positions).
+  void TellRemoved(const std::vector<size_t>& removed);
   // Drops the written jobs and hands the next portion of the choice over.
   void Feed();
   // Feed while the worker works on, so that it seldom waits for the next portion.

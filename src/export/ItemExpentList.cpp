@@ -83,30 +83,37 @@ int TItemExpentList::ExportAgainHere() {
   return static_cast<int>(again.size());
 }
 
-int TItemExpentList::RemoveDone() {
+template <class Drop>
+int TItemExpentList::RemoveIf(Drop drop, std::vector<size_t>* removed) {
   std::lock_guard lock(FLock);
-  size_t before = FItems.size();
-  std::erase_if(FItems, [&](const std::shared_ptr<TItemExpent>& e) {
-    if (e->ExpSt() != kExpStDone && e->ExpSt() != kExpStError) return false;
+  size_t kept = 0;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    std::shared_ptr<TItemExpent>& e = FItems[i];
+    if (!drop(*e)) {
+      if (kept != i) FItems[kept] = std::move(e);
+      ++kept;
+      continue;
+    }
     auto it = FByNum_iid.find(e->Num_iid());
     if (it != FByNum_iid.end() && it->second == e.get()) FByNum_iid.erase(it);
-    return true;
-  });
+    if (removed) removed->push_back(i);
+    e.reset();
+  }
+  const size_t before = FItems.size();
+  FItems.resize(kept);
   FFirstWaiting = 0;
-  return static_cast<int>(before - FItems.size());
+  return static_cast<int>(before - kept);
 }
 
-int TItemExpentList::RemoveCheckedWaiting() {
-  std::lock_guard lock(FLock);
-  size_t before = FItems.size();
-  std::erase_if(FItems, [&](const std::shared_ptr<TItemExpent>& e) {
-    if (!e->Checked || e->ExpSt() != kExpStWaiting) return false;
-    auto it = FByNum_iid.find(e->Num_iid());
-    if (it != FByNum_iid.end() && it->second == e.get()) FByNum_iid.erase(it);
-    return true;
-  });
-  FFirstWaiting = 0;
-  return static_cast<int>(before - FItems.size());
+int TItemExpentList::RemoveDone(std::vector<size_t>* removed) {
+  return RemoveIf(
+      [](const TItemExpent& e) { return e.ExpSt() == kExpStDone || e.ExpSt() == kExpStError; },
+      removed);
+}
+
+int TItemExpentList::RemoveCheckedWaiting(std::vector<size_t>* removed) {
+  return RemoveIf([](const TItemExpent& e) { return e.Checked && e.ExpSt() == kExpStWaiting; },
+                  removed);
 }
 
 size_t TItemExpentList::Count() const {

@@ -40,10 +40,12 @@ class TItemExpentList {
   // "重新导出": every ticked entry that is not waiting waits again with an empty remark.
   // Answers how many.
   int ExportAgain();
-  // Drops finished entries (status 2 or 3) with their records; answers how many.
-  int RemoveDone();
-  // "删除任务": drops the ticked entries that still wait; answers how many. Not during a run.
-  int RemoveCheckedWaiting();
+  // Drops finished entries (status 2 or 3) with their records; answers how many. `removed`
+  // gets their positions before the drop, ascending.
+  int RemoveDone(std::vector<size_t>* removed = nullptr);
+  // "删除任务": drops the ticked entries that still wait; answers how many (their positions as
+  // RemoveDone gives them). Not during a run.
+  int RemoveCheckedWaiting(std::vector<size_t>* removed = nullptr);
 
   size_t Count() const;
   // Entries waiting to be taken.
@@ -53,6 +55,8 @@ class TItemExpentList {
  private:
   std::shared_ptr<TItemExpent> TakeWaitingHere();
   int ExportAgainHere();
+  template <class Drop>
+  int RemoveIf(Drop drop, std::vector<size_t>* removed);
 
   mutable std::mutex FLock;
   std::vector<std::shared_ptr<TItemExpent>> FItems;

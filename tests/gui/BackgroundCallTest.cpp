@@ -1,4 +1,6 @@
+#include <QCloseEvent>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <future>
@@ -7,9 +9,24 @@
 #include "GuiTestSupport.h"
 #include "core/MainThread.h"
 #include "gui/widgets/BackgroundCall.h"
+#include "gui/widgets/Duration.h"
+#include "gui/widgets/RunWindowLife.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
+
+namespace {
+
+// A run as a run window sees it: going or not, and how often it was asked to stop.
+struct TFakeRun {
+  bool Going = false;
+  int Stops = 0;
+  QList<bool> Shown;  // the window's switches, idle true
+  TRunWindowLife Life{[this] { return Going; }, [this] { ++Stops; },
+                      [this](bool idle) { Shown << idle; }};
+};
+
+}  // namespace
 
 class BackgroundCallTest : public QObject {
   Q_OBJECT
@@ -55,6 +72,78 @@ class BackgroundCallTest : public QObject {
     QVERIFY(finished.wait(10000));
     QVERIFY(!ran);
     QVERIFY(!call.Busy());
+  }
+
+  // Start runs the window's start once: not for a second click during the first one's warning,
+  // not while the run goes; the window turns running once started and idle at the end.
+  void runWindowLifeStartsOnceAndTurnsIdleAtTheEnd() {
+    TFakeRun run;
+    QSignalSpy finished(&run.Life, &TRunWindowLife::Finished);
+    QVERIFY(!run.Life.Start([] { return false; }));  // refused: nothing switches
+    QVERIFY(run.Shown.isEmpty() && run.Life.Idle());
+    int starts = 0;
+    bool secondStarted = true;
+    QVERIFY(run.Life.Start([&] {
+      ++starts;
+      // A second click while the first start's warning is open.
+      secondStarted = run.Life.Start([&] { return ++starts, run.Going = true; });
+      run.Going = true;
+      return true;
+    }));
+    QVERIFY(!secondStarted);
+    QCOMPARE(starts, 1);
+    QCOMPARE(run.Shown, QList<bool>{false});
+    QVERIFY(!run.Life.Start([&] { return ++starts, true; }));
+    QCOMPARE(starts, 1);
+    run.Life.Stop();
+    QCOMPARE(run.Stops, 1);
+    run.Going = false;
+    run.Life.RunEnded();
+    QCOMPARE(run.Shown, (QList<bool>{false, true}));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(run.Life.Idle());
+  }
+
+  // A close during a run stops it and waits in an event loop that keeps serving the worker
+  // until the run's end; a close asked for meanwhile is refused; a close when idle is at once.
+  void runWindowLifeWaitsForTheEndOnCloseAndRefusesACloseMeanwhile() {
+    TFakeRun run;
+    QVERIFY(run.Life.Start([&] { return run.Going = true; }));
+    bool closeRefused = false, queryRefused = false, waiting = false;
+    QTimer::singleShot(20, &run.Life, [&] {
+      waiting = run.Life.Waiting();
+      QCloseEvent again;
+      closeRefused = !run.Life.CloseEvent(&again) && !again.isAccepted();
+      queryRefused = !run.Life.StopForClose();
+      run.Going = false;
+      run.Life.RunEnded();
+    });
+    QCloseEvent close;
+    QVERIFY(run.Life.CloseEvent(&close));
+    QVERIFY(close.isAccepted());
+    QCOMPARE(run.Stops, 1);
+    QVERIFY(waiting);
+    QVERIFY(closeRefused);
+    QVERIFY(queryRefused);
+    QVERIFY(!run.Life.Waiting() && run.Life.Idle());
+    QVERIFY(run.Life.StopForClose());  // idle: nothing to wait for
+    QCOMPARE(run.Stops, 1);
+  }
+
+  void formatDurationShowsMinutesThenHours_data() {
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << qint64(0) << "00:00";
+    QTest::newRow("seconds") << qint64(59) << "00:59";
+    QTest::newRow("minutes") << qint64(61) << "01:01";
+    QTest::newRow("just under an hour") << qint64(3599) << "59:59";
+    QTest::newRow("an hour") << qint64(3600) << "1:00:00";
+    QTest::newRow("hours") << qint64(36061) << "10:01:01";
+  }
+  void formatDurationShowsMinutesThenHours() {
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(FormatDuration(seconds), text);
   }
 };
 

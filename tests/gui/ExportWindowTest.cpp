@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
@@ -6,7 +7,11 @@
 #include "../export/ExportFixture.h"
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
+#include "download/PictureNames.h"
+#include "export/ExportChoice.h"
 #include "export/ItemDataLoad.h"
+#include "gui/items/ExportJobModel.h"
+#include "gui/items/ExportRunAdapter.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/frmMain.h"
@@ -35,9 +40,16 @@ class ExportWindowTest : public QObject {
   }
   QStringList Column(int column) {
     QStringList texts;
-    for (int i = 0; i < Frm->lvExpent->topLevelItemCount(); ++i)
-      texts << Frm->lvExpent->topLevelItem(i)->text(column);
+    const QAbstractItemModel* m = Frm->lvExpent->model();
+    for (int i = 0; i < m->rowCount(); ++i) texts << m->index(i, column).data().toString();
     return texts;
+  }
+  QString Cell(int row, int column) {
+    return Frm->lvExpent->model()->index(row, column).data().toString();
+  }
+  void Tick(int row) {
+    QAbstractItemModel* m = Frm->lvExpent->model();
+    QVERIFY(m->setData(m->index(row, kNum_iid), Qt::Checked, Qt::CheckStateRole));
   }
   // Starts into `name` and waits for the end of the run.
   void RunTo(const fs::path& file) {
@@ -48,6 +60,14 @@ class ExportWindowTest : public QObject {
     QVERIFY(!Frm->btnStart->isEnabled() && Frm->btnStop->isEnabled());
     QVERIFY(finished.wait(20000));
     QVERIFY(Frm->btnStart->isEnabled() && !Frm->btnStop->isEnabled());
+  }
+  // The num_iids of the run's job list, in order.
+  QStringList Jobs() {
+    QStringList ids;
+    const TItemExpentList& jobs = Frm->Run().Jobs();
+    for (size_t i = 0; i < jobs.Count(); ++i)
+      ids << QString::fromStdString(jobs.Item(i)->Num_iid());
+    return ids;
   }
   // The num_iids of the file's item lines, by their titles ("测试宝贝 ID").
   QStringList Exported(const fs::path& file) {
@@ -66,6 +86,8 @@ class ExportWindowTest : public QObject {
     Out = std::make_unique<TTempDir>();
     MyComm->bStopExp = false;
     Frm = new TfrmItemExpent;
+    new QAbstractItemModelTester(Frm->lvExpent->model(),
+                                 QAbstractItemModelTester::FailureReportingMode::QtTest, Frm);
     Frm->resize(900, 400);
     Frm->show();
   }
@@ -95,7 +117,7 @@ class ExportWindowTest : public QObject {
   void aRunOverThreeItemsExportsEachAndTheFileReadsBack() {
     Add(1, 3);
     QCOMPARE(Column(kStatus), (QStringList{"等待执行", "等待执行", "等待执行"}));
-    QVERIFY(Frm->lvExpent->topLevelItem(0)->data(kNum_iid, Qt::CheckStateRole).isValid());
+    QVERIFY(Frm->lvExpent->model()->index(0, kNum_iid).data(Qt::CheckStateRole).isValid());
     const fs::path file = Out->Path() / "three.csv";
     RunTo(file);
     QCOMPARE(Column(kStatus), (QStringList{"导出完成", "导出完成", "导出完成"}));
@@ -154,8 +176,7 @@ class ExportWindowTest : public QObject {
     Add(1, 3);
     // Stop as soon as the first job is written: the worker waits for this thread meanwhile.
     connect(Frm->lvExpent->model(), &QAbstractItemModel::dataChanged, Frm, [this] {
-      if (Frm->lvExpent->topLevelItem(0)->text(kStatus) == QStringLiteral("导出完成") &&
-          Frm->btnStop->isEnabled())
+      if (Cell(0, kStatus) == QStringLiteral("导出完成") && Frm->btnStop->isEnabled())
         Frm->btnStop->click();
     });
     const fs::path file = Out->Path() / "stopped.csv";
@@ -171,7 +192,7 @@ class ExportWindowTest : public QObject {
     QCOMPARE(Column(kStatus), (QStringList{"导出完成", "导出完成", "导出完成"}));
 
     // "重新导出" takes a ticked finished row back.
-    Frm->lvExpent->topLevelItem(1)->setCheckState(kNum_iid, Qt::Checked);
+    Tick(1);
     Frm->btnAgain->click();
     QCOMPARE(Column(kStatus), (QStringList{"导出完成", "等待执行", "导出完成"}));
   }
@@ -200,10 +221,106 @@ class ExportWindowTest : public QObject {
     Frm->lvExpent->model()->disconnect(Frm);
   }
 
+  // The list shows the run's jobs through every change: one job handed over is one row
+  // inserted, a portion of a choice one insertion of its rows, a delete the removal of the
+  // deleted rows alone (no reset, no rebuild), and during a long run whose written jobs are
+  // dropped portion by portion the rows stay the run's jobs at every step.
+  void theJobListFollowsTheRunThroughEveryChange() {
+    QAbstractItemModel* rows = Frm->lvExpent->model();
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    Add(1, 3);
+    QCOMPARE(inserted.count(), 3);
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = 4; i <= 6; ++i) AddTestItem(std::to_string(i));
+    dmData->conData.Db().exec("COMMIT");
+    QVERIFY(Frm->Run().SetChoice(TExportChoice::Ids({"4", "5", "6"})));
+    QCOMPARE(inserted.count(), 4);
+    QCOMPARE(inserted.last().at(1).toInt(), 3);
+    QCOMPARE(inserted.last().at(2).toInt(), 5);
+    QCOMPARE(Column(kNum_iid), Jobs());
+
+    for (int row : {0, 2, 3}) Tick(row);
+    Frm->btnDel->click();
+    QCOMPARE(Column(kNum_iid), (QStringList{"2", "5", "6"}));
+    QCOMPARE(Column(kNum_iid), Jobs());
+    QCOMPARE(removed.count(), 2);
+    for (int row : {0, 1, 2}) Tick(row);
+    Frm->btnDel->click();
+    QCOMPARE(rows->rowCount(), 0);
+    QCOMPARE(removed.count(), 3);
+
+    const int items = TExportRun::kPortion * 2 + 30;
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = 0; i < items; ++i) AddTestItem(std::to_string(5000 + i), {{"ItemTag", "long"}});
+    dmData->conData.Db().exec("COMMIT");
+    QVERIFY(Frm->Run().SetChoice(TExportChoice::Tag("long")));
+    int checks = 0, mismatches = 0;
+    connect(Frm->RunAdapter(), &TExportRunAdapter::ProgressChanged, Frm, [&] {
+      ++checks;
+      if (Column(kNum_iid) != Jobs()) ++mismatches;
+    });
+    RunTo(Out->Path() / "long.csv");
+    QCOMPARE(Frm->Run().Progress().Done, items);
+    QCOMPARE(checks, items);
+    QCOMPARE(mismatches, 0);
+    QCOMPARE(Column(kNum_iid), Jobs());
+    QVERIFY(removed.count() > 3);  // written portions were dropped
+    QCOMPARE(reset.count(), 0);
+  }
+
+  // A job whose picture cannot be copied is written but ends "导出错误": its row says which
+  // pictures failed, the progress counts it among the done, and the end caption names it.
+  void aJobWhosePictureCannotBeCopiedEndsInErrorAndIsCounted() {
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = 1; i <= 3; ++i) AddTestItem(std::to_string(i));
+    dmData->conData.Db().exec("COMMIT");
+    // The picture's file is a folder: it is there, and it cannot be copied.
+    const fs::path picture =
+        AddTestPicture("2", "pic2", QStringLiteral("2"), 0x2f855a).toStdString();
+    fs::remove(picture);
+    fs::create_directory(picture);
+    for (int i = 1; i <= 3; ++i) QVERIFY(Frm->AddItem(LoadItemData(std::to_string(i))));
+    const fs::path file = Out->Path() / "pictures.csv";
+    RunTo(file);
+    QCOMPARE(Column(kStatus), (QStringList{"导出完成", "导出错误", "导出完成"}));
+    QVERIFY2(Cell(1, kRemark).startsWith(QStringLiteral("写入完成，图片复制失败：宝贝图片1张")),
+             qPrintable(Cell(1, kRemark)));
+    QCOMPARE(Exported(file), (QStringList{"1", "2", "3"}));
+    QCOMPARE(Frm->Run().Progress().Failed, 1);
+    QCOMPARE(Frm->pbExpent->value(), 3);
+    const QString status = Frm->lblProgress->text();
+    QVERIFY2(status.startsWith(
+                 QStringLiteral("导出结束，1 项导出错误（图片未能全部复制），已导出 3/3，用时 ")),
+             qPrintable(status));
+  }
+
+  // The window (and with it the run) goes away while a run is going: the run is stopped and
+  // waited for before the window is gone, and the file holds what a stopped run leaves, the
+  // first items in order.
+  void destroyingTheWindowDuringARunLeavesTheFileOfAStoppedRun() {
+    Frm->Run().SetWorkers(1);
+    Add(1, 200);
+    const fs::path file = Out->Path() / "destroyed.csv";
+    Frm->edtFile->setText(QString::fromStdString(file.string()));
+    Frm->btnStart->click();
+    QVERIFY(Frm->Running());
+    // The worker's steps are served here, without the event loop, until the first job is
+    // written; the worker then waits for this thread while the window goes.
+    F->Dispatcher.ServeUntil([this] { return Cell(0, kStatus) == QStringLiteral("导出完成"); });
+    QVERIFY(Frm->Running());
+    delete Frm.data();
+    QVERIFY(fs::exists(file));  // written at the run's end, before the window was gone
+    const QStringList exported = Exported(file);
+    QVERIFY(!exported.isEmpty() && exported.size() <= 200);
+    for (int i = 0; i < exported.size(); ++i) QCOMPARE(exported[i], QString::number(i + 1));
+  }
+
   void deleteTaskDropsTickedWaitingJobsOnly() {
     Add(1, 3);
-    Frm->lvExpent->topLevelItem(0)->setCheckState(kNum_iid, Qt::Checked);
-    Frm->lvExpent->topLevelItem(2)->setCheckState(kNum_iid, Qt::Checked);
+    Tick(0);
+    Tick(2);
     Frm->btnDel->click();
     QCOMPARE(Column(kNum_iid), QStringList{"2"});
     QVERIFY(!Frm->GetItemOfNum_iid("1"));

@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -462,6 +463,88 @@ class ItemManagerTest : public QObject {
     QVERIFY(!(Model->flags(Model->index(0, kNum_iidColumn)) & Qt::ItemIsEditable));
   }
 
+  // After a sort the rows an action takes are the rows shown: the ticked first row goes to the
+  // export, the current one to the editor, the deleted one leaves the store.
+  void afterSortingAnActionTakesTheRowShown() {
+    Open(true);
+    Frm->btnQ->click();
+    ClickTitle(TItemGridModel::kTitleColumn);
+    ClickTitle(TItemGridModel::kTitleColumn);  // descending: the first row is no longer 1001
+    const QString first = Model->index(0, kNum_iidColumn).data().toString();
+    const QString third = Model->index(2, kNum_iidColumn).data().toString();
+    QVERIFY(first != QStringLiteral("1001"));
+    ClickRowBox(0);
+    Frm->btnExport->click();
+    auto* expent = qobject_cast<TfrmItemExpent*>(Main->frmItemExpent.data());
+    QVERIFY(expent);
+    QCOMPARE(expent->lvExpent->model()->index(0, 0).data().toString(), first);
+
+    Main->PCMain->setCurrentWidget(Main->FindTabByForm(Frm));
+    Grid->setCurrentIndex(Model->index(2, kPriceColumn));
+    Q_EMIT Grid->RowDoubleClicked();
+    TTabSheet* sheet = Main->FindTabByCaption(QStringLiteral("宝贝描述-") + third);
+    QVERIFY(sheet);
+    QCOMPARE(static_cast<TFakeEditor*>(sheet->Form())->Desc,
+             QString::fromStdString(Stored(third.toStdString(), "description").AsString()));
+
+    Main->PCMain->setCurrentWidget(Main->FindTabByForm(Frm));
+    Grid->clearSelection();
+    Grid->setCurrentIndex(Model->index(2, kPriceColumn));
+    F->Dialogs.Answer = true;
+    Frm->btnE->click();
+    Frm->btnD->click();
+    QCOMPARE(Stored(third.toStdString(), "title").AsString(), std::string("(none)"));
+    QCOMPARE(StoredCount(), 4);
+    QVERIFY(!Listed().contains(third));
+  }
+
+  // A value the model refuses is told by its signal, with no box of its own; the window shows
+  // that text as its warning.
+  void aRefusedValueIsToldByTheModelAndShownByTheWindow() {
+    TItemGridModel alone(*dmData);
+    QVERIFY(alone.Search({}));
+    alone.SetEditable(true);
+    QSignalSpy told(&alone, &TItemGridModel::ErrorOccurred);
+    QVERIFY(!alone.setData(alone.index(0, kPriceColumn), QStringLiteral("十二元"), Qt::EditRole));
+    QCOMPARE(told.count(), 1);
+    const QString text = told.at(0).at(0).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("“宝贝价格”的值“十二元”须为")), qPrintable(text));
+    QVERIFY(F->Dialogs.Boxes.empty());
+
+    Open();
+    Frm->btnQ->click();
+    Frm->btnE->click();
+    Type(0, kPriceColumn, QStringLiteral("十二元"));
+    QCOMPARE(F->Dialogs.Boxes.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(F->Dialogs.Boxes[0].text), text);
+    QCOMPARE(F->Dialogs.Boxes[0].icon, IUserDialogs::Icon::Warning);
+  }
+
+  // The grid's model keeps the rules of an item model through each of its changes: a search,
+  // a sort, an edit held and written, a refused value, deleted rows, a new search. The tester
+  // watches a model of its own, with fewer rows than one reading: it reads rows on (fetchMore)
+  // whenever it checks, also from inside a reset, so in the window it would change what the
+  // other tests see of the rows read so far and take its own reading for a fault.
+  void theGridModelKeepsTheItemModelRules() {
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = 0; i < 60; ++i)
+      AddTestItem(std::to_string(20000 + i), {{"price", 100.0 + i % 37}});
+    dmData->conData.Db().exec("COMMIT");
+    TItemGridModel model(*dmData);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(model.Search({}));
+    QCOMPARE(model.rowCount(), 65);
+    model.sort(kPriceColumn, Qt::DescendingOrder);
+    model.SetEditable(true);
+    QVERIFY(model.setData(model.index(1, kPriceColumn), QStringLiteral("9.5"), Qt::EditRole));
+    QVERIFY(model.SubmitRow());
+    QVERIFY(!model.setData(model.index(2, kPriceColumn), QStringLiteral("x"), Qt::EditRole));
+    const int before = model.rowCount();
+    QVERIFY(model.DeleteRows({0, 2, 3}));
+    QCOMPARE(model.rowCount(), before - 3);
+    QVERIFY(model.Search({}));
+  }
+
   void exportWithNothingTickedWarns() {
     Open();
     Frm->btnExport->click();  // no search yet
@@ -488,9 +571,10 @@ class ItemManagerTest : public QObject {
     Frm->btnExport->click();
     QCOMPARE(Main->frmItemExpent.data(), static_cast<QWidget*>(expent));
     QCOMPARE(expent->Run().Jobs().Count(), size_t(3));
-    QCOMPARE(expent->lvExpent->topLevelItem(1)->text(0), QStringLiteral("1003"));
-    QCOMPARE(expent->lvExpent->topLevelItem(2)->text(0), QStringLiteral("1002"));
-    QCOMPARE(expent->lvExpent->topLevelItem(2)->text(2), QStringLiteral("等待执行"));
+    const QAbstractItemModel* jobs = expent->lvExpent->model();
+    QCOMPARE(jobs->index(1, 0).data().toString(), QStringLiteral("1003"));
+    QCOMPARE(jobs->index(2, 0).data().toString(), QStringLiteral("1002"));
+    QCOMPARE(jobs->index(2, 2).data().toString(), QStringLiteral("等待执行"));
   }
 
   void descriptionButtonWaitsForTheEditor() {

@@ -386,7 +386,9 @@ void ShootItemWindows(TfrmMain& main) {
   bool shot = false;
   // Drawn while the worker waits for this thread: the fifth job has just been taken.
   QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
-    if (shot || expent->lvExpent->topLevelItem(4)->text(2) != QStringLiteral("正在导出...")) return;
+    if (shot ||
+        expent->lvExpent->model()->index(4, 2).data().toString() != QStringLiteral("正在导出..."))
+      return;
     shot = true;
     Save(&main, "export-run");
     expent->btnStopClick();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
 #include <unordered_set>
@@ -80,6 +81,10 @@ void TRowHeaderView::mousePressEvent(QMouseEvent* event) {
 TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent)
     : TFrozenTableView(parent), FModel(model) {
   setModel(model);
+  // A change in another row than the one holding changes is taken once those are settled.
+  model->SetRowSettler([grid = QPointer<TItemGrid>(this), model] {
+    return grid ? grid->SettleRow() : model->SubmitRow();
+  });
   setHorizontalHeader(new TGroupHeaderView(this));
   FRows = new TRowHeaderView(this);
   setVerticalHeader(FRows);
@@ -171,7 +176,17 @@ void TItemGrid::LeaveRow(int row) {
 
 bool TItemGrid::CommitEdits() {
   CommitEditor();
-  return FModel->SettleRow();
+  return SettleRow();
+}
+
+bool TItemGrid::SettleRow() {
+  const int row = FModel->PendingRow();
+  if (FModel->SubmitRow()) return true;
+  if (!AskMeg(FModel->RowName(row) + "的修改未能保存：" + FModel->LastError() +
+              "。\n是否放弃这些修改？选“否”则保留修改，稍后再保存。"))
+    return false;
+  FModel->RevertRow();
+  return true;
 }
 
 void TItemGrid::SortBy(int column) {

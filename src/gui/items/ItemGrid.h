@@ -61,6 +61,9 @@ class TItemGrid : public TFrozenTableView {
   void KeepFrozenInPlace(int logical, int oldVisual, int newVisual);
   // The row's changes are written when the current row leaves it; a refusal is told.
   void LeaveRow(int row);
+  // Writes the held changes; when the store refuses them, asks whether to drop them: true when
+  // they were written or dropped, false when the seller keeps them.
+  bool SettleRow();
 
   TItemGridModel* FModel;
   TRowHeaderView* FRows = nullptr;

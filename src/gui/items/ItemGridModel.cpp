@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/MyComm.h"
-#include "core/UserDialogs.h"
 #include "core/dmData.h"
 #include "download/PictureNames.h"
 #include "gui/items/ThumbnailLoader.h"
@@ -285,14 +284,24 @@ bool TItemGridModel::setData(const QModelIndex& index, const QVariant& value, in
   } else if (role == Qt::EditRole) {
     std::string error;
     if (!ItemValueFromText(*kind, value.toString().toStdString(), stored, error)) {
-      ShowMeg(1, "“" + Caption(Columns()[column].Title) + "”的值“" +
-                     value.toString().toStdString() + "”" + error + "，未保存。");
+      Q_EMIT ErrorOccurred(QString::fromStdString("“" + Caption(Columns()[column].Title) +
+                                                  "”的值“" + value.toString().toStdString() + "”" +
+                                                  error + "，未保存。"));
       return false;
     }
   } else {
     return false;
   }
-  if (FPendingRow != row && FPendingRow >= 0 && !SettleRow()) return false;
+  if (FPendingRow != row && FPendingRow >= 0) {
+    const int held = FPendingRow;
+    if (FSettle ? !FSettle() : !SubmitRow()) {
+      if (!FSettle)
+        Q_EMIT ErrorOccurred(
+            QString::fromStdString(RowName(held) + "的修改未能保存：" + FLastError +
+                                   "。修改仍保留在表格中，离开其他行或操作时会再次保存。"));
+      return false;
+    }
+  }
   FPendingRow = row;
   FPending[column] = stored;
   Q_EMIT dataChanged(index, index);
@@ -317,16 +326,6 @@ bool TItemGridModel::SubmitRow() {
   const int page = row / kPageRows;
   FPages.remove_if([&](const auto& p) { return p.first == page; });
   Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-  return true;
-}
-
-bool TItemGridModel::SettleRow() {
-  const int row = FPendingRow;
-  if (SubmitRow()) return true;
-  if (!AskMeg(RowName(row) + "的修改未能保存：" + FLastError +
-              "。\n是否放弃这些修改？选“否”则保留修改，稍后再保存。"))
-    return false;
-  RevertRow();
   return true;
 }
 

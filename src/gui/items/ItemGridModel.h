@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -46,7 +47,7 @@ class TItemGridModel : public QAbstractTableModel {
   ~TItemGridModel() override;
 
   // Runs a search in the current order; false, with LastError, when the store cannot be read.
-  // Held changes must be written or dropped first (SettleRow): the rows are read anew.
+  // Held changes must be written or dropped first (SubmitRow, RevertRow): the rows are read anew.
   bool Search(const TItemSearch& search);
   // True after a search (the grid holds a result, maybe empty).
   bool IsOpen() const { return FOpen; }
@@ -61,9 +62,10 @@ class TItemGridModel : public QAbstractTableModel {
   // Writes the held changes of the row being edited; false, with LastError, when the store
   // refuses them: they stay held and shown in their row until a later write or RevertRow.
   bool SubmitRow();
-  // SubmitRow, and when the store refuses the changes, asks whether to drop them: true when
-  // they were written or dropped, false when the seller keeps them.
-  bool SettleRow();
+  // What writes or drops the held changes of one row before a change of another is taken:
+  // true when they were written or dropped. The grid asks the seller; without a settler they are
+  // written, or the change is refused and ErrorOccurred says why.
+  void SetRowSettler(std::function<bool()> settle) { FSettle = std::move(settle); }
   int PendingRow() const { return FPendingRow; }
   void RevertRow();
   // "宝贝“title”（数字ID num_iid）", naming a row in messages.
@@ -91,6 +93,10 @@ class TItemGridModel : public QAbstractTableModel {
   void fetchMore(const QModelIndex& parent) override;
   void sort(int column, Qt::SortOrder order) override;
 
+ Q_SIGNALS:
+  // A change was refused; the text says which value and why, for the seller.
+  void ErrorOccurred(const QString& message);
+
  private:
   // The row's values; with `late`, its late columns' too (read for its whole page).
   const TItemGridRow* Row(int row, bool late = false) const;
@@ -113,6 +119,7 @@ class TItemGridModel : public QAbstractTableModel {
   // The row being edited and its changed columns.
   int FPendingRow = -1;
   std::map<int, TVariant> FPending;
+  std::function<bool()> FSettle;
   std::vector<const TItemColumn*> FKinds;  // per column; none for the picture
   TThumbnailLoader* FThumbnails;
   QString FPicturePath;

@@ -1,7 +1,6 @@
 #include "gui/items/frmItemExpent.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,34 +10,31 @@
 #include "core/UserDialogs.h"
 #include "export/ExportLayout.h"
 #include "export/PackageAddress.h"
+#include "gui/items/ExportJobModel.h"
+#include "gui/items/ExportRunAdapter.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/Duration.h"
 #include "gui/widgets/FileDialogs.h"
 
 namespace vistrel {
 
 namespace {
-enum TColumn { kNum_iid, kTitle, kStatus, kRemark };
-constexpr int kJobRole = Qt::UserRole + 1;
-
-QIcon StatusIcon(int expSt) {
-  static const char* names[] = {"wait", "running", "done", "failed"};
-  return expSt >= 0 && expSt < 4 ? ResourceIcon(names[expSt]) : QIcon();
-}
-
-QString Duration(qint64 seconds) {
-  return seconds >= 3600 ? QStringLiteral("%1:%2:%3")
-                               .arg(seconds / 3600)
-                               .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                               .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-                         : QStringLiteral("%1:%2")
-                               .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-                               .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+using TColumn = TExportJobModel::TColumn;
 }  // namespace
 
 TfrmItemExpent::TfrmItemExpent(QWidget* parent)
-    : TWorkWindow(parent), FRun(std::make_unique<TExportRun>(this)) {
+    : TWorkWindow(parent),
+      FRun(std::make_unique<TExportRun>()),
+      FAdapter(std::make_unique<TExportRunAdapter>(*FRun)),
+      FJobModel(new TExportJobModel(FAdapter.get(), this)),
+      FLife([this] { return FRun->Running(); }, [this] { FRun->Stop(); },
+            [this](bool idle) { ShowSt(idle); }) {
+  connect(FAdapter.get(), &TExportRunAdapter::JobChanged, this, &TfrmItemExpent::JobChanged);
+  connect(FAdapter.get(), &TExportRunAdapter::ProgressChanged, this,
+          &TfrmItemExpent::ProgressChanged);
+  connect(FAdapter.get(), &TExportRunAdapter::Finished, this, &TfrmItemExpent::Finished);
+  connect(&FLife, &TRunWindowLife::Finished, this, &TfrmItemExpent::RunFinished);
   setWindowTitle(QStringLiteral("导入宝贝"));
   setAttribute(Qt::WA_DeleteOnClose);
   SetTag(10);
@@ -97,26 +93,19 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   options->addWidget(grpFile, 1);
   options->addWidget(grpType);
 
-  lvExpent = Named(new QTreeWidget(this), "lvExpent");
+  lvExpent = Named(new QTreeView(this), "lvExpent");
   lvExpent->setAccessibleName(QStringLiteral("导出任务"));
+  lvExpent->setModel(FJobModel);
   lvExpent->setRootIsDecorated(false);
   lvExpent->setUniformRowHeights(true);
   lvExpent->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvExpent->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvExpent->setAlternatingRowColors(true);
-  lvExpent->setHeaderLabels({QStringLiteral("数字ID"), QStringLiteral("宝贝名称"),
-                             QStringLiteral("导出状态"), QStringLiteral("备注")});
-  lvExpent->setColumnWidth(kNum_iid, 120);
-  lvExpent->setColumnWidth(kTitle, 320);
-  lvExpent->setColumnWidth(kStatus, 100);
-  lvExpent->headerItem()->setTextAlignment(kStatus, Qt::AlignCenter);
+  lvExpent->setColumnWidth(TColumn::kNum_iid, 120);
+  lvExpent->setColumnWidth(TColumn::kTitle, 320);
+  lvExpent->setColumnWidth(TColumn::kStatus, 100);
   lvExpent->setStyleSheet(QStringLiteral(
-      "QTreeWidget::item { border-right: 1px solid #e2e8f0; border-bottom: 1px solid #e2e8f0; }"));
-  connect(lvExpent, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
-    if (column != kNum_iid || FStop == false) return;
-    auto* job = reinterpret_cast<TItemExpent*>(row->data(kNum_iid, kJobRole).value<quintptr>());
-    if (job) job->Checked = row->checkState(kNum_iid) == Qt::Checked;
-  });
+      "QTreeView::item { border-right: 1px solid #e2e8f0; border-bottom: 1px solid #e2e8f0; }"));
 
   pbExpent = Named(new QProgressBar(this), "pbExpent");
   pbExpent->setAccessibleName(QStringLiteral("导出进度"));
@@ -143,8 +132,8 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
 }
 
 TfrmItemExpent::~TfrmItemExpent() {
-  StopAndWait();
-  FRun->SetObserver(nullptr);
+  // The run reports to the window until it ends, so the window waits for it while whole.
+  FLife.StopAndWait();
 }
 
 QToolButton* TfrmItemExpent::AddButton(const char* name, const char* caption, const char* icon,
@@ -155,46 +144,11 @@ QToolButton* TfrmItemExpent::AddButton(const char* name, const char* caption, co
 }
 
 TItemExpent* TfrmItemExpent::AddItem(std::unique_ptr<TItemData> item) {
-  TItemExpent* job = FRun->AddItem(std::move(item));
-  if (job && !FRows.contains(job)) AddRow(job);
-  return job;
+  return FRun->AddItem(std::move(item));
 }
 
 TItemExpent* TfrmItemExpent::GetItemOfNum_iid(const std::string& num_iid) const {
   return FRun->Jobs().GetItemOfNum_iid(num_iid);
-}
-
-QTreeWidgetItem* TfrmItemExpent::AddRow(TItemExpent* job) {
-  auto* row = new QTreeWidgetItem(lvExpent);
-  row->setData(kNum_iid, kJobRole, QVariant::fromValue(reinterpret_cast<quintptr>(job)));
-  row->setTextAlignment(kStatus, Qt::AlignCenter);
-  FRows.insert(job, row);
-  ShowJob(row, *job);
-  return row;
-}
-
-void TfrmItemExpent::ShowJob(QTreeWidgetItem* row, const TItemExpent& job) {
-  const QSignalBlocker block(lvExpent);
-  // The picture first, so that a row never shows a new status beside the old picture.
-  if (FStop) {
-    row->setIcon(kStatus, QIcon());
-    row->setCheckState(kNum_iid, job.Checked ? Qt::Checked : Qt::Unchecked);
-  } else {
-    row->setIcon(kStatus, StatusIcon(job.ExpSt()));
-    row->setData(kNum_iid, Qt::CheckStateRole, QVariant());
-  }
-  row->setText(kNum_iid, QString::fromStdString(job.Num_iid()));
-  row->setText(kTitle, QString::fromStdString(job.Title()));
-  row->setText(kRemark, QString::fromStdString(job.Remark()));
-  row->setText(kStatus, QString::fromUtf8(ExpStText(job.ExpSt())));
-}
-
-void TfrmItemExpent::Rebuild() {
-  lvExpent->clear();
-  FRows.clear();
-  TItemExpentList& jobs = FRun->Jobs();
-  for (size_t i = 0; i < jobs.Count(); ++i)
-    if (auto job = jobs.Item(i)) AddRow(job.get());
 }
 
 void TfrmItemExpent::ShowSt(bool isStop) {
@@ -206,7 +160,7 @@ void TfrmItemExpent::ShowSt(bool isStop) {
   grpFile->setEnabled(isStop);
   grpType->setEnabled(isStop);
   grpPackage->setEnabled(isStop);
-  for (auto it = FRows.cbegin(); it != FRows.cend(); ++it) ShowJob(it.value(), *it.key());
+  FJobModel->SetRunning(!isStop);
 }
 
 int TfrmItemExpent::ExpType() const {
@@ -247,46 +201,46 @@ bool TfrmItemExpent::PackageOptions(TPackageOptions& options, std::string* error
 }
 
 void TfrmItemExpent::btnStartClick() {
-  if (!FStop || FRun->Running()) return;  // one run at a time
-  TPackageOptions package;
-  std::string why;
-  if (!PackageOptions(package, &why)) {
-    ShowMeg(1, why);
-    edtTargetFolder->setFocus();
-    return;
-  }
-  const std::string name = edtFile->text().toStdString();
-  if (!FRun->Start(name, ExpType(), package)) {
-    // The run has said why; the name is what the user can mend.
-    const QString trimmed = edtFile->text().trimmed();
-    if (FRun->Jobs().Count() > 0 && (trimmed.isEmpty() || QFileInfo::exists(trimmed)))
-      edtFile->setFocus();
-    return;
-  }
-  FClock.start();
-  pbExpent->setRange(0, qMax(1, FRun->Progress().Total));
-  pbExpent->setValue(0);
-  lblProgress->setText(QStringLiteral("已导出 0/%1").arg(FRun->Progress().Total));
-  ShowSt(false);
+  FLife.Start([this] {
+    TPackageOptions package;
+    std::string why;
+    if (!PackageOptions(package, &why)) {
+      ShowMeg(1, why);
+      edtTargetFolder->setFocus();
+      return false;
+    }
+    const std::string name = edtFile->text().toStdString();
+    if (!FRun->Start(name, ExpType(), package)) {
+      // The run has said why; the name is what the user can mend.
+      const QString trimmed = edtFile->text().trimmed();
+      if (FRun->Jobs().Count() > 0 && (trimmed.isEmpty() || QFileInfo::exists(trimmed)))
+        edtFile->setFocus();
+      return false;
+    }
+    FClock.start();
+    pbExpent->setRange(0, qMax(1, FRun->Progress().Total));
+    pbExpent->setValue(0);
+    lblProgress->setText(QStringLiteral("已导出 0/%1").arg(FRun->Progress().Total));
+    return true;
+  });
 }
 
-void TfrmItemExpent::btnStopClick() { FRun->Stop(); }
+void TfrmItemExpent::btnStopClick() { FLife.Stop(); }
 
 void TfrmItemExpent::btnAgainClick() {
   if (!FStop) return;
-  FRun->Jobs().ExportAgain();
+  FRun->ExportAgain();
 }
 
 void TfrmItemExpent::btnDelClick() {
   if (!FStop || FRun->Running()) return;
-  if (FRun->Jobs().RemoveCheckedWaiting() > 0) Rebuild();
+  FRun->RemoveCheckedWaiting();
 }
 
 void TfrmItemExpent::JobChanged(const TItemExpent& job) {
-  if (QTreeWidgetItem* row = FRows.value(&job)) {
-    ShowJob(row, job);
-    if (job.ExpSt() == kExpStRunning) lvExpent->scrollToItem(row);
-  }
+  if (job.ExpSt() != kExpStRunning) return;
+  const QModelIndex row = FJobModel->IndexOf(job);
+  if (row.isValid()) lvExpent->scrollTo(row);
 }
 
 void TfrmItemExpent::ProgressChanged(const TExportProgress& p) {
@@ -295,21 +249,20 @@ void TfrmItemExpent::ProgressChanged(const TExportProgress& p) {
   QString text = QStringLiteral("已导出 %1/%2").arg(p.Done).arg(p.Total);
   if (p.Done > 0 && p.Total > p.Done) {
     const qint64 left = FClock.elapsed() * (p.Total - p.Done) / p.Done / 1000;
-    text += QStringLiteral("，预计剩余 %1").arg(Duration(left));
+    text += QStringLiteral("，预计剩余 %1").arg(FormatDuration(left));
   }
   lblProgress->setText(text);
 }
 
 void TfrmItemExpent::Finished() {
   lblProgress->setText(EndText());
-  ShowSt(true);
-  Q_EMIT RunFinished();
+  FLife.RunEnded();
 }
 
 QString TfrmItemExpent::EndText() const {
   const TExportResult& r = FRun->Result();
   const TExportProgress& p = FRun->Progress();
-  const QString took = Duration(FClock.elapsed() / 1000);
+  const QString took = FormatDuration(FClock.elapsed() / 1000);
   if (!r.FileWritten) {
     // The finished jobs' lines were in the file that is not there: nothing is exported.
     return QStringLiteral("%1，%2 项导出错误，已导出 0/%3，用时 %4")
@@ -339,30 +292,8 @@ QString TfrmItemExpent::EndText() const {
   return text;
 }
 
-void TfrmItemExpent::StopAndWait() {
-  if (!FRun->Running() || FWaiting) return;
-  FWaiting = true;
-  FRun->Stop();
-  // The worker's steps run on this thread: wait in an event loop until it has ended.
-  QEventLoop loop;
-  connect(this, &TfrmItemExpent::RunFinished, &loop, &QEventLoop::quit);
-  if (FRun->Running()) loop.exec();
-  FWaiting = false;
-}
-
-bool TfrmItemExpent::MyCloseQuery() {
-  if (FWaiting) return false;
-  StopAndWait();
-  return true;
-}
-
 void TfrmItemExpent::closeEvent(QCloseEvent* event) {
-  if (FWaiting) {
-    event->ignore();
-    return;
-  }
-  StopAndWait();
-  TWorkWindow::closeEvent(event);
+  if (FLife.CloseEvent(event)) TWorkWindow::closeEvent(event);
 }
 
 }  // namespace vistrel

@@ -3,17 +3,17 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <memory>
 
 #include "export/ExportRun.h"
+#include "gui/widgets/RunWindowLife.h"
 #include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
@@ -21,7 +21,10 @@ namespace vistrel {
 // "导入宝贝": the items handed over for export, the export file and layout, and the run that
 // writes them, one job per row with its status and remark. The run is the engine's: this
 // window starts and stops it and shows what it reports.
-class TfrmItemExpent : public TWorkWindow, public IExportObserver {
+class TExportJobModel;
+class TExportRunAdapter;
+
+class TfrmItemExpent : public TWorkWindow {
   Q_OBJECT
  public:
   explicit TfrmItemExpent(QWidget* parent = nullptr);
@@ -33,17 +36,18 @@ class TfrmItemExpent : public TWorkWindow, public IExportObserver {
   // Idle (true) or running (false).
   void ShowSt(bool isStop);
   bool Running() const { return FRun->Running(); }
-  // A run going on is stopped and waited for (the events keep flowing); then true.
-  bool MyCloseQuery() override;
+  // A run going on is stopped and waited for (the events keep flowing); then true. False while
+  // such a wait goes on.
+  bool MyCloseQuery() override { return FLife.StopForClose(); }
   bool Busy() const override { return Running(); }
   // The layout chosen: 0 Taobao Assistant 5.x, 1 4.x, 2 Paipai.
   int ExpType() const;
   TExportRun& Run() { return *FRun; }
+  TExportRunAdapter* RunAdapter() const { return FAdapter.get(); }
+  TExportJobModel* JobModel() const { return FJobModel; }
   // Where the package will be opened and whether it is zipped too, as the controls say. False,
   // with the reason, for a Windows folder that cannot be one.
   bool PackageOptions(TPackageOptions& options, std::string* error) const;
-  // The list row of a job.
-  QTreeWidgetItem* RowOf(const TItemExpent* job) const { return FRows.value(job); }
 
   void btnDelClick();
   void btnStartClick();
@@ -61,7 +65,7 @@ class TfrmItemExpent : public TWorkWindow, public IExportObserver {
   QComboBox* cboTarget;  // 本机路径, Windows 文件夹, Wine
   QLineEdit* edtTargetFolder;
   QCheckBox* chkZip;
-  QTreeWidget* lvExpent;
+  QTreeView* lvExpent;
   QProgressBar* pbExpent;
   QLabel* lblProgress;
 
@@ -73,23 +77,20 @@ class TfrmItemExpent : public TWorkWindow, public IExportObserver {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void JobChanged(const TItemExpent& job) override;
-  void ProgressChanged(const TExportProgress& progress) override;
-  void Finished() override;
+  void JobChanged(const TItemExpent& job);
+  void ProgressChanged(const TExportProgress& progress);
+  void Finished();
   // The status line at the end of a run.
   QString EndText() const;
 
   QToolButton* AddButton(const char* name, const char* caption, const char* icon,
                          void (TfrmItemExpent::*handler)());
-  QTreeWidgetItem* AddRow(TItemExpent* job);
-  void ShowJob(QTreeWidgetItem* row, const TItemExpent& job);
-  void Rebuild();
-  void StopAndWait();
 
   std::unique_ptr<TExportRun> FRun;
+  std::unique_ptr<TExportRunAdapter> FAdapter;  // after the run: it leaves the run first
+  TExportJobModel* FJobModel;
+  TRunWindowLife FLife;
   bool FStop = true;
-  bool FWaiting = false;
-  QHash<const TItemExpent*, QTreeWidgetItem*> FRows;
   QElapsedTimer FClock;
 };
 

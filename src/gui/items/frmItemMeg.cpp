@@ -31,6 +31,8 @@ TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent) : TWorkWindow(paren
   CreateToolBar();
   CreateConditions();
   qryData = new TItemGridModel(*dmData, this);
+  connect(qryData, &TItemGridModel::ErrorOccurred, this,
+          [](const QString& message) { ShowMeg(1, message.toStdString()); });
   grdData = Named(new TItemGrid(qryData, this), "grdData");
   grdData->setAccessibleName(QStringLiteral("宝贝列表"));
   connect(grdData, &TItemGrid::RowDoubleClicked, this, [this] {
