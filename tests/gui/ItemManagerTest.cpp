@@ -484,7 +484,7 @@ class ItemManagerTest : public QObject {
     Q_EMIT Grid->RowDoubleClicked();
     TTabSheet* sheet = Main->FindTabByCaption(QStringLiteral("宝贝描述-") + third);
     QVERIFY(sheet);
-    QCOMPARE(static_cast<TFakeEditor*>(sheet->Form())->Desc,
+    QCOMPARE(qobject_cast<TfrmItemEdit*>(sheet->Form())->FDesc,
              QString::fromStdString(Stored(third.toStdString(), "description").AsString()));
 
     Main->PCMain->setCurrentWidget(Main->FindTabByForm(Frm));
