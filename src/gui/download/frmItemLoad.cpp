@@ -1,7 +1,6 @@
 #include "gui/download/frmItemLoad.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "gui/download/DownloadWorkerModel.h"
 #include "gui/download/frmAddLoad.h"
 #include "gui/download/frmChgDownParam.h"
+#include "gui/widgets/Duration.h"
 #include "gui/widgets/FileDialogs.h"
 #include "web/ItemWeb.h"
 
@@ -39,24 +39,18 @@ QString DefaultChooseTaskFile(QWidget* parent, bool forSave) {
   return ChooseFile(parent, request);
 }
 
-// "mm:ss", or "h:mm:ss" from an hour on.
-QString Duration(int seconds) {
-  const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  return h > 0 ? QStringLiteral("%1:%2:%3")
-                     .arg(h)
-                     .arg(m, 2, 10, QLatin1Char('0'))
-                     .arg(s, 2, 10, QLatin1Char('0'))
-               : QStringLiteral("%1:%2")
-                     .arg(m, 2, 10, QLatin1Char('0'))
-                     .arg(s, 2, 10, QLatin1Char('0'));
-}
 }  // namespace
 
 TfrmItemLoad::TfrmItemLoad(QWidget* parent)
     : TWorkWindow(parent),
       FTaskModel(new TDownloadTaskModel(&FAdapter, this)),
       FTaskFilter(new TDownloadTaskFilter(this)),
-      FWorkerModel(new TDownloadWorkerModel(&FAdapter, this)) {
+      FWorkerModel(new TDownloadWorkerModel(&FAdapter, this)),
+      FLife([this] { return FSession.Running(); }, [this] { FSession.Stop(); },
+            [this](bool idle) {
+              ShowSt(idle);
+              UpdateProgress();
+            }) {
   setWindowTitle(QString::fromUtf8(kCaption));
   setAttribute(Qt::WA_DeleteOnClose);
   SetTag(9);
@@ -67,6 +61,7 @@ TfrmItemLoad::TfrmItemLoad(QWidget* parent)
   connect(&FAdapter, &TDownloadSessionAdapter::ProgressChanged, this,
           &TfrmItemLoad::ProgressChanged);
   connect(&FAdapter, &TDownloadSessionAdapter::Finished, this, &TfrmItemLoad::Finished);
+  connect(&FLife, &TRunWindowLife::Finished, this, &TfrmItemLoad::RunFinished);
 
   FProgressTimer.setSingleShot(true);
   FProgressTimer.setInterval(kProgressMs);
@@ -83,7 +78,7 @@ TfrmItemLoad::TfrmItemLoad(QWidget* parent)
 TfrmItemLoad::~TfrmItemLoad() {
   // The workers report to the window until they end, so it waits for them while whole.
   delete FAddLoad;
-  StopAndWait();
+  FLife.StopAndWait();
   FSession.SetObserver(nullptr);
 }
 
@@ -117,6 +112,7 @@ void TfrmItemLoad::UpdateControls() {
 }
 
 bool TfrmItemLoad::MyCloseQuery() {
+  if (FLife.Waiting()) return false;
   if (MyComm && MyComm->bIsExit()) return true;
   // A shop being read is stopped with the 停止 of its pick window; a single page ends soon.
   if (!FStop || (FAddLoad && FAddLoad->Loading())) {
@@ -160,39 +156,29 @@ void TfrmItemLoad::SyncNewTaskOptions() { FSession.SetNewTaskOptions(ShownOption
 // --- The run -----------------------------------------------------------------------------------
 
 void TfrmItemLoad::btnStartClick() {
-  if (!FStop) return;
-  if (FSession.Tasks().Count() == 0) {
-    ShowMeg(1, "请先添加任务！");
-    return;
-  }
-  ShowSt(false);
-  FRate.Start(FSession.Counts());
-  FRateShown = true;
-  FClock.start();
-  UpdateProgress();
-  if (!FSession.Start(ThrCount())) {
-    ShowSt(true);
+  FLife.Start([this] {
+    if (FSession.Tasks().Count() == 0) {
+      ShowMeg(1, "请先添加任务！");
+      return false;
+    }
+    FRate.Start(FSession.Counts());
+    FRateShown = true;
+    FClock.start();
+    if (FSession.Start(ThrCount())) return true;
+    FClock.stop();
     ShowMeg(1, FSession.LastError());
-  }
+    return false;
+  });
 }
 
 void TfrmItemLoad::btnStopClick() {
   if (FStop) return;
-  FSession.Stop();
+  FLife.Stop();
   btnStop->setEnabled(false);  // the run ends by itself once the workers have seen the flag
 }
 
-void TfrmItemLoad::StopAndWait() {
-  if (!FSession.Running()) return;
-  FSession.Stop();
-  QEventLoop loop;
-  connect(this, &TfrmItemLoad::RunFinished, &loop, &QEventLoop::quit);
-  if (FSession.Running()) loop.exec();
-}
-
 void TfrmItemLoad::closeEvent(QCloseEvent* event) {
-  StopAndWait();
-  TWorkWindow::closeEvent(event);
+  if (FLife.CloseEvent(event)) TWorkWindow::closeEvent(event);
 }
 
 // --- Editing the list --------------------------------------------------------------------------
@@ -372,9 +358,7 @@ void TfrmItemLoad::ProgressChanged() {
 void TfrmItemLoad::Finished() {
   FClock.stop();
   FRate.Update(FSession.Counts());
-  ShowSt(true);
-  UpdateProgress();
-  Q_EMIT RunFinished();
+  FLife.RunEnded();
 }
 
 // --- Progress ----------------------------------------------------------------------------------
@@ -395,7 +379,7 @@ void TfrmItemLoad::UpdateProgress() {
     if (!FStop) {
       const int left = FRate.SecondsLeft();
       text += left < 0 ? QStringLiteral("　剩余时间计算中…")
-                       : QStringLiteral("　剩余约 %1").arg(Duration(left));
+                       : QStringLiteral("　剩余约 %1").arg(FormatDuration(left));
     }
   }
   lblProgress->setText(text);

@@ -18,6 +18,7 @@
 #include "download/DownloadSession.h"
 #include "gui/download/DownloadSessionAdapter.h"
 #include "gui/widgets/BackgroundCall.h"
+#include "gui/widgets/RunWindowLife.h"
 #include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
@@ -79,7 +80,7 @@ class TfrmItemLoad : public TWorkWindow {
 
   // Stops the workers and waits for the last one in an event loop, which keeps serving the
   // steps they hand to this thread.
-  void StopAndWait();
+  void StopAndWait() { FLife.StopAndWait(); }
 
   TDownloadSession& Session() { return FSession; }
   TDownloadTaskModel* TaskModel() const { return FTaskModel; }
@@ -157,6 +158,7 @@ class TfrmItemLoad : public TWorkWindow {
   QTimer FClock;
   QPointer<TfrmAddLoad> FAddLoad;
   TBackgroundCall FPageCall;
+  TRunWindowLife FLife;
   std::shared_ptr<tItemUrlList> FPageItems;  // shared with the page fetch, which may outlive us
   // Last: its workers report to everything above until they end.
   TDownloadSession FSession{FAdapter.Observer()};
