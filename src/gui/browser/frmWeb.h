@@ -78,8 +78,6 @@ class TfrmWeb : public TWorkWindow {
 
  private:
   void CreateLayout();
-  QToolButton* AddButton(const char* name, const char* icon, const QString& hint,
-                         const QString& accessibleName, void (TfrmWeb::*handler)());
   void ConnectView();
   void UpdateStates();
   void LoadFinished(bool ok);

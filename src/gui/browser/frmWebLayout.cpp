@@ -8,6 +8,7 @@
 #include "gui/browser/WebView.h"
 #include "gui/browser/frmWeb.h"
 #include "gui/widgets/Appearance.h"
+#include "gui/widgets/DialogParts.h"
 
 // The browser's own pictures, compiled into this static library, join the program's icons.
 static void InitBrowserResources() { Q_INIT_RESOURCE(browser); }
@@ -18,20 +19,6 @@ namespace {
 constexpr int kToolBarHeight = 25;
 constexpr const char* kOpenHint = "开打网页";
 }  // namespace
-
-QToolButton* TfrmWeb::AddButton(const char* name, const char* icon, const QString& hint,
-                                const QString& accessibleName, void (TfrmWeb::*handler)()) {
-  auto* b = new QToolButton(rztlbr1);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(ResourceIcon(icon));
-  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  b->setAutoRaise(true);
-  b->setToolTip(hint);
-  b->setAccessibleName(accessibleName);
-  connect(b, &QToolButton::clicked, this, handler);
-  rztlbr1->addWidget(b);
-  return b;
-}
 
 void TfrmWeb::CreateLayout() {
   static const bool resources = (InitBrowserResources(), true);
@@ -46,16 +33,21 @@ void TfrmWeb::CreateLayout() {
   rztlbr1->setIconSize(QSize(16, 16));
   rztlbr1->setContextMenuPolicy(Qt::PreventContextMenu);
   const QString open = QString::fromUtf8(kOpenHint);
-  btnGoTb = AddButton("btnGoTb", "home", QStringLiteral("主页"), QStringLiteral("主页"),
-                      &TfrmWeb::btnGoTbClick);
-  btnP = AddButton("btnP", "back", open, QStringLiteral("后退"), &TfrmWeb::btnPClick);
-  btnN = AddButton("btnN", "forward", open, QStringLiteral("前进"), &TfrmWeb::btnNClick);
-  btnC = AddButton("btnC", "stop", open, QStringLiteral("停止"), &TfrmWeb::btnCClick);
-  btnR = AddButton("btnR", "refresh", open, QStringLiteral("刷新"), &TfrmWeb::btnRClick);
+  constexpr auto kIconOnly = TToolButtonLook::IconOnly;
+  btnGoTb = AddToolButton(rztlbr1, "btnGoTb", QStringLiteral("主页"), "home",
+                          Bound(this, &TfrmWeb::btnGoTbClick), kIconOnly);
+  btnP = AddToolButton(rztlbr1, "btnP", QStringLiteral("后退"), "back",
+                       Bound(this, &TfrmWeb::btnPClick), kIconOnly, open);
+  btnN = AddToolButton(rztlbr1, "btnN", QStringLiteral("前进"), "forward",
+                       Bound(this, &TfrmWeb::btnNClick), kIconOnly, open);
+  btnC = AddToolButton(rztlbr1, "btnC", QStringLiteral("停止"), "stop",
+                       Bound(this, &TfrmWeb::btnCClick), kIconOnly, open);
+  btnR = AddToolButton(rztlbr1, "btnR", QStringLiteral("刷新"), "refresh",
+                       Bound(this, &TfrmWeb::btnRClick), kIconOnly, open);
   rztlbr1->addSeparator();
   rztlbr1->addSeparator();
-  btnAdd = AddButton("btnAdd", "add", QStringLiteral("添加宝贝下载"),
-                     QStringLiteral("添加宝贝下载"), &TfrmWeb::btnAddClick);
+  btnAdd = AddToolButton(rztlbr1, "btnAdd", QStringLiteral("添加宝贝下载"), "add",
+                         Bound(this, &TfrmWeb::btnAddClick), kIconOnly);
   layout->addWidget(rztlbr1);
 
   pnl1 = new QWidget(this);

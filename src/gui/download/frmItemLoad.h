@@ -127,8 +127,6 @@ class TfrmItemLoad : public TWorkWindow {
 
  private:
   void CreateControls();
-  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
-                         void (TfrmItemLoad::*handler)());
   QWidget* CreateInputGroup();
   QWidget* CreateOptionGroup();
   void CreateLists();

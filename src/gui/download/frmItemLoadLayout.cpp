@@ -44,29 +44,30 @@ QTableView* ListView(const char* name, QWidget* parent) {
 }
 }  // namespace
 
-QToolButton* TfrmItemLoad::AddButton(const char* name, const char* caption, const char* icon,
-                                     void (TfrmItemLoad::*handler)()) {
-  QToolButton* b = AddToolButton(ToolBar, name, caption, icon);
-  connect(b, &QToolButton::clicked, this, handler);
-  return b;
-}
-
 void TfrmItemLoad::CreateControls() {
   ToolBar = Named(new QToolBar(this), "ToolBar");
   ToolBar->setIconSize(QSize(16, 16));
-  btnStart = AddButton("btnStart", "启动", "start", &TfrmItemLoad::btnStartClick);
-  btnStop = AddButton("btnStop", "停止", "stop", &TfrmItemLoad::btnStopClick);
+  btnStart = AddToolButton(ToolBar, "btnStart", QStringLiteral("启动"), "start",
+                           Bound(this, &TfrmItemLoad::btnStartClick));
+  btnStop = AddToolButton(ToolBar, "btnStop", QStringLiteral("停止"), "stop",
+                          Bound(this, &TfrmItemLoad::btnStopClick));
   ToolBar->addSeparator();
-  BtnDelete = AddButton("BtnDelete", "删除", "delete", &TfrmItemLoad::BtnDeleteClick);
-  btnChg = AddButton("btnChg", "修改", "edit", &TfrmItemLoad::btnChgClick);
-  btnReLoad = AddButton("btnReLoad", "重新下载", "reset", &TfrmItemLoad::btnReLoadClick);
-  btnReLoadErr =
-      AddButton("btnReLoadErr", "错误重新下载", "reset-errors", &TfrmItemLoad::btnReLoadErrClick);
+  BtnDelete = AddToolButton(ToolBar, "BtnDelete", QStringLiteral("删除"), "delete",
+                            Bound(this, &TfrmItemLoad::BtnDeleteClick));
+  btnChg = AddToolButton(ToolBar, "btnChg", QStringLiteral("修改"), "edit",
+                         Bound(this, &TfrmItemLoad::btnChgClick));
+  btnReLoad = AddToolButton(ToolBar, "btnReLoad", QStringLiteral("重新下载"), "reset",
+                            Bound(this, &TfrmItemLoad::btnReLoadClick));
+  btnReLoadErr = AddToolButton(ToolBar, "btnReLoadErr", QStringLiteral("错误重新下载"),
+                               "reset-errors", Bound(this, &TfrmItemLoad::btnReLoadErrClick));
   btnReLoadErr->setToolTip(QStringLiteral("所有“下载错误”的任务重新等待执行"));
   ToolBar->addSeparator();
-  btnNew = AddButton("btnNew", "新建", "new", &TfrmItemLoad::btnNewClick);
-  btnSave = AddButton("btnSave", "保存", "save", &TfrmItemLoad::btnSaveClick);
-  btnOpen = AddButton("btnOpen", "打开", "open", &TfrmItemLoad::btnOpenClick);
+  btnNew = AddToolButton(ToolBar, "btnNew", QStringLiteral("新建"), "new",
+                         Bound(this, &TfrmItemLoad::btnNewClick));
+  btnSave = AddToolButton(ToolBar, "btnSave", QStringLiteral("保存"), "save",
+                          Bound(this, &TfrmItemLoad::btnSaveClick));
+  btnOpen = AddToolButton(ToolBar, "btnOpen", QStringLiteral("打开"), "open",
+                          Bound(this, &TfrmItemLoad::btnOpenClick));
   btnNew->setToolTip(QStringLiteral("清空任务列表"));
   btnSave->setToolTip(QStringLiteral("把任务列表保存到文件"));
   btnOpen->setToolTip(QStringLiteral("从文件打开任务列表，加入列表中没有的任务"));

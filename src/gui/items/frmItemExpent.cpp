@@ -41,10 +41,14 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
 
   rztlbr1 = Named(new QToolBar(this), "rztlbr1");
   rztlbr1->setIconSize(QSize(16, 16));
-  btnDel = AddButton("btnDel", "删除任务", "delete", &TfrmItemExpent::btnDelClick);
-  btnStart = AddButton("btnStart", "开始导出", "start", &TfrmItemExpent::btnStartClick);
-  btnStop = AddButton("btnStop", "停止导出", "stop", &TfrmItemExpent::btnStopClick);
-  btnAgain = AddButton("btnAgain", "重新导出", "reset", &TfrmItemExpent::btnAgainClick);
+  btnDel = AddToolButton(rztlbr1, "btnDel", QStringLiteral("删除任务"), "delete",
+                         Bound(this, &TfrmItemExpent::btnDelClick));
+  btnStart = AddToolButton(rztlbr1, "btnStart", QStringLiteral("开始导出"), "start",
+                           Bound(this, &TfrmItemExpent::btnStartClick));
+  btnStop = AddToolButton(rztlbr1, "btnStop", QStringLiteral("停止导出"), "stop",
+                          Bound(this, &TfrmItemExpent::btnStopClick));
+  btnAgain = AddToolButton(rztlbr1, "btnAgain", QStringLiteral("重新导出"), "reset",
+                           Bound(this, &TfrmItemExpent::btnAgainClick));
 
   grpFile = Named(new QGroupBox(QStringLiteral("导出文件名"), this), "grpFile");
   edtFile = Named(new QLineEdit(grpFile), "edtFile");
@@ -134,13 +138,6 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
 TfrmItemExpent::~TfrmItemExpent() {
   // The run reports to the window until it ends, so the window waits for it while whole.
   FLife.StopAndWait();
-}
-
-QToolButton* TfrmItemExpent::AddButton(const char* name, const char* caption, const char* icon,
-                                       void (TfrmItemExpent::*handler)()) {
-  QToolButton* b = AddToolButton(rztlbr1, name, caption, icon);
-  connect(b, &QToolButton::clicked, this, handler);
-  return b;
 }
 
 TItemExpent* TfrmItemExpent::AddItem(std::unique_ptr<TItemData> item) {

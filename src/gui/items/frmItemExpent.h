@@ -83,8 +83,6 @@ class TfrmItemExpent : public TWorkWindow {
   // The status line at the end of a run.
   QString EndText() const;
 
-  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
-                         void (TfrmItemExpent::*handler)());
 
   std::unique_ptr<TExportRun> FRun;
   std::unique_ptr<TExportRunAdapter> FAdapter;  // after the run: it leaves the run first

@@ -50,30 +50,32 @@ TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent) : TWorkWindow(paren
 
 TfrmItemMeg::~TfrmItemMeg() = default;
 
-QToolButton* TfrmItemMeg::AddButton(const char* name, const char* caption, const char* icon,
-                                    void (TfrmItemMeg::*handler)()) {
-  QToolButton* b = AddToolButton(rztlbrSyn, name, caption, icon);
-  // A button takes no focus, so a cell editor stays open under it: its value and the row's
-  // other changes are written before any action, which runs only when nothing stays unwritten.
-  connect(b, &QToolButton::clicked, this, [this, handler] {
-    if (grdData->CommitEdits()) (this->*handler)();
-  });
-  return b;
-}
-
 void TfrmItemMeg::CreateToolBar() {
   rztlbrSyn = Named(new QToolBar(this), "rztlbrSyn");
   rztlbrSyn->setIconSize(QSize(16, 16));
   rztlbrSyn->setFixedHeight(29);
-  btnQ = AddButton("btnQ", "查询", "search", &TfrmItemMeg::btnQClick);
-  btnD = AddButton("btnD", "删除", "delete", &TfrmItemMeg::btnDClick);
-  btnE = AddButton("btnE", "编辑模式", "edit", &TfrmItemMeg::btnEClick);
-  btnB = AddButton("btnB", "浏览模式", "browse", &TfrmItemMeg::btnBClick);
+  // A button takes no focus, so a cell editor stays open under it: its value and the row's
+  // other changes are written before any action, which runs only when nothing stays unwritten.
+  const auto afterEdits = [this](void (TfrmItemMeg::*handler)()) {
+    return [this, handler] {
+      if (grdData->CommitEdits()) (this->*handler)();
+    };
+  };
+  btnQ = AddToolButton(rztlbrSyn, "btnQ", QStringLiteral("查询"), "search",
+                       afterEdits(&TfrmItemMeg::btnQClick));
+  btnD = AddToolButton(rztlbrSyn, "btnD", QStringLiteral("删除"), "delete",
+                       afterEdits(&TfrmItemMeg::btnDClick));
+  btnE = AddToolButton(rztlbrSyn, "btnE", QStringLiteral("编辑模式"), "edit",
+                       afterEdits(&TfrmItemMeg::btnEClick));
+  btnB = AddToolButton(rztlbrSyn, "btnB", QStringLiteral("浏览模式"), "browse",
+                       afterEdits(&TfrmItemMeg::btnBClick));
   rztlbrSyn->addSeparator();
   rztlbrSyn->addSeparator();
-  btnEditDesc = AddButton("btnEditDesc", "宝贝描述", "itemedit", &TfrmItemMeg::btnEditDescClick);
+  btnEditDesc = AddToolButton(rztlbrSyn, "btnEditDesc", QStringLiteral("宝贝描述"), "itemedit",
+                              afterEdits(&TfrmItemMeg::btnEditDescClick));
   rztlbrSyn->addSeparator();
-  btnExport = AddButton("btnExport", "导出宝贝", "export", &TfrmItemMeg::btnExportClick);
+  btnExport = AddToolButton(rztlbrSyn, "btnExport", QStringLiteral("导出宝贝"), "export",
+                            afterEdits(&TfrmItemMeg::btnExportClick));
   // The editor comes with its own window; until the program has one the button waits.
   if (!FShell.CanEditItem()) {
     btnEditDesc->setEnabled(false);

@@ -61,8 +61,6 @@ class TfrmItemMeg : public TWorkWindow {
  private:
   void CreateToolBar();
   void CreateConditions();
-  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
-                         void (TfrmItemMeg::*handler)());
   // The current row, or the first one when none is current; -1 for an empty grid.
   int CurrentRow() const;
   bool HasRows() const;

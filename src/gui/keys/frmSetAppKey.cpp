@@ -18,10 +18,14 @@ TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent) {
   rztlbr1 = new QToolBar(this);
   rztlbr1->setObjectName(QStringLiteral("rztlbr1"));
   rztlbr1->setIconSize(QSize(16, 16));
-  btnA = AddButton("btnA", "添加", "add", &TfrmSetAppKey::btnAClick);
-  btnE = AddButton("btnE", "修改", "edit", &TfrmSetAppKey::btnEClick);
-  btnD = AddButton("btnD", "删除", "delete", &TfrmSetAppKey::btnDClick);
-  btnReset = AddButton("btnReset", "重置", "reset", &TfrmSetAppKey::btnResetClick);
+  btnA = AddToolButton(rztlbr1, "btnA", QStringLiteral("添加"), "add",
+                       Bound(this, &TfrmSetAppKey::btnAClick));
+  btnE = AddToolButton(rztlbr1, "btnE", QStringLiteral("修改"), "edit",
+                       Bound(this, &TfrmSetAppKey::btnEClick));
+  btnD = AddToolButton(rztlbr1, "btnD", QStringLiteral("删除"), "delete",
+                       Bound(this, &TfrmSetAppKey::btnDClick));
+  btnReset = AddToolButton(rztlbr1, "btnReset", QStringLiteral("重置"), "reset",
+                           Bound(this, &TfrmSetAppKey::btnResetClick));
 
   using K = TRowsModel::TKind;
   dsData = new TRowsModel({{QStringLiteral("接口ID(AppKey)")},
@@ -45,13 +49,6 @@ TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent) {
 }
 
 TfrmSetAppKey::~TfrmSetAppKey() = default;
-
-QToolButton* TfrmSetAppKey::AddButton(const char* name, const char* caption, const char* icon,
-                                      void (TfrmSetAppKey::*handler)()) {
-  QToolButton* b = AddToolButton(rztlbr1, name, caption, icon);
-  connect(b, &QToolButton::clicked, this, handler);
-  return b;
-}
 
 void TfrmSetAppKey::Load(int32_t apiId) {
   std::string error;

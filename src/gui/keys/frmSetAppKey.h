@@ -35,8 +35,6 @@ class TfrmSetAppKey : public TWorkWindow {
   void Load(int32_t apiId);
   // The key of the grid's current row, or null when there is none.
   const TAppKeyRow* Current() const;
-  QToolButton* AddButton(const char* name, const char* caption, const char* icon,
-                         void (TfrmSetAppKey::*handler)());
 
   std::vector<TAppKeyRow> FRows;
 };

@@ -22,6 +22,7 @@
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
+#include "gui/widgets/DialogParts.h"
 #include "gui/widgets/SizePanel.h"
 #include "gui/widgets/WorkWindow.h"
 
@@ -32,8 +33,6 @@ QPointer<TfrmMain> frmMain;
 namespace {
 constexpr const char* kNotYet = "尚未提供";
 constexpr const char* kDefaultHelpUrl = "https://open.taobao.com/";
-constexpr int kToolButtonWidth = 60;
-constexpr int kToolButtonHeight = 40;
 constexpr int kLogHeight = 77;
 constexpr int kStatusHeight = 19;
 }  // namespace
@@ -92,16 +91,6 @@ void TfrmMain::CreateActions() {
   connect(actExit, &QAction::triggered, this, &QWidget::close);
 }
 
-QToolButton* TfrmMain::AddToolButton(QAction* action, const char* name) {
-  auto* b = new QToolButton(ToolBar);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setDefaultAction(action);
-  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  b->setFixedSize(kToolButtonWidth, kToolButtonHeight);
-  ToolBar->addWidget(b);
-  return b;
-}
-
 void TfrmMain::CreateToolBar() {
   ToolBar = addToolBar(QStringLiteral("ToolBar"));
   ToolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -110,14 +99,14 @@ void TfrmMain::CreateToolBar() {
   ToolBar->setIconSize(QSize(18, 18));
   ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
   ToolBar->toggleViewAction()->setEnabled(false);
-  btnSetSys = AddToolButton(actSetSys, "btnSetSys");
+  btnSetSys = AddToolButton(ToolBar, "btnSetSys", actSetSys, TToolButtonLook::TextUnderIcon);
   ToolBar->addSeparator();
-  btnOpenWeb = AddToolButton(actOpenWeb, "btnOpenWeb");
+  btnOpenWeb = AddToolButton(ToolBar, "btnOpenWeb", actOpenWeb, TToolButtonLook::TextUnderIcon);
   ToolBar->addSeparator();
-  btnItemLoad = AddToolButton(actItemLoad, "btnItemLoad");
-  btnItemEdit = AddToolButton(actItemMeg, "btnItemEdit");
+  btnItemLoad = AddToolButton(ToolBar, "btnItemLoad", actItemLoad, TToolButtonLook::TextUnderIcon);
+  btnItemEdit = AddToolButton(ToolBar, "btnItemEdit", actItemMeg, TToolButtonLook::TextUnderIcon);
   ToolBar->addSeparator();
-  btnExit = AddToolButton(actExit, "btnExit");
+  btnExit = AddToolButton(ToolBar, "btnExit", actExit, TToolButtonLook::TextUnderIcon);
 }
 
 void TfrmMain::CreateMenu() {

@@ -97,7 +97,6 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   void CreateToolBar();
   void CreateMenu();
   void CreateWorkArea();
-  QToolButton* AddToolButton(QAction* action, const char* name);
   void ShowLogMenu(const QPoint& pos);
   // The download window, made and shown first when `open`; none when it cannot be.
   TfrmItemLoad* DownloadWindow(bool open);

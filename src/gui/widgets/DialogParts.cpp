@@ -24,12 +24,51 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
   return row;
 }
 
-QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* caption, const char* icon) {
+namespace {
+
+// The main window's bar: buttons of one size, whatever their captions.
+constexpr QSize kTextUnderIconSize(60, 40);
+
+QToolButton* NewToolButton(QToolBar* bar, const char* name, TToolButtonLook look) {
   auto* b = Named(new QToolButton(bar), name);
-  b->setText(QString::fromUtf8(caption));
-  b->setIcon(ResourceIcon(icon));
-  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  switch (look) {
+    case TToolButtonLook::TextBesideIcon:
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      break;
+    case TToolButtonLook::IconOnly:
+      b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+      b->setAutoRaise(true);
+      break;
+    case TToolButtonLook::TextUnderIcon:
+      b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+      b->setFixedSize(kTextUnderIconSize);
+      break;
+  }
   bar->addWidget(b);
+  return b;
+}
+
+}  // namespace
+
+QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& caption,
+                           const char* icon, std::function<void()> clicked, TToolButtonLook look,
+                           const QString& hint) {
+  QToolButton* b = NewToolButton(bar, name, look);
+  b->setText(caption);
+  b->setIcon(ResourceIcon(icon));
+  if (look == TToolButtonLook::IconOnly) {
+    b->setAccessibleName(caption);
+    b->setToolTip(hint.isEmpty() ? caption : hint);
+  } else if (!hint.isEmpty()) {
+    b->setToolTip(hint);
+  }
+  QObject::connect(b, &QToolButton::clicked, b, [clicked = std::move(clicked)] { clicked(); });
+  return b;
+}
+
+QToolButton* AddToolButton(QToolBar* bar, const char* name, QAction* action, TToolButtonLook look) {
+  QToolButton* b = NewToolButton(bar, name, look);
+  b->setDefaultAction(action);
   return b;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QAction;
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
@@ -26,8 +27,24 @@ void SetUpDialog(QDialog* dialog, const QString& title);
 // The dialog's closing buttons, in this order at the right of a row.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 
-// A work window's tool button, its caption beside its picture, added at the end of `bar`.
-QToolButton* AddToolButton(QToolBar* bar, const char* name, const char* caption, const char* icon);
+// How a tool button shows itself: its caption beside its picture (the work windows' bars), its
+// picture alone with the caption as its hint and accessible name (the browser), or its caption
+// under its picture at a fixed size (the main window's bar).
+enum class TToolButtonLook { TextBesideIcon, IconOnly, TextUnderIcon };
+
+// The one maker of tool buttons: named for the tests, added at the end of `bar`, running
+// `clicked` on a click. An icon-only button may take a `hint` other than its caption.
+QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& caption,
+                           const char* icon, std::function<void()> clicked,
+                           TToolButtonLook look = TToolButtonLook::TextBesideIcon,
+                           const QString& hint = {});
+// A window's handler as what a click runs.
+template <class W>
+std::function<void()> Bound(W* window, void (W::*handler)()) {
+  return [window, handler] { (window->*handler)(); };
+}
+// The same for a button that shows and triggers `action` (caption, picture and state follow it).
+QToolButton* AddToolButton(QToolBar* bar, const char* name, QAction* action, TToolButtonLook look);
 
 // Ctrl+F of a grid: asks for the text (offering `last`, which keeps the answer) and runs
 // `findNext` on it; says so when nothing is found.
