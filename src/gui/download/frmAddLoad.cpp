@@ -41,18 +41,9 @@ TfrmAddLoad::TfrmAddLoad(QWidget* parent) : QDialog(parent) {
   FSorted->setSourceModel(FItems);
   FSorted->setDynamicSortFilter(true);
 
-  lvLoadList = Named(new QTableView(this), "lvLoadList");
+  lvLoadList = NewRowList("lvLoadList", this);
   lvLoadList->setAccessibleName(QStringLiteral("找到的宝贝"));
   lvLoadList->setModel(FSorted);
-  lvLoadList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  lvLoadList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvLoadList->setShowGrid(true);
-  lvLoadList->setWordWrap(false);
-  lvLoadList->setAlternatingRowColors(true);
-  lvLoadList->verticalHeader()->hide();
-  lvLoadList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  lvLoadList->verticalHeader()->setDefaultSectionSize(22);
-  lvLoadList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lvLoadList->horizontalHeader()->setStretchLastSection(true);
   lvLoadList->setColumnWidth(kItemID, 120);
   lvLoadList->setSortingEnabled(true);

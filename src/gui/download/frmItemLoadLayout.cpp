@@ -17,7 +17,6 @@ namespace vistrel {
 
 namespace {
 constexpr int kWorkerPanelHeight = 185;
-constexpr int kRowHeight = 22;
 
 // A caption whose control is named after it, for the screen readers and the tests.
 QLabel* Caption(const char* text, QWidget* buddy, QWidget* parent) {
@@ -27,21 +26,6 @@ QLabel* Caption(const char* text, QWidget* buddy, QWidget* parent) {
   return label;
 }
 
-QTableView* ListView(const char* name, QWidget* parent) {
-  auto* view = Named(new QTableView(parent), name);
-  view->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view->setShowGrid(true);
-  view->setWordWrap(false);
-  view->setAlternatingRowColors(true);
-  view->verticalHeader()->hide();
-  // Fixed row heights: the view never measures rows, so long lists scroll at once.
-  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  view->horizontalHeader()->setHighlightSections(false);
-  view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  return view;
-}
 }  // namespace
 
 void TfrmItemLoad::CreateControls() {
@@ -196,7 +180,7 @@ QWidget* TfrmItemLoad::CreateOptionGroup() {
 void TfrmItemLoad::CreateLists() {
   SPThr = Named(new TSizePanel(this), "SPThr");
 
-  lvLoadList = ListView("lvLoadList", SPThr);
+  lvLoadList = NewRowList("lvLoadList", SPThr);
   lvLoadList->setAccessibleName(QStringLiteral("下载任务"));
   FTaskFilter->setSourceModel(FTaskModel);
   lvLoadList->setModel(FTaskFilter);
@@ -219,7 +203,7 @@ void TfrmItemLoad::CreateLists() {
   auto* panel = new QWidget(SPThr);
   auto* panelLayout = new QVBoxLayout(panel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
-  lvThrList = ListView("lvThrList", panel);
+  lvThrList = NewRowList("lvThrList", panel);
   lvThrList->setAccessibleName(QStringLiteral("下载线程"));
   lvThrList->setModel(FWorkerModel);
   lvThrList->setColumnWidth(TDownloadWorkerModel::kThrTag, 80);

@@ -97,19 +97,13 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   options->addWidget(grpFile, 1);
   options->addWidget(grpType);
 
-  lvExpent = Named(new QTreeView(this), "lvExpent");
+  lvExpent = NewRowList("lvExpent", this);
   lvExpent->setAccessibleName(QStringLiteral("导出任务"));
   lvExpent->setModel(FJobModel);
-  lvExpent->setRootIsDecorated(false);
-  lvExpent->setUniformRowHeights(true);
-  lvExpent->setSelectionBehavior(QAbstractItemView::SelectRows);
-  lvExpent->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvExpent->setAlternatingRowColors(true);
+  lvExpent->horizontalHeader()->setStretchLastSection(true);
   lvExpent->setColumnWidth(TColumn::kNum_iid, 120);
   lvExpent->setColumnWidth(TColumn::kTitle, 320);
   lvExpent->setColumnWidth(TColumn::kStatus, 100);
-  lvExpent->setStyleSheet(QStringLiteral(
-      "QTreeView::item { border-right: 1px solid #e2e8f0; border-bottom: 1px solid #e2e8f0; }"));
 
   pbExpent = Named(new QProgressBar(this), "pbExpent");
   pbExpent->setAccessibleName(QStringLiteral("导出进度"));

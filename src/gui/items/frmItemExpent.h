@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
+#include <QTableView>
 #include <memory>
 
 #include "export/ExportRun.h"
@@ -65,7 +65,7 @@ class TfrmItemExpent : public TWorkWindow {
   QComboBox* cboTarget;  // 本机路径, Windows 文件夹, Wine
   QLineEdit* edtTargetFolder;
   QCheckBox* chkZip;
-  QTreeView* lvExpent;
+  QTableView* lvExpent;
   QProgressBar* pbExpent;
   QLabel* lblProgress;
 

@@ -2,8 +2,10 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -70,6 +72,22 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, QAction* action, TTo
   QToolButton* b = NewToolButton(bar, name, look);
   b->setDefaultAction(action);
   return b;
+}
+
+QTableView* NewRowList(const char* name, QWidget* parent) {
+  constexpr int kRowHeight = 22;
+  auto* view = Named(new QTableView(parent), name);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setShowGrid(true);
+  view->setWordWrap(false);
+  view->setAlternatingRowColors(true);
+  view->verticalHeader()->hide();
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  view->horizontalHeader()->setHighlightSections(false);
+  view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return view;
 }
 
 void FindWithDialog(QWidget* parent, QString& last,

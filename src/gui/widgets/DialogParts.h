@@ -8,6 +8,7 @@ class QAction;
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
+class QTableView;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -45,6 +46,11 @@ std::function<void()> Bound(W* window, void (W::*handler)()) {
 }
 // The same for a button that shows and triggers `action` (caption, picture and state follow it).
 QToolButton* AddToolButton(QToolBar* bar, const char* name, QAction* action, TToolButtonLook look);
+
+// A read-only list of rows (the task, worker, job and found-item lists): whole rows selected,
+// grid lines, alternate colours, no row numbers, one fixed row height so that a long list
+// scrolls without measuring its rows, titles to the left.
+QTableView* NewRowList(const char* name, QWidget* parent);
 
 // Ctrl+F of a grid: asks for the text (offering `last`, which keeps the answer) and runs
 // `findNext` on it; says so when nothing is found.
