@@ -5,12 +5,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QShortcut>
 #include <unordered_set>
 
 #include "core/UserDialogs.h"
 #include "gui/items/ItemGridModel.h"
-#include "gui/widgets/DialogParts.h"
 #include "gui/widgets/GroupHeaderView.h"
 
 namespace vistrel {
@@ -137,15 +135,6 @@ TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent)
             FRows->viewport()->update();
           });
 
-  auto* find = new QShortcut(QKeySequence::Find, this);
-  connect(find, &QShortcut::activated, this, &TItemGrid::ShowFindDialog);
-  auto* findNext = new QShortcut(QKeySequence::FindNext, this);
-  connect(findNext, &QShortcut::activated, this, [this] {
-    if (FFindText.isEmpty())
-      ShowFindDialog();
-    else if (!FindNext(FFindText))
-      ShowMeg(0, "没有找到“" + FFindText.toStdString() + "”！");
-  });
   SetUpColumns();
   SetEditMode(false);
 }
@@ -249,10 +238,6 @@ bool TItemGrid::FindNext(const QString& text) {
   clearSelection();
   SelectRow(row);
   return true;
-}
-
-void TItemGrid::ShowFindDialog() {
-  FindWithDialog(this, FFindText, [this](const QString& text) { return FindNext(text); });
 }
 
 }  // namespace vistrel

@@ -43,9 +43,8 @@ class TItemGrid : public TFrozenTableView {
   std::vector<int> SelectedRows() const;
   int CurrentRow() const;
   void SelectRow(int row);
-  // Finds the next row after the current one holding `text`; false when there is none.
-  bool FindNext(const QString& text);
-  void ShowFindDialog();
+  // Finds the next row after the current one holding `text` (the store answers, loaded or not).
+  bool FindNext(const QString& text) override;
   // Every action that re-reads, leaves or relies on the stored rows calls this first: the open
   // cell editor's value goes to the row, and the row's changes are written. When the store
   // refuses them the seller chooses: drop them (true) or keep them for a later write (false,
@@ -69,7 +68,6 @@ class TItemGrid : public TFrozenTableView {
   TRowHeaderView* FRows = nullptr;
   int FSortColumn = -1;
   Qt::SortOrder FSortOrder = Qt::AscendingOrder;
-  QString FFindText;
   // Selected rows in the order they were selected.
   std::vector<int> FSelectionOrder;
 };

@@ -1,10 +1,6 @@
 #include "gui/widgets/DataGrid.h"
 
 #include <QHeaderView>
-#include <QShortcut>
-
-#include "core/UserDialogs.h"
-#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 
@@ -43,15 +39,6 @@ TDataGrid::TDataGrid(TRowsModel* model, QWidget* parent) : TFrozenTableView(pare
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
   connect(FProxy, &QAbstractItemModel::modelReset, this, &TDataGrid::SetUpColumns);
 
-  auto* find = new QShortcut(QKeySequence::Find, this);
-  connect(find, &QShortcut::activated, this, &TDataGrid::ShowFindDialog);
-  auto* findNext = new QShortcut(QKeySequence::FindNext, this);
-  connect(findNext, &QShortcut::activated, this, [this] {
-    if (FFindText.isEmpty())
-      ShowFindDialog();
-    else if (!FindNext(FFindText))
-      ShowMeg(0, "没有找到“" + FFindText.toStdString() + "”！");
-  });
   SetUpColumns();
 }
 
@@ -93,10 +80,6 @@ bool TDataGrid::FindNext(const QString& text) {
     }
   }
   return false;
-}
-
-void TDataGrid::ShowFindDialog() {
-  FindWithDialog(this, FFindText, [this](const QString& text) { return FindNext(text); });
 }
 
 }  // namespace vistrel

@@ -21,9 +21,7 @@ class TDataGrid : public TFrozenTableView {
   void SelectSourceRow(int sourceRow);
   // Selects the next row (after the current one, wrapping) with a cell containing `text`;
   // false when there is none.
-  bool FindNext(const QString& text);
-  // Asks for the text and finds it.
-  void ShowFindDialog();
+  bool FindNext(const QString& text) override;
 
   TSortProxy* Proxy() const { return FProxy; }
 
@@ -35,7 +33,6 @@ class TDataGrid : public TFrozenTableView {
   void SetUpColumns();
 
   TSortProxy* FProxy;
-  QString FFindText;
 };
 
 }  // namespace vistrel

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWheelEvent>
+
+#include "core/UserDialogs.h"
+#include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 
@@ -54,7 +58,21 @@ class TFrozenTableView::TOverlay : public QTableView {
   TFrozenTableView* FMain;
 };
 
-TFrozenTableView::TFrozenTableView(QWidget* parent) : QTableView(parent) {}
+TFrozenTableView::TFrozenTableView(QWidget* parent) : QTableView(parent) {
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, this, &TFrozenTableView::ShowFindDialog);
+  auto* findNext = new QShortcut(QKeySequence::FindNext, this);
+  connect(findNext, &QShortcut::activated, this, [this] {
+    if (FFindText.isEmpty())
+      ShowFindDialog();
+    else if (!FindNext(FFindText))
+      ShowMeg(0, "没有找到“" + FFindText.toStdString() + "”！");
+  });
+}
+
+void TFrozenTableView::ShowFindDialog() {
+  FindWithDialog(this, FFindText, [this](const QString& text) { return FindNext(text); });
+}
 
 TFrozenTableView::~TFrozenTableView() = default;
 

@@ -7,7 +7,8 @@ namespace vistrel {
 // columns are drawn by a second view laid over this one. Both show the same rows: the second
 // view shares the model and the selection, and follows this view's vertical scroll position
 // (wheel turns over it scroll this view). A cell of a frozen column is edited in the second
-// view, where it can be seen.
+// view, where it can be seen. Ctrl+F asks for a text and F3 finds it again, through the grid's
+// own FindNext.
 class TFrozenTableView : public QTableView {
   Q_OBJECT
  public:
@@ -27,6 +28,11 @@ class TFrozenTableView : public QTableView {
   // Frozen columns scroll only up and down; another column comes out from under them.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
+  // Selects the next row after the current one holding `text`; false when there is none.
+  virtual bool FindNext(const QString& text) = 0;
+  // Asks for the text (Ctrl+F) and finds it.
+  void ShowFindDialog();
+
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -45,6 +51,7 @@ class TFrozenTableView : public QTableView {
   TOverlay* FFrozen = nullptr;  // the base class lays out (updateGeometries) before it exists
   int FCount = 0;
   bool FFollowing = false;
+  QString FFindText;  // the last text asked for, found again by F3
 };
 
 }  // namespace vistrel
