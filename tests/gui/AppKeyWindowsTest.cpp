@@ -67,6 +67,10 @@ class AppKeyWindowsTest : public QObject {
   void init() {
     F = std::make_unique<TGuiFixture>();
     List = new TfrmSetAppKey;
+    // The key list and its sorted view keep the rules every item model must.
+    for (QAbstractItemModel* m :
+         std::initializer_list<QAbstractItemModel*>{List->dsData, List->grdAppKeyInfo->Proxy()})
+      new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::Fatal, m);
     List->resize(900, 400);
     List->show();
     // Mouse tests need the window active, as the user's would be.

@@ -211,6 +211,9 @@ class DownloadWindowTest : public QObject {
     W->btnNick->click();
     TfrmAddLoad* pick = W->AddLoad();
     if (!pick) return nullptr;
+    // The found items and their sorted view, filled page by page.
+    new QAbstractItemModelTester(pick->lvLoadList->model(),
+                                 QAbstractItemModelTester::FailureReportingMode::Fatal, pick);
     QSignalSpy ended(pick, &TfrmAddLoad::LoadingEnded);
     if (!ended.wait(kRunMs)) return nullptr;
     return W->AddLoad();
