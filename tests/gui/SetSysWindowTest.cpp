@@ -44,6 +44,21 @@ TRuleList RuleList(TfrmSetSys& w, bool title) {
   return {w.chkRegExListCheckBox, w.tlbRegExList, w.lvRegExList, w.btnIns, w.btnDel, w.btnEdit};
 }
 
+// The two lists as the rows of a data-driven test.
+void BothRuleLists() {
+  QTest::addColumn<bool>("title");
+  QTest::newRow("自动替换字符串") << false;
+  QTest::newRow("自动替换宝贝标题中的包含字符") << true;
+}
+
+// Rules "a" → "1" and "b" → "2" saved in the list under test, the other list empty.
+void SaveTwoRules(bool title) {
+  TFilerDescCls f;
+  f.InitData();
+  Rules(f, title) = {{"a", "1"}, {"b", "2"}};
+  WriteRules(f);
+}
+
 // Lets `trigger` open the list's rule dialog, notes the pattern it shows, and answers with
 // `pattern` (a null one keeps the shown pattern) and `replacement`.
 bool AnswerRule(bool title, const std::function<void()>& trigger, const QString& pattern,
@@ -358,17 +373,10 @@ class SetSysWindowTest : public QObject {
     QCOMPARE(w.lvRegExTitleKey->topLevelItemCount(), 0);
   }
 
-  void changingAndDeletingRules_data() {
-    QTest::addColumn<bool>("title");
-    QTest::newRow("自动替换字符串") << false;
-    QTest::newRow("自动替换宝贝标题中的包含字符") << true;
-  }
+  void changingAndDeletingRules_data() { BothRuleLists(); }
   void changingAndDeletingRules() {
     QFETCH(bool, title);
-    TFilerDescCls f;
-    f.InitData();
-    Rules(f, title) = {{"a", "1"}, {"b", "2"}};
-    WriteRules(f);
+    SaveTwoRules(title);
     TfrmSetSys w;
     const TRuleList l = RuleList(w, title);
     QCOMPARE(l.List->topLevelItem(0)->text(0), QStringLiteral("a"));
@@ -391,17 +399,10 @@ class SetSysWindowTest : public QObject {
     QVERIFY(Rules(saved, !title).empty());
   }
 
-  void doubleClickChangesARuleAndTheBoxGuardsTheList_data() {
-    QTest::addColumn<bool>("title");
-    QTest::newRow("自动替换字符串") << false;
-    QTest::newRow("自动替换宝贝标题中的包含字符") << true;
-  }
+  void doubleClickChangesARuleAndTheBoxGuardsTheList_data() { BothRuleLists(); }
   void doubleClickChangesARuleAndTheBoxGuardsTheList() {
     QFETCH(bool, title);
-    TFilerDescCls f;
-    f.InitData();
-    Rules(f, title) = {{"a", "1"}, {"b", "2"}};
-    WriteRules(f);
+    SaveTwoRules(title);
     TfrmSetSys w;
     const TRuleList l = RuleList(w, title);
     w.show();
