@@ -310,8 +310,10 @@ class DownloadWindowTest : public QObject {
         m->setData(m->index(r, 0), Qt::Unchecked, Qt::CheckStateRole);
     QPointer<TfrmAddLoad> gone = pick;
     pick->btnPost->click();
-    QTRY_VERIFY(gone.isNull());
+    // Back at once, not when the closed window is freed (which waits for the outer event loop).
     QVERIFY(W->isEnabled());
+    QVERIFY(W->btnStart->isEnabled());
+    QTRY_VERIFY(gone.isNull());
 
     QStringList expected = Ids(0, 20);
     expected.removeAll(Items[5].Id);

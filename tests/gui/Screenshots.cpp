@@ -284,9 +284,10 @@ void DrawDownloadWindows(TfrmMain& main) {
   SettleUntil([&] { return pick && pick->isVisible() && pick->Rows().size() >= 20; }, 30000);
   Settle(150);
   Save(pick, "download-pick");
-  SettleUntil([&] { return pick && pick->FStop; }, 30000);
+  // 确定 waits until the page loop has handed its last page over, not only until it stops.
+  SettleUntil([&] { return pick && pick->FStop && !pick->Loading(); }, 30000);
   pick->btnPost->click();
-  SettleUntil([&] { return !pick; }, 5000);
+  SettleUntil([&] { return !w->AddLoad(); }, 5000);
 
   w->edtThrCount->setValue(5);
   w->btnStart->click();
@@ -487,7 +488,6 @@ int main(int argc, char** argv) {
   TfrmMain main;
   main.show();
   MyComm->Wlog("获取淘宝接口密钥成功！[21345678]");
-  MyComm->Wlog("程序启动完成，欢迎使用！");
   main.actSetAppKey->trigger();
   main.frmSetAppKey->grdAppKeyInfo->SelectSourceRow(0);
   Settle(300);

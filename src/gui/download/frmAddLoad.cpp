@@ -229,6 +229,7 @@ void TfrmAddLoad::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  Q_EMIT Closed();
 }
 
 void TfrmAddLoad::reject() { close(); }

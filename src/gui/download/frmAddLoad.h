@@ -60,6 +60,8 @@ class TfrmAddLoad : public QDialog {
   void LoadingEnded();
   // 确定: the ticked items in the order shown; the window closes after it.
   void ItemsPicked(const vistrel::tItemUrlList& items);
+  // The window has closed (确定, 退出 or its frame); it is freed later, by the event loop.
+  void Closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -149,8 +149,6 @@ void TfrmMain::CreateWorkArea() {
   redtLog->setObjectName(QStringLiteral("redtLog"));
   redtLog->setReadOnly(true);
   redtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-  redtLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  redtLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   QFont logFont = redtLog->font();
   QStringList families{QStringLiteral("Tahoma")};
   if (QString cjk = CjkFontFamily(); !cjk.isEmpty()) families << cjk;
