@@ -234,6 +234,7 @@ class DownloadWindowTest : public QObject {
   }
 
   void itemAddressesBecomeTasksAndOtherInputIsRefused() {
+    QCOMPARE(W->pbLoad->text(), QStringLiteral("没有任务"));
     StartSim(3);
     struct Case {
       QString Typed;
@@ -460,6 +461,7 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->GetSt(), tItemCls::kFailed);
     QCOMPARE(W->GetItemOfNum_iid(Items[1].Id)->Remark(),
              std::string("下載宝贝信息失败！（平台错误 15：Remote service error）"));
+    QCOMPARE(W->pbLoad->text(), QStringLiteral("4 / 4（错误 1）"));
     QVERIFY(W->GetItemOfNum_iid(Items[0].Id)->Title() != "未知");
     W->Session().AddNewItem("42", "未知");
     QVERIFY(W->TaskModel()->CheckedTasks().empty());  // the ticks went with the run

@@ -373,6 +373,10 @@ void TfrmItemLoad::UpdateProgress() {
   const int ended = c.Loaded + c.Failed;
   pbLoad->setRange(0, std::max(c.Tasks, 1));
   pbLoad->setValue(std::min(ended, std::max(c.Tasks, 1)));
+  // A full bar is no success when tasks failed, and "0 / 1" is no empty list.
+  pbLoad->setFormat(c.Tasks == 0   ? QStringLiteral("没有任务")
+                    : c.Failed > 0 ? QStringLiteral("%v / %m（错误 %1）").arg(c.Failed)
+                                   : QStringLiteral("%v / %m"));
   QString text =
       QStringLiteral("完成 %1　错误 %2　等待 %3").arg(c.Loaded).arg(c.Failed).arg(c.Waiting);
   if (c.Loading > 0) text += QStringLiteral("　下载中 %1").arg(c.Loading);
