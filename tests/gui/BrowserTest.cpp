@@ -411,6 +411,21 @@ class BrowserTest : public QObject {
     QVERIFY(w->btnP->isEnabled());
   }
 
+  // Ctrl+L takes the seller to the address, chosen whole; F5 loads the page again.
+  void keysForTheAddressAndReload() {
+    TfrmWeb* w = Browser();
+    QVERIFY(Visit(w, ShopUrl()));
+    w->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w->window()));
+    w->WebBrowser->setFocus();
+    QTest::keyClick(w->window(), Qt::Key_L, Qt::ControlModifier);
+    QTRY_VERIFY(w->idrsAddr->hasFocus());
+    QCOMPARE(w->idrsAddr->selectedText(), ShopUrl());
+    QSignalSpy loaded(w->WebBrowser->page(), &QWebEnginePage::loadFinished);
+    QTest::keyClick(w->window(), Qt::Key_F5);
+    QVERIFY(WaitLoaded(w, loaded, ShopUrl()));
+  }
+
   void stopAndCloseEndAPageThatHangs() {
     TfrmWeb* w = Browser();
     QVERIFY(Sim->Control(R"({"fault":{"path":"/item.htm","stall_ms":60000}})"));

@@ -92,6 +92,23 @@ class MainWindowTest : public QObject {
     F.reset();
   }
 
+  // Ctrl+W closes the tab in view as its close button does (a window that refuses stays);
+  // Ctrl+Q asks as 退出系统 does.
+  void keysCloseTheTabAndAskBeforeQuitting() {
+    OpenTabs({{"A", true}, {"B", false}, {"C", true}});
+    Main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Main.get()));
+    Main->PCMain->setCurrentIndex(2);
+    QTest::keyClick(Main.get(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(TabTexts(*Main), (QStringList{"A", "B"}));
+    QTest::keyClick(Main.get(), Qt::Key_W, Qt::ControlModifier);  // B refuses
+    QCOMPARE(TabTexts(*Main), (QStringList{"A", "B"}));
+    F->Dialogs.Answer = false;
+    QTest::keyClick(Main.get(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"是否确定退出系统？"});
+    QVERIFY(Main->isVisible());
+  }
+
   void closeQuestionNoKeepsEveryTab() {
     OpenTabs({{"A", true}, {"B", true}, {"C", true}});
     F->Dialogs.Answer = false;

@@ -1,6 +1,7 @@
 // The controls of TfrmWeb and how they are arranged.
 #include <QCompleter>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QVBoxLayout>
 
@@ -59,6 +60,13 @@ void TfrmWeb::CreateLayout() {
   idrsAddr->setObjectName(QStringLiteral("idrsAddr"));
   idrsAddr->setAccessibleName(QStringLiteral("地址"));
   idrsAddr->setClearButtonEnabled(false);
+  // Ctrl+L: to the address, ready to type over it; F5: the page again. Only the browser in view
+  // answers (a hidden tab's keys are off).
+  new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this, [this] {
+    idrsAddr->setFocus(Qt::ShortcutFocusReason);
+    idrsAddr->selectAll();
+  });
+  new QShortcut(QKeySequence(Qt::Key_F5), this, [this] { btnRClick(); });
   FSiteIcon = idrsAddr->addAction(ResourceIcon("web"), QLineEdit::LeadingPosition);
   FSiteIcon->setObjectName(QStringLiteral("actSiteIcon"));
   actHistory = idrsAddr->addAction(ResourceIcon("arrow-down"), QLineEdit::TrailingPosition);

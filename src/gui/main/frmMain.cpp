@@ -89,6 +89,11 @@ void TfrmMain::CreateActions() {
   FCompactCall = new TBackgroundCall(this);
   connect(FCompactCall, &TBackgroundCall::Finished, this, &TfrmMain::CompactEnded);
   connect(actExit, &QAction::triggered, this, &QWidget::close);
+  // Keys a seller expects of a tabbed program; each asks as its button or menu entry does.
+  actHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  actCloseTab = make("actCloseTab", "关闭标签页", -1, true, &TfrmMain::PCMainClose);
+  actCloseTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
 }
 
 void TfrmMain::CreateToolBar() {
@@ -110,12 +115,13 @@ void TfrmMain::CreateToolBar() {
 }
 
 void TfrmMain::CreateMenu() {
-  QMenu* sys = menuBar()->addMenu(QStringLiteral("系统设置"));
+  QMenu* sys = menuBar()->addMenu(QStringLiteral("系统设置(&S)"));
   sys->addAction(actSetAppKey);
   sys->addAction(actCompact);
   sys->addSeparator();
   sys->addAction(actHelp);
   sys->addSeparator();
+  sys->addAction(actCloseTab);
   sys->addAction(actExit);
 }
 

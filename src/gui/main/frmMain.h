@@ -79,7 +79,7 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   QToolBar* ToolBar;
   QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnExit;
   QAction *actItemLoad, *actItemMeg, *actSetAppKey, *actOpenWeb, *actItemEdit, *actSetSys, *actHelp,
-      *actExit, *actCompact;
+      *actExit, *actCompact, *actCloseTab;
 
   QPointer<QWidget> frmItemLoad;
   QPointer<QWidget> frmItemMeg;
