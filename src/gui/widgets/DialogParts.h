@@ -39,13 +39,13 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, const QString& capti
                            const char* icon, std::function<void()> clicked,
                            TToolButtonLook look = TToolButtonLook::TextBesideIcon,
                            const QString& hint = {});
+// The same for a button that shows and triggers `action` (caption, picture and state follow it).
+QToolButton* AddToolButton(QToolBar* bar, const char* name, QAction* action, TToolButtonLook look);
 // A window's handler as what a click runs.
 template <class W>
 std::function<void()> Bound(W* window, void (W::*handler)()) {
   return [window, handler] { (window->*handler)(); };
 }
-// The same for a button that shows and triggers `action` (caption, picture and state follow it).
-QToolButton* AddToolButton(QToolBar* bar, const char* name, QAction* action, TToolButtonLook look);
 
 // A read-only list of rows (the task, worker, job and found-item lists): whole rows selected,
 // grid lines, alternate colours, no row numbers, one fixed row height so that a long list
