@@ -32,6 +32,8 @@ std::unique_ptr<TJsonDocument> TTaobaoClientBase::MySendData(const TSendBas& req
     int code = reply ? errorRecord.GetErrorCode(reply.get()) : 0;
     if (code != kCallLimitCode && code != kBadSignatureCode) {
       FAppKeyInfo->SaveAppUseCount(1, 0);
+      // A reply that is the platform's error says so to the caller.
+      if (code != 0) SetLastError(errorRecord.Error_response()->Text());
       return reply;
     }
     reply.reset();

@@ -30,7 +30,8 @@ class TTaobaoClientBase : public THttpBas {
   int SendCount() const { return FSendCount; }
 
   // The parsed reply, or none: no reply, refusals beyond the budget or with no key left, a
-  // reply that is not JSON. A reply with another error code is answered as it is.
+  // reply that is not JSON. A reply with another error code is answered as it is. LastError
+  // says why in each case: the transfer's reason, or the platform's error ("平台错误 …").
   std::unique_ptr<TJsonDocument> ExecuteRequest(const TSendBas& request);
 
   // A reply's text as a JSON document; none, with the reason in `why`, when it is not

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "api/AppKeyInfo.h"
-#include "api/ErrorResponse.h"
 #include "api/GetAppKey.h"
 #include "core/InstallConfig.h"
 #include "core/MainThread.h"
@@ -102,9 +101,7 @@ void tThrItemLoad::LoadCurrentItem() {
   if (n < 1) {
     // The platform's own error, or why no reply came (time-out, HTTP error, broken or
     // oversized body, every key refused).
-    std::string why = FTaobaoClient->LastError();
-    if (reply && Fitem_get_respons->GetErrorCode(reply.get()) != 0)
-      why = Fitem_get_respons->Error_response()->Text();
+    const std::string& why = FTaobaoClient->LastError();
     ChgGetSt(tItemCls::kFailed, "下載宝贝信息失败！" + (why.empty() ? "[" + std::to_string(n) + "]"
                                                                    : "（" + why + "）"));
     return;
