@@ -3,7 +3,6 @@
 // with the size; a description past the limits fails with its reason.
 #include <gtest/gtest.h>
 
-
 #include "filter/FilerDescCls.h"
 #include "html/HtmlShapes.h"
 
@@ -35,11 +34,7 @@ TEST_P(FilterShapes, CostLikeAFlatDescriptionOfTheSameSize) {
   ExpectCostLikeFlat(GetParam(), Filter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FilterShapes,
-                         testing::ValuesIn(HarmfulShapes()),
-                         [](const testing::TestParamInfo<THtmlShape>& info) {
-                           return ShapeName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, FilterShapes, testing::ValuesIn(HarmfulShapes()), ShapeTestName);
 
 // Contact buttons inside one another: each gets the nick, its icon too; the maps go.
 TEST(FilterShapesResult, NestedContactButtonsAreAllChanged) {

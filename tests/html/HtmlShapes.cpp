@@ -90,6 +90,10 @@ const char* ShapeName(THtmlShape shape) {
   return "?";
 }
 
+std::string ShapeTestName(const ::testing::TestParamInfo<THtmlShape>& info) {
+  return ShapeName(info.param);
+}
+
 std::string MakeShape(THtmlShape shape, size_t bytes) {
   switch (shape) {
     case THtmlShape::Flat:

@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +25,10 @@ enum class THtmlShape {
 };
 const char* ShapeName(THtmlShape shape);
 std::string MakeShape(THtmlShape shape, size_t bytes);
-// Every shape but the yardstick, for the readers' parameterised tests.
+// Every shape but the yardstick, for the readers' parameterised tests, and a test's name of
+// its shape.
 const std::vector<THtmlShape>& HarmfulShapes();
+std::string ShapeTestName(const ::testing::TestParamInfo<THtmlShape>& info);
 
 // `depth` nested div elements around an item link: the simplest text past the nesting limit.
 std::string MakeDeepLink(int depth);

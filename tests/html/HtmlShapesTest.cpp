@@ -33,11 +33,7 @@ TEST_P(HtmlShapes, CostLikeAFlatTextOfTheSameSize) {
   ExpectCostLikeFlat(GetParam(), [](const std::string& text, bool) { ReadAndWrite(text); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, HtmlShapes,
-                         testing::ValuesIn(HarmfulShapes()),
-                         [](const testing::TestParamInfo<THtmlShape>& info) {
-                           return ShapeName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, HtmlShapes, testing::ValuesIn(HarmfulShapes()), ShapeTestName);
 
 // Depths from a thousand to a million: up to the limit read whole, past it refused after
 // reading no further than the limit, in time and memory that do not grow with the depth.

@@ -3,7 +3,6 @@
 // 64 MB; a page past the limits is refused with its reason.
 #include <gtest/gtest.h>
 
-
 #include "html/HtmlShapes.h"
 #include "web/ItemWeb.h"
 
@@ -21,15 +20,9 @@ void Crawl(const std::string& page, bool mayRefuse = false) {
 
 class CrawlShapes : public testing::TestWithParam<THtmlShape> {};
 
-TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) {
-  ExpectCostLikeFlat(GetParam(), Crawl);
-}
+TEST_P(CrawlShapes, CostLikeAFlatPageOfTheSameSize) { ExpectCostLikeFlat(GetParam(), Crawl); }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, CrawlShapes,
-                         testing::ValuesIn(HarmfulShapes()),
-                         [](const testing::TestParamInfo<THtmlShape>& info) {
-                           return ShapeName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, CrawlShapes, testing::ValuesIn(HarmfulShapes()), ShapeTestName);
 
 // Links inside one another: each keeps its own text (cut at 256 bytes), found in one walk.
 TEST(CrawlShapesText, NestedLinksKeepTheirOwnTextsCut) {
