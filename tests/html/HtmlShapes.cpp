@@ -4,11 +4,12 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "support/Shapes.h"
 
 namespace vistrel::test {
 namespace {
@@ -192,13 +193,6 @@ std::string MakeDeepLink(int depth) {
 
 namespace {
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 long ResidentKiB() {
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -210,36 +204,28 @@ long ResidentKiB() {
 
 }  // namespace
 
+// Built on RunShape, which forks and times; what is measured here is the growth of the
+// child's resident set the work causes.
 TWorkCost MeasureInChild(const std::function<void()>& work) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    close(fds[0]);
-    // A fresh child's peak starts at its size now, not at the parent's earlier peak; free heap
-    // left by the parent goes back first, or the work would reuse it unseen.
-    malloc_trim(0);
-    const long before = ResidentKiB();
-    const double start = CpuSeconds();
-    work();
-    TWorkCost cost;
-    cost.Ran = true;
-    cost.CpuSeconds = CpuSeconds() - start;
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    cost.PeakKiB = u.ru_maxrss - before;
-    ssize_t written = write(fds[1], &cost, sizeof cost);
-    _exit(written == sizeof cost ? 0 : 1);
-  }
-  close(fds[1]);
+  long before = 0;
+  const TShapeRun run = RunShape(
+      [&] {
+        // A fresh child's peak starts at its size now, not at the parent's earlier peak; free
+        // heap left by the parent goes back first, or the work would reuse it unseen.
+        malloc_trim(0);
+        before = ResidentKiB();
+      },
+      [&] {
+        work();
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return std::to_string(u.ru_maxrss - before);
+      });
   TWorkCost cost;
-  if (read(fds[0], &cost, sizeof cost) != sizeof cost) cost = {};
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) cost.Ran = false;
+  if (run.Crashed || run.Outcome.empty()) return cost;
+  cost.Ran = true;
+  cost.CpuSeconds = run.CpuSeconds;
+  cost.PeakKiB = std::stol(run.Outcome);
   return cost;
 }
 
