@@ -342,13 +342,11 @@ TfrmAddLoad* TfrmItemLoad::OpenPickWindow() {
           [this](const tItemUrlList& items) { FSession.AddItems(items); });
   // Back as soon as it closes: freeing it waits for the event loop it was closed from.
   connect(FAddLoad, &TfrmAddLoad::Closed, this, &TfrmItemLoad::PickWindowGone);
-  connect(FAddLoad, &QObject::destroyed, this, &TfrmItemLoad::PickWindowGone);
   return FAddLoad;
 }
 
 void TfrmItemLoad::PickWindowGone() {
-  // A closed pick window is done with: its end tells nothing more, and a new one may open.
-  if (FAddLoad) disconnect(FAddLoad, nullptr, this, nullptr);
+  // A closed pick window is done with (it frees itself); a new one may open.
   FAddLoad = nullptr;
   setEnabled(true);
   UpdateControls();
