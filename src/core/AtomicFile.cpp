@@ -138,7 +138,11 @@ bool ReadWholeFile(const fs::path& path, std::string& data) {
   if (TStoreFiles::Contains(path)) return false;  // its close would drop SQLite's locks
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  data.clear();
+  // In blocks: a character at a time takes half a second over a task list of 100,000.
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    data.append(block, static_cast<size_t>(in.gcount()));
   return !in.bad();
 }
 

@@ -143,6 +143,12 @@ tItemCls& TDownloadSession::NewTask(const std::string& Num_iid, const std::strin
   return task;
 }
 
+void TDownloadSession::ReserveFor(size_t more) {
+  FTaskRows.reserve(FTaskRows.size() + more);
+  FFirstOfNum_iid.reserve(FFirstOfNum_iid.size() + more);
+  FTasks.Reserve(FTasks.Count() + more);
+}
+
 void TDownloadSession::AnnounceAdded(const std::vector<const tItemCls*>& added) {
   if (added.empty() || !FObserver) return;
   FObserver->TasksAdded(added);
@@ -151,6 +157,7 @@ void TDownloadSession::AnnounceAdded(const std::vector<const tItemCls*>& added) 
 
 int TDownloadSession::AddItems(const tItemUrlList& items) {
   std::vector<const tItemCls*> added;
+  ReserveFor(items.Count());
   for (const tItemUrl& item : items.Items()) {
     if (GetItemOfNum_iid(item.ItemID)) continue;
     added.push_back(
@@ -163,6 +170,7 @@ int TDownloadSession::AddItems(const tItemUrlList& items) {
 int TDownloadSession::AddSavedTasks(const std::vector<TSavedTask>& saved) {
   if (FRunning) return -1;
   std::vector<const tItemCls*> added;
+  ReserveFor(saved.size());
   for (const TSavedTask& s : saved) {
     if (GetItemOfNum_iid(s.Num_iid)) continue;
     const bool held = s.GetSt == tItemCls::kLoading;

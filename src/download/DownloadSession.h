@@ -190,6 +190,9 @@ class TDownloadSession {
                     const TDownloadTaskOptions& options, int32_t GetSt, const std::string& Remark,
                     bool announce = true);
   void AnnounceAdded(const std::vector<const tItemCls*>& added);
+  // Room for `more` tasks, so a shop's 100,000 are added without rehashing the index again and
+  // again.
+  void ReserveFor(size_t more);
   // The session's own tasks among `tasks`, in list order.
   std::vector<tItemCls*> OwnTasks(const std::vector<const tItemCls*>& tasks) const;
   // Runs `edit` on each of the tasks with their rows quiet, then tells the observer of those it

@@ -17,6 +17,7 @@ class TItemClsList {
   // owns them).
   void Remove(const std::unordered_set<const tItemCls*>& items);
   void Clear() { FItems.clear(); }
+  void Reserve(size_t count) { FItems.reserve(count); }
 
   int Count() const { return static_cast<int>(FItems.size()); }
   tItemCls& operator[](int index) const { return *FItems[index]; }

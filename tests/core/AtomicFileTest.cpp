@@ -44,6 +44,25 @@ TEST(AtomicFile, CommitReplacesTheTargetWhole) {
   EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"a.txt"});
 }
 
+// Read in blocks: sizes around a block's edge, and bytes of every value, come back exactly.
+TEST(ReadWholeFile, GivesBackEveryByte) {
+  test::TTempDir dir;
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537},
+                      size_t{300000}}) {
+    std::string bytes;
+    while (bytes.size() < size) bytes += all;
+    bytes.resize(size);
+    test::WriteFile(dir / "f.bin", bytes);
+    std::string read = "left over";
+    ASSERT_TRUE(ReadWholeFile(dir / "f.bin", read)) << size;
+    EXPECT_EQ(read, bytes) << size;
+  }
+  std::string read;
+  EXPECT_FALSE(ReadWholeFile(dir / "missing.bin", read));
+}
+
 TEST(AtomicFile, UncommittedFileLeavesNothing) {
   test::TTempDir dir;
   test::WriteFile(dir / "a.txt", "old");

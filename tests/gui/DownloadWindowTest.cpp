@@ -1042,6 +1042,37 @@ class DownloadWindowTest : public QObject {
     QTRY_VERIFY(gone.isNull());
   }
 
+  // Both lists sort their texts in place of strings made per comparison: the order must be
+  // the one QString gives, both ways, for every kind of text a title holds.
+  void listsSortAsTheirTextsCompare() {
+    const QStringList titles{QStringLiteral("b连衣裙"), QStringLiteral("B连衣裙"),
+                             QStringLiteral("连衣裙"),  QStringLiteral("10"),
+                             QStringLiteral("9"),       QString(),
+                             QStringLiteral("连衣裙 "), QStringLiteral("Ａ全角"),
+                             QStringLiteral("é"),       QStringLiteral("衣")};
+    tItemUrlList found;
+    for (int i = 0; i < titles.size(); ++i) {
+      W->AddNewItem(QString::number(200 + i), titles[i]);
+      found.MyAdd({std::to_string(200 + i), titles[i].toStdString()});
+    }
+    auto pick = std::make_unique<TfrmAddLoad>();
+    pick->ShowItems(found);
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+      QStringList expected = titles;
+      std::stable_sort(expected.begin(), expected.end(), [order](const QString& a, const QString& b) {
+        return order == Qt::AscendingOrder ? a < b : b < a;
+      });
+      for (QTableView* view : {W->lvLoadList, pick->lvLoadList}) {
+        view->sortByColumn(1, order);
+        QStringList shown;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+          shown << view->model()->index(r, 1).data().toString();
+        QCOMPARE(shown, expected);
+      }
+    }
+    pick->btnExit->click();
+  }
+
   // Sorted by another column and filtered, a row in sight is not the model's row of that
   // number: ticks, 全选/清除 of the list's menu, 删除 and 重新下载 reach the tasks shown.
   void actionsOnASortedListReachTheRowsShown() {

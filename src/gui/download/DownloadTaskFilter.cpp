@@ -7,15 +7,18 @@
 
 namespace vistrel {
 
-TDownloadTaskFilter::TDownloadTaskFilter(QObject* parent) : QSortFilterProxyModel(parent) {
+TDownloadTaskFilter::TDownloadTaskFilter(QObject* parent) : TCellTextSortProxy(parent) {
   setDynamicSortFilter(true);
   setSortRole(Qt::DisplayRole);
 }
 
 void TDownloadTaskFilter::SetOnlyErrors(bool only) {
   if (FOnlyErrors == only) return;
+  // A reset, not invalidateFilter(): that removes the hidden rows stretch by stretch, and the
+  // view's header walks every row for each stretch, which takes seconds over a big list.
+  beginResetModel();
   FOnlyErrors = only;
-  invalidateFilter();
+  endResetModel();
 }
 
 std::vector<const tItemCls*> TDownloadTaskFilter::CheckedTasks() const {

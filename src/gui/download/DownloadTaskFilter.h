@@ -1,6 +1,7 @@
 #pragma once
-#include <QSortFilterProxyModel>
 #include <vector>
+
+#include "gui/widgets/CellTextSort.h"
 
 namespace vistrel {
 
@@ -8,7 +9,7 @@ class tItemCls;
 
 // The task list as the download window shows it: sorted by a column's text (the identifier
 // at first), and, on request, only the failed tasks.
-class TDownloadTaskFilter : public QSortFilterProxyModel {
+class TDownloadTaskFilter : public TCellTextSortProxy {
   Q_OBJECT
  public:
   explicit TDownloadTaskFilter(QObject* parent = nullptr);

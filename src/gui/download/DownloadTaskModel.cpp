@@ -17,8 +17,6 @@ constexpr size_t kChangedStretches = 64;
 // Beyond this many separate stretches of removed rows, the view is told to start afresh.
 constexpr size_t kRemovalStretches = 16;
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-
 // Sorted rows as runs of neighbours: first and last of each.
 std::vector<std::pair<int, int>> Stretches(std::vector<int> rows) {
   std::sort(rows.begin(), rows.end());
@@ -164,12 +162,50 @@ void TDownloadTaskModel::SetChecked(int row, bool checked) {
   Q_EMIT dataChanged(index(row, kNum_iid), index(row, kNum_iid), {Qt::CheckStateRole});
 }
 
+void TDownloadTaskModel::SetChecked(const std::vector<int>& rows, bool checked) {
+  int first = rowCount(), last = -1;
+  for (int row : rows) {
+    if (row < 0 || row >= rowCount() || bool(FChecked[row]) == checked) continue;
+    FChecked[row] = checked;
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  if (last >= first)
+    Q_EMIT dataChanged(index(first, kNum_iid), index(last, kNum_iid), {Qt::CheckStateRole});
+}
+
 bool TDownloadTaskModel::Checked(int row) const {
   return row >= 0 && row < rowCount() && FChecked[row];
 }
 
 const tItemCls* TDownloadTaskModel::Task(int row) const {
   return row >= 0 && row < rowCount() ? FRows[row] : nullptr;
+}
+
+std::string_view TDownloadTaskModel::CellText(int row, int column) const {
+  static const std::string kStatusTexts[] = {
+      tItemCls::GetStText(tItemCls::kWaiting), tItemCls::GetStText(tItemCls::kLoading),
+      tItemCls::GetStText(tItemCls::kLoaded), tItemCls::GetStText(tItemCls::kFailed)};
+  const tItemCls* task = Task(row);
+  if (!task) return {};
+  switch (column) {
+    case kNum_iid:
+      return task->Num_iid();
+    case kTitle:
+      return task->Title();
+    case kItemTag:
+      return task->ItemTag();
+    case kGetSt:
+      return task->GetSt() >= 0 && task->GetSt() < 4 ? std::string_view(kStatusTexts[task->GetSt()])
+                                                     : std::string_view();
+    case kIsLoadImgA:
+      return task->IsLoadImgA() ? "是" : "否";
+    case kIsLoadImgB:
+      return task->IsLoadImgB() ? "是" : "否";
+    case kRemark:
+      return task->Remark();
+  }
+  return {};
 }
 
 int TDownloadTaskModel::rowCount(const QModelIndex& parent) const {
@@ -186,24 +222,10 @@ QVariant TDownloadTaskModel::data(const QModelIndex& index, int role) const {
   const int column = index.column();
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-      switch (column) {
-        case kNum_iid:
-          return Text(task->Num_iid());
-        case kTitle:
-          return Text(task->Title());
-        case kItemTag:
-          return Text(task->ItemTag());
-        case kGetSt:
-          return Text(tItemCls::GetStText(task->GetSt()));
-        case kIsLoadImgA:
-          return task->IsLoadImgA() ? QStringLiteral("是") : QStringLiteral("否");
-        case kIsLoadImgB:
-          return task->IsLoadImgB() ? QStringLiteral("是") : QStringLiteral("否");
-        case kRemark:
-          return Text(task->Remark());
-      }
-      return {};
+    case Qt::ToolTipRole: {
+      const std::string_view text = CellText(index.row(), column);
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
     case Qt::TextAlignmentRole:
       return column >= kItemTag && column <= kIsLoadImgB
                  ? QVariant(int(Qt::AlignCenter))

@@ -2,9 +2,12 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QTimer>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "gui/widgets/CellTextSort.h"
 
 namespace vistrel {
 
@@ -16,7 +19,7 @@ class TDownloadSessionAdapter;
 // one insertion or removal; only the changes the workers make are gathered and shown once a
 // tick, so many workers cost one repaint, and the last of them when the run ends. Each row has
 // a tick box while the list is idle, and a status picture while it runs.
-class TDownloadTaskModel : public QAbstractTableModel {
+class TDownloadTaskModel : public QAbstractTableModel, public ICellTexts {
   Q_OBJECT
  public:
   enum TColumn { kNum_iid, kTitle, kItemTag, kGetSt, kIsLoadImgA, kIsLoadImgB, kRemark, kColumns };
@@ -33,7 +36,10 @@ class TDownloadTaskModel : public QAbstractTableModel {
   // The ticked tasks in list order.
   std::vector<const tItemCls*> CheckedTasks() const;
   void SetChecked(int row, bool checked);
+  // Ticks or clears the rows in one change, however many.
+  void SetChecked(const std::vector<int>& rows, bool checked);
   bool Checked(int row) const;
+  std::string_view CellText(int row, int column) const override;
   const tItemCls* Task(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;

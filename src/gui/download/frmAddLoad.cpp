@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "core/UserDialogs.h"
+#include "gui/download/PickListModel.h"
+#include "gui/widgets/CellTextSort.h"
 #include "gui/widgets/DialogParts.h"
 
 namespace vistrel {
 
 namespace {
-enum { kItemID, kText };
+constexpr int kItemID = TPickListModel::kItemID;
 
 // Runs `fn` with the pick window on the main thread later, unless the window is gone by then.
 template <class F>
@@ -35,9 +37,8 @@ TfrmAddLoad::TfrmAddLoad(QWidget* parent) : QDialog(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::ApplicationModal);
 
-  FItems = new QStandardItemModel(0, 2, this);
-  FItems->setHorizontalHeaderLabels({QStringLiteral("宝贝ID"), QStringLiteral("宝贝名称")});
-  FSorted = new QSortFilterProxyModel(this);
+  FItems = new TPickListModel(this);
+  FSorted = new TCellTextSortProxy(this);
   FSorted->setSourceModel(FItems);
   FSorted->setDynamicSortFilter(true);
 
@@ -162,14 +163,7 @@ void TfrmAddLoad::ShowItems(const tItemUrlList& items) {
 }
 
 void TfrmAddLoad::AddRows(const std::vector<tItemUrl>& items) {
-  for (const tItemUrl& item : items) {
-    auto* id = new QStandardItem(QString::fromStdString(item.ItemID));
-    id->setCheckable(true);
-    id->setEditable(false);
-    auto* text = new QStandardItem(QString::fromStdString(item.Text));
-    text->setEditable(false);
-    FItems->appendRow({id, text});
-  }
+  FItems->Append(items);
   SetItemSum(FItems->rowCount());
 }
 
@@ -186,17 +180,14 @@ void TfrmAddLoad::ShowSt(bool loading) {
   if (!loading) rzstspnSt->clear();
 }
 
-void TfrmAddLoad::SetAllChecked(bool checked) {
-  for (int row = 0; row < FItems->rowCount(); ++row)
-    FItems->item(row, kItemID)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
+void TfrmAddLoad::SetAllChecked(bool checked) { FItems->SetAllChecked(checked); }
 
 std::vector<std::pair<std::string, bool>> TfrmAddLoad::Rows() const {
   std::vector<std::pair<std::string, bool>> rows;
+  rows.reserve(FSorted->rowCount());
   for (int row = 0; row < FSorted->rowCount(); ++row) {
-    const QModelIndex id = FSorted->index(row, kItemID);
-    rows.emplace_back(id.data().toString().toStdString(),
-                      id.data(Qt::CheckStateRole).toInt() == Qt::Checked);
+    const int source = FSorted->mapToSource(FSorted->index(row, kItemID)).row();
+    rows.emplace_back(FItems->Item(source).ItemID, FItems->Checked(source));
   }
   return rows;
 }
@@ -213,10 +204,8 @@ void TfrmAddLoad::btnPostClick() {
   if (FCall.Busy()) return;
   tItemUrlList picked;
   for (int row = 0; row < FSorted->rowCount(); ++row) {
-    const QModelIndex id = FSorted->index(row, kItemID);
-    if (id.data(Qt::CheckStateRole).toInt() != Qt::Checked) continue;
-    picked.MyAdd({id.data().toString().toStdString(),
-                  FSorted->index(row, kText).data().toString().toStdString()});
+    const int source = FSorted->mapToSource(FSorted->index(row, kItemID)).row();
+    if (FItems->Checked(source)) picked.MyAdd(FItems->Item(source));
   }
   Q_EMIT ItemsPicked(picked);
   close();

@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <atomic>
 #include <memory>
@@ -15,6 +13,9 @@
 #include "gui/widgets/BackgroundCall.h"
 
 namespace vistrel {
+
+class TCellTextSortProxy;
+class TPickListModel;
 
 // "添加下载宝贝": the items found on a page or on a shop's search pages, to tick and hand to
 // whoever opened it (ItemsPicked). While it exists the rest of the program waits for it; a
@@ -81,8 +82,8 @@ class TfrmAddLoad : public QDialog {
   void AddRows(const std::vector<tItemUrl>& items);
   void CenterOnScreen();
 
-  QStandardItemModel* FItems;
-  QSortFilterProxyModel* FSorted;
+  TPickListModel* FItems;
+  TCellTextSortProxy* FSorted;
   TBackgroundCall FCall;
   std::shared_ptr<TShopLoad> FLoad;
 };

@@ -225,8 +225,11 @@ void TfrmItemLoad::btnReLoadErrClick() {
 }
 
 void TfrmItemLoad::TickShownRows(bool ticked) {
+  std::vector<int> rows;
+  rows.reserve(FTaskFilter->rowCount());
   for (int row = 0; row < FTaskFilter->rowCount(); ++row)
-    FTaskModel->SetChecked(FTaskFilter->mapToSource(FTaskFilter->index(row, 0)).row(), ticked);
+    rows.push_back(FTaskFilter->mapToSource(FTaskFilter->index(row, 0)).row());
+  FTaskModel->SetChecked(rows, ticked);
 }
 
 void TfrmItemLoad::btnNewClick() {
