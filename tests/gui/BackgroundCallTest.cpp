@@ -10,6 +10,7 @@
 #include "core/MainThread.h"
 #include "gui/widgets/BackgroundCall.h"
 #include "gui/widgets/Duration.h"
+#include "gui/widgets/LogPane.h"
 #include "gui/widgets/RunWindowLife.h"
 
 using namespace vistrel;
@@ -31,6 +32,38 @@ struct TFakeRun {
 class BackgroundCallTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // A burst comes in as one edit, newest on top, after the ones before it; past the limit the
+  // oldest lines go, whether they were shown or waiting.
+  void logPaneKeepsTheNewestLinesOnTop() {
+    TLogPane pane;
+    auto lines = [&] { return pane.toPlainText().split(QLatin1Char('\n')); };
+    pane.AddLine(QStringLiteral("一"));
+    pane.AddLine(QStringLiteral("二"));
+    QVERIFY(pane.toPlainText().isEmpty());
+    QTRY_COMPARE(lines(), (QStringList{"二", "一"}));
+    pane.AddLine(QStringLiteral("三"));
+    pane.Flush();
+    QCOMPARE(lines(), (QStringList{"三", "二", "一"}));
+
+    for (int i = 0; i < TLogPane::kMaxLines + 5; ++i) pane.AddLine(QString::number(i));
+    pane.Flush();
+    QStringList shown = lines();
+    QCOMPARE(shown.size(), TLogPane::kMaxLines);
+    QCOMPARE(shown.first(), QString::number(TLogPane::kMaxLines + 4));
+    QCOMPARE(shown.last(), QStringLiteral("5"));
+    pane.AddLine(QStringLiteral("新"));
+    pane.Flush();
+    shown = lines();
+    QCOMPARE(shown.size(), TLogPane::kMaxLines);
+    QCOMPARE(shown.first(), QStringLiteral("新"));
+    QCOMPARE(shown.last(), QStringLiteral("6"));
+
+    pane.AddLine(QStringLiteral("待"));
+    pane.Clear();
+    pane.Flush();
+    QVERIFY(pane.toPlainText().isEmpty());
+  }
+
   void jobRunsAsideWhileTheMainThreadServesItAndASecondStartIsRefused() {
     TGuiFixture f;
     TBackgroundCall call;

@@ -279,6 +279,7 @@ class MainWindowTest : public QObject {
     MyComm->Wlog("第一行");
     Main->WLog("second");
     MyComm->Wlog("第三行");
+    QTRY_VERIFY(!Main->redtLog->toPlainText().isEmpty());  // lines come in together
     QStringList lines = Main->redtLog->toPlainText().split('\n');
     QCOMPARE(lines.size(), 3);
     QRegularExpression form(R"(^\[\d\d:\d\d:\d\d\]->(.*)$)");
@@ -305,6 +306,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(menu->actions(), QList<QAction*>{Main->N6});
     QCOMPARE(Main->N6->text(), QStringLiteral("清空"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Main->N6).center());
+    Main->redtLog->Flush();  // lines still waiting went with the rest
     QVERIFY(Main->redtLog->toPlainText().isEmpty());
     QTRY_VERIFY(!menu->isVisible());
   }
@@ -390,6 +392,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!Main->actCompact->isEnabled());
     Main->actCompact->trigger();  // a second click while it runs
     QTRY_VERIFY_WITH_TIMEOUT(Main->actCompact->isEnabled(), 30000);
+    Main->redtLog->Flush();
     const QString log = Main->redtLog->toPlainText();
     QCOMPARE(log.count(QStringLiteral("正在压缩数据库...")), 1);
     QVERIFY2(log.contains(QStringLiteral("压缩数据库完成：")), qPrintable(log));
@@ -409,6 +412,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(BoxTexts(F->Dialogs),
              std::vector<std::string>{"请先停止下载和导出任务，再压缩数据库！"});
     QVERIFY(Main->actCompact->isEnabled());
+    Main->redtLog->Flush();
     QVERIFY(!Main->redtLog->toPlainText().contains(QStringLiteral("压缩数据库")));
   }
 

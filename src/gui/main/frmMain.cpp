@@ -151,10 +151,8 @@ void TfrmMain::CreateWorkArea() {
   logBox->setObjectName(QStringLiteral("grpLog"));
   auto* logLayout = new QVBoxLayout(logBox);
   logLayout->setContentsMargins(4, 2, 4, 4);
-  redtLog = new QPlainTextEdit(logBox);
+  redtLog = new TLogPane(logBox);
   redtLog->setObjectName(QStringLiteral("redtLog"));
-  redtLog->setReadOnly(true);
-  redtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont logFont = redtLog->font();
   QStringList families{QStringLiteral("Tahoma")};
   if (QString cjk = CjkFontFamily(); !cjk.isEmpty()) families << cjk;
@@ -163,7 +161,7 @@ void TfrmMain::CreateWorkArea() {
   redtLog->setContextMenuPolicy(Qt::CustomContextMenu);
   N6 = new QAction(ResourceIcon("clear"), QStringLiteral("清空"), this);
   N6->setObjectName(QStringLiteral("N6"));
-  connect(N6, &QAction::triggered, redtLog, &QPlainTextEdit::clear);
+  connect(N6, &QAction::triggered, redtLog, &TLogPane::Clear);
   pmLog = new QMenu(this);
   pmLog->setObjectName(QStringLiteral("pmLog"));
   pmLog->addAction(N6);
@@ -192,19 +190,7 @@ void TfrmMain::ShowLogMenu(const QPoint& pos) {
 
 void TfrmMain::WLog(const QString& logStr) { WriteLog(FormatLogLine(logStr.toStdString())); }
 
-void TfrmMain::WriteLog(const std::string& line) {
-  QString text = QString::fromStdString(line);
-  QTextDocument* doc = redtLog->document();
-  if (doc->isEmpty()) {
-    redtLog->setPlainText(text);
-    return;
-  }
-  // Newest on top: the line goes in front of the first one.
-  QTextCursor cursor(doc);
-  cursor.movePosition(QTextCursor::Start);
-  cursor.insertText(text);
-  cursor.insertBlock();
-}
+void TfrmMain::WriteLog(const std::string& line) { redtLog->AddLine(QString::fromStdString(line)); }
 
 void TfrmMain::actItemLoadExecute() {
   if (!frmItemLoad && WorkWindowMakers().ItemLoad) frmItemLoad = WorkWindowMakers().ItemLoad(*this);

@@ -14,6 +14,7 @@
 #include "core/DataCompactor.h"
 #include "core/LogSink.h"
 #include "gui/widgets/BackgroundCall.h"
+#include "gui/widgets/LogPane.h"
 #include "gui/widgets/Workbench.h"
 
 namespace vistrel {
@@ -72,7 +73,7 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   QTabWidget* PCMain;
   QWidget* WorkArea;
   TSizePanel* SPLog;
-  QPlainTextEdit* redtLog;
+  TLogPane* redtLog;
   QMenu* pmLog;  // the log's pop-up menu
   QAction* N6;   // its "清空"
   QLabel* rzstspnSt;
