@@ -348,8 +348,10 @@ bool TItemGrid::FindSlice(qint64 budgetMs) {
     const int to = std::min(FFind.Next + kFindRows, FFind.End);
     const int row = FModel->FindRow(FFind.Text, FFind.Next, to);
     if (row >= 0) {
-      clearSelection();
-      SelectRow(row);
+      // The found row becomes the current one; the ticks stay as the seller set them.
+      const QModelIndex index = FModel->index(row, TItemGridModel::kTitleColumn);
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      scrollTo(index);
       EndFind(true);
       return true;
     }
