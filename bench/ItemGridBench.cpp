@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   std::string folder, store;
   bool keep = false;
+  std::string shots;
   CLI::App app("Item manager: first screen, title search, scrolling and memory");
   app.add_option("--items", corpus.Items, "items in the store")->check(CLI::Range(1, 10000000));
   AddCorpusOptions(app, corpus);
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
                  "the store's folder, filled up to --items when it holds fewer and never removed "
                  "(vistrel-bench-startup --store fills the same)");
   app.add_flag("--keep", keep, "keep the store for a look");
+  app.add_option("--shots", shots,
+                 "folder for pictures of the window (1024x768) after each step, for a look");
   CLI11_PARSE(app, argc, argv);
 
   TBenchDir dir("vistrel-bench-itemgrid", folder);
@@ -191,13 +194,17 @@ int main(int argc, char** argv) {
     frm.reset();
     const double start = WallSeconds();
     frm = std::make_unique<TfrmItemMeg>(shell);
-    frm->resize(1280, 800);
+    frm->resize(shots.empty() ? QSize(1280, 800) : QSize(1024, 768));
     frm->show();
     frm->btnQ->click();
     (void)frm->grdData->grab();
     opens.push_back((WallSeconds() - start) * 1000);
   }
   TItemGridModel* model = frm->qryData;
+  const auto shot = [&](const char* name) {
+    if (!shots.empty())
+      frm->grab().save(QString::fromStdString(shots + "/" + name + ".png"));
+  };
   std::vector<double> openRefs;
   for (int r = 0; r < runs; ++r) openRefs.push_back(PlainSelect(data, "SELECT ItemID FROM tItem"));
   report.Line("open the manager, list every item, first screen, ms", Median(opens), "ms",
@@ -259,6 +266,7 @@ int main(int argc, char** argv) {
     heldPeak = std::max(heldPeak, model->HeldRows());
   }
   const bool atEnd = grid->CurrentRow() == model->rowCount() - 1;
+  shot("1-ctrl-end");
   report.Line("Ctrl+End to row " + std::to_string(grid->CurrentRow() + 1) + " of " +
                   std::to_string(model->rowCount()) + ", drawn, ms",
               Median(ends), "ms", Median(endRefs), "select 25");
@@ -326,6 +334,7 @@ int main(int argc, char** argv) {
     findMet = findMet && found && grid->CurrentRow() == model->rowCount() - 1;
     findRefs.push_back(PlainSelect(data, "SELECT " + GridColumns() + " FROM tItem"));
   }
+  shot("2-find");
   report.Line("find hitting the last row, ms", Median(finds), "ms", Median(findRefs),
               "select all");
   report.Info("  longest wait of the window for its events meanwhile, ms", Median(helds), "ms");
@@ -340,6 +349,7 @@ int main(int argc, char** argv) {
     sortRefs.push_back(
         PlainSelect(data, "SELECT ItemID FROM tItem ORDER BY price DESC, ItemID DESC"));
   }
+  shot("3-sort");
   report.Line("sort by 宝贝价格 (not indexed), drawn, ms", Median(sorts), "ms", Median(sortRefs),
               "select ids");
 
@@ -361,6 +371,7 @@ int main(int argc, char** argv) {
     ticksMet = ticksMet && grid->TickedCount() == model->rowCount();
     tickRefs.push_back(PlainSelect(data, "SELECT ItemID FROM tItem"));
   }
+  shot("4-tick-all");
   report.Line("tick all (Ctrl+A), " + std::to_string(grid->TickedCount()) + " rows, ms",
               Median(ticks), "ms", Median(tickRefs), "select ids");
   report.Line("  a sort keeping them, ms", Median(tickSorts), "ms", Median(sorts), "sort alone");
