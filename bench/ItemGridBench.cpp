@@ -1,11 +1,17 @@
 // The item manager over a large store: opening it and showing the first screen of rows, title
-// searches through the title index against the plain LIKE scan in the same run, scrolling to
-// the last row, and the heap the grid's model holds meanwhile (it must not hold every row).
+// searches through the title index against the plain LIKE scan in the same run, Ctrl+End, a
+// page of rows anywhere, a find that hits the last row, a sort, ticking every row, and the heap
+// the grid's model holds meanwhile (it must not hold every row). Each beside a plain SELECT of
+// the same rows.
 #include <malloc.h>
 
 #include <SQLiteCpp/Statement.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QToolButton>
@@ -33,7 +39,11 @@ using namespace vistrel::bench;
 namespace {
 
 constexpr double kGoalFirstScreenMs = 20;
+constexpr double kGoalPageMs = 50;
+constexpr double kGoalHeldMs = 100;
 constexpr int kScanRows = 100;
+constexpr int kPageReadRows = 1000;
+constexpr int kPriceColumn = 9;
 
 // The manager stands alone: nothing it could ask of the program is measured.
 class TNoWorkbench : public IWorkbench {
@@ -82,13 +92,36 @@ double PagerFirstRows(TItemPager& pager, const std::string& text, size_t count, 
   search.ByTitle = !text.empty();
   search.Title = text;
   pager.Open(search, {});
-  std::vector<long long> ids;
-  pager.FetchIds(TItemGridModel::kFetchRows, ids);
-  ids.resize(std::min(ids.size(), count));
+  std::vector<long long> ids(pager.Ids().begin(),
+                             pager.Ids().begin() + std::min(pager.Count(), count));
   std::vector<TItemGridRow> rows;
   pager.ReadRows(ids, rows);
   if (late) pager.ReadLate(rows);
   return (WallSeconds() - start) * 1000;
+}
+
+// Steps through every row of a plain SELECT, reading each column. Milliseconds.
+double PlainSelect(TdmData& data, const std::string& sql, int* rows = nullptr) {
+  const double start = WallSeconds();
+  SQLite::Statement stmt(data.conData.Db(), sql);
+  int n = 0;
+  for (; stmt.executeStep(); ++n)
+    for (int c = 0; c < stmt.getColumnCount(); ++c) (void)stmt.getColumn(c).getString();
+  if (rows) *rows = n;
+  return (WallSeconds() - start) * 1000;
+}
+
+void PressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(w, &press);
+}
+
+// The columns the grid shows, as a select list.
+std::string GridColumns() {
+  std::string list;
+  for (const auto& c : TItemGridModel::Columns())
+    if (*c.Field) list += std::string(list.empty() ? "" : ",") + "\"" + c.Field + "\"";
+  return list;
 }
 
 int Matches(TdmData& data, const std::string& like) {
@@ -109,6 +142,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   std::string folder, store;
   bool keep = false;
+  std::string shots;
   CLI::App app("Item manager: first screen, title search, scrolling and memory");
   app.add_option("--items", corpus.Items, "items in the store")->check(CLI::Range(1, 10000000));
   AddCorpusOptions(app, corpus);
@@ -119,6 +153,8 @@ int main(int argc, char** argv) {
                  "the store's folder, filled up to --items when it holds fewer and never removed "
                  "(vistrel-bench-startup --store fills the same)");
   app.add_flag("--keep", keep, "keep the store for a look");
+  app.add_option("--shots", shots,
+                 "folder for pictures of the window (1024x768) after each step, for a look");
   CLI11_PARSE(app, argc, argv);
 
   TBenchDir dir("vistrel-bench-itemgrid", folder);
@@ -158,14 +194,21 @@ int main(int argc, char** argv) {
     frm.reset();
     const double start = WallSeconds();
     frm = std::make_unique<TfrmItemMeg>(shell);
-    frm->resize(1280, 800);
+    frm->resize(shots.empty() ? QSize(1280, 800) : QSize(1024, 768));
     frm->show();
     frm->btnQ->click();
     (void)frm->grdData->grab();
     opens.push_back((WallSeconds() - start) * 1000);
   }
   TItemGridModel* model = frm->qryData;
-  report.Info("open the manager, list every item, first screen, ms", Median(opens), "ms");
+  const auto shot = [&](const char* name) {
+    if (!shots.empty())
+      frm->grab().save(QString::fromStdString(shots + "/" + name + ".png"));
+  };
+  std::vector<double> openRefs;
+  for (int r = 0; r < runs; ++r) openRefs.push_back(PlainSelect(data, "SELECT ItemID FROM tItem"));
+  report.Line("open the manager, list every item, first screen, ms", Median(opens), "ms",
+              Median(openRefs), "select ids");
 
   struct TPattern {
     const char* Name;
@@ -203,24 +246,137 @@ int main(int argc, char** argv) {
       searchesMet = searchesMet && Median(index) < kGoalFirstScreenMs;
   }
 
-  // Scrolling to the last row of every item: the row numbers come as the view asks, and only
-  // the pages in view keep their values.
+  // Ctrl+End: the last row at once, against the plain select of the rows it shows.
   SearchToFirstScreen(*frm, {});
+  TItemGrid* grid = frm->grdData;
   double heapPeak = HeapMb();
   int heldPeak = model->HeldRows();
-  const double start = WallSeconds();
-  while (model->canFetchMore({})) {
-    model->fetchMore({});
-    frm->grdData->verticalScrollBar()->setValue(frm->grdData->verticalScrollBar()->maximum());
+  std::vector<double> ends, endRefs;
+  for (int r = 0; r < runs; ++r) {
+    PressKey(grid, Qt::Key_Home, Qt::ControlModifier);
+    (void)grid->grab();
+    double start = WallSeconds();
+    PressKey(grid, Qt::Key_End, Qt::ControlModifier);
+    (void)grid->grab();
+    ends.push_back((WallSeconds() - start) * 1000);
+    endRefs.push_back(PlainSelect(data, "SELECT " + GridColumns() +
+                                            " FROM tItem ORDER BY ItemID DESC LIMIT " +
+                                            std::to_string(TItemGridModel::kPageRows)));
     heapPeak = std::max(heapPeak, HeapMb());
+    heldPeak = std::max(heldPeak, model->HeldRows());
   }
-  frm->grdData->scrollToBottom();
-  (void)frm->grdData->grab();
-  const double scrollMs = (WallSeconds() - start) * 1000;
+  const bool atEnd = grid->CurrentRow() == model->rowCount() - 1;
+  shot("1-ctrl-end");
+  report.Line("Ctrl+End to row " + std::to_string(grid->CurrentRow() + 1) + " of " +
+                  std::to_string(model->rowCount()) + ", drawn, ms",
+              Median(ends), "ms", Median(endRefs), "select 25");
+
+  // A page of rows in the middle of the result, by the row numbers the search read, against
+  // the same rows by LIMIT/OFFSET and by key after the row before them.
+  std::vector<double> pages, offsets, keys;
+  {
+    TItemPager byNumbers(data, [] {
+      std::vector<std::string> f;
+      for (const auto& c : TItemGridModel::Columns()) f.emplace_back(c.Field);
+      return f;
+    }());
+    byNumbers.Open({}, {});
+    const size_t from = byNumbers.Count() / 2;
+    for (int r = 0; r < runs; ++r) {
+      const auto& all = byNumbers.Ids();
+      std::vector<long long> ids(all.begin() + from,
+                                 all.begin() + std::min(all.size(), from + kPageReadRows));
+      std::vector<TItemGridRow> rows;
+      const double start = WallSeconds();
+      byNumbers.ReadRows(ids, rows);
+      pages.push_back((WallSeconds() - start) * 1000);
+      offsets.push_back(PlainSelect(data, "SELECT ItemID,num_iid,title,price FROM tItem ORDER BY "
+                                          "ItemID LIMIT " + std::to_string(kPageReadRows) +
+                                          " OFFSET " + std::to_string(from)));
+      keys.push_back(PlainSelect(data, "SELECT ItemID,num_iid,title,price FROM tItem WHERE "
+                                       "ItemID>" + std::to_string(byNumbers.IdAt(from ? from - 1 : 0)) +
+                                       " ORDER BY ItemID LIMIT " + std::to_string(kPageReadRows)));
+    }
+  }
+  report.Line("page of 1000 rows in the middle, by row numbers, ms", Median(pages), "ms",
+              Median(offsets), "LIMIT/OFFSET");
+  report.Line("  the same rows by key after the row before them, ms", Median(keys), "ms",
+              Median(offsets), "LIMIT/OFFSET");
+
+  // A find from the first row whose only match is the last row (its number), in slices
+  // between events: the time to the answer against a plain select of every shown column, and
+  // the longest the window waited for its events meanwhile.
+  std::vector<double> finds, findRefs, helds;
+  const QString lastNum = model->FullText(model->rowCount() - 1, "num_iid");
+  bool findMet = true;
+  for (int r = 0; r < runs; ++r) {
+    PressKey(grid, Qt::Key_Home, Qt::ControlModifier);
+    QEventLoop loop;
+    QTimer probe;
+    double lastTick = WallSeconds(), held = 0;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      held = std::max(held, (WallSeconds() - lastTick) * 1000);
+      lastTick = WallSeconds();
+    });
+    bool found = false;
+    QObject::connect(grid, &TItemGrid::FindEnded, &loop, [&](const QString&, bool f) {
+      found = f;
+      loop.quit();
+    });
+    const double start = WallSeconds();
+    probe.start();
+    grid->StartFind(lastNum);
+    if (grid->Finding()) loop.exec();
+    probe.stop();
+    finds.push_back((WallSeconds() - start) * 1000);
+    helds.push_back(held);
+    findMet = findMet && found && grid->CurrentRow() == model->rowCount() - 1;
+    findRefs.push_back(PlainSelect(data, "SELECT " + GridColumns() + " FROM tItem"));
+  }
+  shot("2-find");
+  report.Line("find hitting the last row, ms", Median(finds), "ms", Median(findRefs),
+              "select all");
+  report.Info("  longest wait of the window for its events meanwhile, ms", Median(helds), "ms");
+
+  // A sort by a title click (price, not indexed), against the plain select in that order.
+  std::vector<double> sorts, sortRefs;
+  for (int r = 0; r < runs; ++r) {
+    double start = WallSeconds();
+    Q_EMIT grid->horizontalHeader()->sectionClicked(kPriceColumn);
+    (void)grid->grab();
+    sorts.push_back((WallSeconds() - start) * 1000);
+    sortRefs.push_back(
+        PlainSelect(data, "SELECT ItemID FROM tItem ORDER BY price DESC, ItemID DESC"));
+  }
+  shot("3-sort");
+  report.Line("sort by 宝贝价格 (not indexed), drawn, ms", Median(sorts), "ms", Median(sortRefs),
+              "select ids");
+
+  // Ticking every row (Ctrl+A) and keeping the ticks through a sort, against the plain select
+  // of the row numbers.
+  std::vector<double> ticks, tickSorts, tickRefs;
+  bool ticksMet = true;
+  for (int r = 0; r < runs; ++r) {
+    grid->clearSelection();
+    double start = WallSeconds();
+    PressKey(grid, Qt::Key_A, Qt::ControlModifier);
+    (void)grid->grab();
+    ticks.push_back((WallSeconds() - start) * 1000);
+    ticksMet = ticksMet && grid->TickedCount() == model->rowCount();
+    start = WallSeconds();
+    Q_EMIT grid->horizontalHeader()->sectionClicked(kPriceColumn);
+    (void)grid->grab();
+    tickSorts.push_back((WallSeconds() - start) * 1000);
+    ticksMet = ticksMet && grid->TickedCount() == model->rowCount();
+    tickRefs.push_back(PlainSelect(data, "SELECT ItemID FROM tItem"));
+  }
+  shot("4-tick-all");
+  report.Line("tick all (Ctrl+A), " + std::to_string(grid->TickedCount()) + " rows, ms",
+              Median(ticks), "ms", Median(tickRefs), "select ids");
+  report.Line("  a sort keeping them, ms", Median(tickSorts), "ms", Median(sorts), "sort alone");
   heapPeak = std::max(heapPeak, HeapMb());
   heldPeak = std::max(heldPeak, model->HeldRows());
-  report.Info("scroll to the last row (" + std::to_string(model->rowCount()) + " rows), ms",
-              scrollMs, "ms");
 
   // What a model holding every row would need: the same values of every row at once.
   TItemPager all(data, [] {
@@ -229,12 +385,9 @@ int main(int argc, char** argv) {
     return f;
   }());
   all.Open({}, {});
-  std::vector<long long> ids;
-  while (all.FetchIds(100000, ids) > 0) {
-  }
   const double heapRows = HeapMb();
   std::vector<TItemGridRow> rows;
-  all.ReadRows(ids, rows);
+  all.ReadRows(all.Ids(), rows);
   all.ReadLate(rows);
   const double everyRowMb = HeapMb() - heapRows;
   rows = {};
@@ -244,6 +397,11 @@ int main(int argc, char** argv) {
 
   report.Goal("title search (three characters or more): first screen < 20 ms", searchesMet);
   report.Goal("the model never holds every row", heldPeak < stored || stored <= 600);
+  report.Goal("Ctrl+End reaches the last row at once", atEnd);
+  report.Goal("a page of 1000 rows anywhere < 50 ms", Median(pages) < kGoalPageMs);
+  report.Goal("find reaches the last row; the window waits < 100 ms for its events",
+              findMet && Median(helds) < kGoalHeldMs);
+  report.Goal("tick all ticks every row, kept through a sort", ticksMet);
   frm.reset();
   return 0;
 }

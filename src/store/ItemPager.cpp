@@ -1,7 +1,8 @@
 #include "store/ItemPager.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <algorithm>
-#include <climits>
 #include <unordered_map>
 
 #include "core/Query.h"
@@ -16,8 +17,41 @@ constexpr size_t kBatch = 50;
 
 bool ByItemID(const TItemOrder& order) { return order.Column.empty() || order.Column == "ItemID"; }
 
-void Bind(TQuery& q, const TItemSearchSql& sql) {
-  for (const auto& [name, value] : sql.Params) q.SetParam(name, value);
+std::string InList() {
+  std::string in;
+  for (size_t i = 0; i < kBatch; ++i) in += (i ? ",:i" : ":i") + std::to_string(i);
+  return in;
+}
+
+// The column's text as the grid shows it; empty for a column shown as a check box or not
+// stored.
+std::string ShownText(const std::string& name) {
+  const TItemColumn* c = FindItemColumn(name);
+  if (!c) return {};
+  const std::string column = "t.\"" + name + "\"";
+  switch (c->Kind) {
+    case TItemColumnKind::YesNo:
+    case TItemColumnKind::AutoNumber:
+      return {};
+    case TItemColumnKind::Money:
+      return "printf('%.2f', " + column + ")";
+    case TItemColumnKind::Real:
+      return "printf('%.15g', " + column + ")";
+    case TItemColumnKind::Memo:
+      return "substr(" + column + ", 1, " + std::to_string(TItemPager::kMemoPreview) + ")";
+    default:
+      return column;
+  }
+}
+
+// `text` as a LIKE pattern that matches it anywhere, its own wildcards taken literally.
+std::string ContainsPattern(const std::string& text) {
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
 }
 
 }  // namespace
@@ -27,7 +61,7 @@ TItemPager::TItemPager(TdmData& data, std::vector<std::string> columns)
   // tItem stores its columns in ItemColumns() order, and every long text but seller_cids (a
   // short list of numbers) from the description on.
   const TItemColumn* description = FindItemColumn("description");
-  std::string select = "SELECT t.ItemID", late = "SELECT t.ItemID";
+  std::string select = "SELECT t.ItemID", late = "SELECT t.ItemID", shown;
   for (const std::string& name : FColumns) {
     const TItemColumn* c = FindItemColumn(name);
     FLate.push_back(c && c >= description);
@@ -41,86 +75,98 @@ TItemPager::TItemPager(TdmData& data, std::vector<std::string> columns)
       value = "NULL";
     }
     select += ", " + value;
+    const std::string text = ShownText(name);
+    if (!text.empty()) shown += (shown.empty() ? "" : " OR ") + text + " LIKE :text ESCAPE '\\'";
   }
-  std::string in;
-  for (size_t i = 0; i < kBatch; ++i) in += (i ? ",:i" : ":i") + std::to_string(i);
+  const std::string in = InList();
   FRowSql = select +
             ", (SELECT p.FileName FROM tImgInfo p WHERE p.num_iid=t.num_iid AND p.ImgType=0 "
             "ORDER BY p.position LIMIT 1) FROM tItem t WHERE t.ItemID IN (" +
             in + ")";
   if (std::find(FLate.begin(), FLate.end(), true) != FLate.end())
     FLateSql = late + " FROM tItem t WHERE t.ItemID IN (" + in + ")";
+  if (!shown.empty())
+    FFindSql = "SELECT t.ItemID FROM tItem t WHERE t.ItemID IN (" + in + ") AND (" + shown + ")";
 }
 
 bool TItemPager::Open(const TItemSearch& search, const TItemOrder& order) {
   FLastError.clear();
-  FSorted.clear();
-  FNext = 0;
-  FSortedRead = false;
-  FAtEnd = false;
+  FIds.clear();
+  FRows.clear();
   if (!ByItemID(order) && !FindItemColumn(order.Column)) {
     FLastError = "no such column: " + order.Column;
-    FAtEnd = true;
     return false;
   }
   FOrder = order;
   FSql = ItemSearchSql(search);
-  FLastKey = order.Descending ? LLONG_MAX : LLONG_MIN;
+  try {
+    return ReadIds();
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    FIds.clear();
+    return false;
+  }
+}
+
+bool TItemPager::ReadIds() {
+  const char* dir = FOrder.Descending ? " DESC" : "";
+  // By ItemID the numbers come from whichever index covers them, and are sorted here: an
+  // ORDER BY ItemID would walk the table's own pages, thousands of times more of them.
+  const bool byId = ByItemID(FOrder);
+  std::string sql = "SELECT t.ItemID" + FSql.From;
+  if (!byId)
+    sql += " ORDER BY t.\"" + FOrder.Column + "\"" + dir + ", t.ItemID" + dir;
+  SQLite::Statement q(FData.conData.Db(), sql);
+  for (const auto& [name, value] : FSql.Params) q.bind(":" + name, value.AsString());
+  while (q.executeStep()) FIds.push_back(q.getColumn(0).getInt64());
+  if (byId) {
+    if (FOrder.Descending)
+      std::sort(FIds.begin(), FIds.end(), std::greater<>());
+    else
+      std::sort(FIds.begin(), FIds.end());
+  }
   return true;
 }
 
-int TItemPager::FetchIds(int count, std::vector<long long>& ids) {
-  if (FAtEnd || count <= 0) return 0;
+long long TItemPager::RowOf(long long itemId) const {
+  if (FRows.empty() && !FIds.empty()) {
+    FRows.reserve(FIds.size());
+    for (size_t r = 0; r < FIds.size(); ++r) FRows.emplace(FIds[r], static_cast<long long>(r));
+  }
+  auto it = FRows.find(itemId);
+  return it == FRows.end() ? -1 : it->second;
+}
+
+void TItemPager::Remove(const std::unordered_set<long long>& itemIds) {
+  if (itemIds.empty()) return;
+  std::erase_if(FIds, [&](long long id) { return itemIds.count(id) > 0; });
+  FRows.clear();
+}
+
+long long TItemPager::FindText(const std::string& text, size_t from, size_t to) {
   FLastError.clear();
+  to = std::min(to, FIds.size());
+  if (text.empty() || FFindSql.empty() || from >= to) return -1;
   try {
-    return ByItemID(FOrder) ? FetchByKey(count, ids) : FetchSorted(count, ids);
+    TQuery q(FData.conData);
+    q.SetSql(FFindSql);
+    q.SetParam("text", ContainsPattern(text));
+    for (size_t first = from; first < to; first += kBatch) {
+      const size_t count = std::min(kBatch, to - first);
+      for (size_t i = 0; i < kBatch; ++i)
+        q.SetParam("i" + std::to_string(i), i < count ? FIds[first + i] : -1);
+      q.Open();
+      if (q.IsEmpty()) continue;
+      std::unordered_set<long long> found;
+      for (; !q.Eof(); q.Next()) found.insert(q.Value(0).AsInt64());
+      for (size_t i = 0; i < count; ++i)
+        if (found.count(FIds[first + i])) return static_cast<long long>(first + i);
+    }
+    return -1;
   } catch (const std::exception& e) {
     FLastError = e.what();
-    FAtEnd = true;
-    return 0;
+    return -1;
   }
-}
-
-int TItemPager::FetchByKey(int count, std::vector<long long>& ids) {
-  // A page starts after the last key handed out, so it costs the same wherever it lies.
-  const std::string& key = FSql.KeyColumn;
-  const char* dir = FOrder.Descending ? " DESC" : "";
-  TQuery q(FData.conData);
-  q.SetSql("SELECT " + key + FSql.From + " AND " + key + (FOrder.Descending ? "<" : ">") +
-           ":after ORDER BY " + key + dir + " LIMIT :n");
-  Bind(q, FSql);
-  q.SetParam("after", FLastKey);
-  q.SetParam("n", count);
-  q.Open();
-  int added = 0;
-  for (; !q.Eof(); q.Next(), ++added) {
-    FLastKey = q.Value(0).AsInt64();
-    ids.push_back(FLastKey);
-  }
-  if (added < count) FAtEnd = true;
-  return added;
-}
-
-int TItemPager::FetchSorted(int count, std::vector<long long>& ids) {
-  if (!FSortedRead) {
-    const char* dir = FOrder.Descending ? " DESC" : "";
-    TQuery q(FData.conData);
-    q.SetSql("SELECT t.ItemID" + FSql.From + " ORDER BY t.\"" + FOrder.Column + "\"" + dir +
-             ", t.ItemID" + dir);
-    Bind(q, FSql);
-    q.Open();
-    FSorted.reserve(q.RecordCount());
-    for (; !q.Eof(); q.Next()) FSorted.push_back(q.Value(0).AsInt64());
-    FSortedRead = true;
-  }
-  const size_t n = std::min(FSorted.size() - FNext, static_cast<size_t>(count));
-  ids.insert(ids.end(), FSorted.begin() + FNext, FSorted.begin() + FNext + n);
-  FNext += n;
-  if (FNext >= FSorted.size()) {
-    FAtEnd = true;
-    FSorted = {};
-  }
-  return static_cast<int>(n);
 }
 
 bool TItemPager::ReadRows(const std::vector<long long>& ids, std::vector<TItemGridRow>& rows) {

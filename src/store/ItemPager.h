@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Variant.h"
@@ -17,13 +19,15 @@ struct TItemGridRow {
   bool LateRead = false;         // the late columns' values are in Values (else NULL there)
 };
 
-// Reads the rows of an item search a portion at a time, for a grid that shows a few of many:
-// first the row numbers in the search's order (by ItemID a page at a time, each page costing
-// the same however far it lies; in another order all at once, since sorting needs them all),
-// then the values of the rows being shown. The late columns (the long texts and what tItem stores
-// after the description) are read apart, for the rows whose cells of them are shown: reading
-// them walks each row's description, seven overflow pages on average, while the columns before
-// it lie on the row's own page. Main thread only (the data module's connection).
+// An item search for a grid that shows a few rows of many. Open reads the row numbers
+// (ItemID) of the whole result in its order, in one pass: then the grid knows how many rows
+// there are and reads any stretch of them by their numbers, at the same cost wherever it lies.
+// Reading a page by LIMIT/OFFSET or by key from the store each time would walk the rows before
+// it, and in an order by an unindexed column sort the whole result again, on every page. The
+// late columns (the long texts and what tItem stores after the description) are read apart,
+// for the rows whose cells of them are shown: reading them walks each row's description, seven
+// overflow pages on average, while the columns before it lie on the row's own page. Main thread
+// only (the data module's connection).
 class TItemPager {
  public:
   // Characters of a long text (seller_cids, description, ...) that a row holds.
@@ -33,12 +37,19 @@ class TItemPager {
   // NULL.
   TItemPager(TdmData& data, std::vector<std::string> columns);
 
-  // Starts a search; no row is read yet. False, with LastError, for an unknown order column.
+  // Runs the search and reads the row numbers of its result in the order. False, with
+  // LastError, for an unknown order column or a store that cannot be read (no rows then).
   bool Open(const TItemSearch& search, const TItemOrder& order);
-  // Appends the next row numbers (at most `count`) to `ids`; answers how many. 0 at the end,
-  // or on a failure (LastError not empty).
-  int FetchIds(int count, std::vector<long long>& ids);
-  bool AtEnd() const { return FAtEnd; }
+  // Rows of the result.
+  size_t Count() const { return FIds.size(); }
+  // Row numbers of the result in its order.
+  const std::vector<long long>& Ids() const { return FIds; }
+  long long IdAt(size_t row) const { return row < FIds.size() ? FIds[row] : -1; }
+  // The result's row of the item; -1 when it is not in the result.
+  long long RowOf(long long itemId) const;
+  // Takes the items out of the result (they were deleted); the other rows keep their order.
+  void Remove(const std::unordered_set<long long>& itemIds);
+
   // The rows of `ids`, in that order, without the late columns' values; a row no longer stored
   // is left out. False, with LastError, when the store cannot be read.
   bool ReadRows(const std::vector<long long>& ids, std::vector<TItemGridRow>& rows);
@@ -49,12 +60,17 @@ class TItemPager {
   // Whether the column at `index` (of the constructor's list) is read by ReadLate.
   bool IsLate(size_t index) const { return index < FLate.size() && FLate[index]; }
 
+  // The first row of the result from `from` up to (not including) `to` with a column whose
+  // text, as the grid shows it, holds `text` (ASCII letters in either case; "%" and "_" are
+  // plain characters). -1 when none there, or on a failure (LastError not empty). Columns shown
+  // as a check box are not looked at.
+  long long FindText(const std::string& text, size_t from, size_t to);
+
   const TItemSearchSql& Sql() const { return FSql; }
   const std::string& LastError() const { return FLastError; }
 
  private:
-  int FetchSorted(int count, std::vector<long long>& ids);
-  int FetchByKey(int count, std::vector<long long>& ids);
+  bool ReadIds();
   bool ReadBatch(const long long* ids, size_t count, std::vector<TItemGridRow>& rows);
   void ReadLateBatch(TItemGridRow* const* rows, size_t count);
 
@@ -63,14 +79,12 @@ class TItemPager {
   std::vector<bool> FLate;  // per column
   std::string FRowSql;      // the select of one batch of rows
   std::string FLateSql;     // the select of the late columns of one batch; empty when none
+  std::string FFindSql;     // the rows of one batch whose shown texts hold :text
   TItemSearchSql FSql;
   TItemOrder FOrder;
-  bool FAtEnd = true;
-  // By ItemID: the last key handed out. In another order: every id, handed out from FNext.
-  long long FLastKey = 0;
-  bool FSortedRead = false;
-  std::vector<long long> FSorted;
-  size_t FNext = 0;
+  std::vector<long long> FIds;
+  // Row of each item; made when first asked for, dropped when the rows change.
+  mutable std::unordered_map<long long, long long> FRows;
   std::string FLastError;
 };
 

@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -129,6 +130,16 @@ class ItemManagerTest : public QObject {
     QTest::mouseClick(
         h->viewport(), Qt::LeftButton, {},
         QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+  }
+  // 1200 more items, 20000 on; `title` for the one numbered `special`.
+  static void AddMany(int special = -1, const char* title = "") {
+    dmData->conData.Db().exec("BEGIN");
+    for (int i = 0; i < 1200; ++i) {
+      std::map<std::string, TVariant> columns{{"price", 100.0 + (i * 7919) % 1200}};
+      if (i == special) columns["title"] = title;
+      AddTestItem(std::to_string(20000 + i), columns);
+    }
+    dmData->conData.Db().exec("COMMIT");
   }
   // Makes the store refuse (or take again) every change of a stored item.
   static void RefuseWrites(bool refuse) {
@@ -426,9 +437,9 @@ class ItemManagerTest : public QObject {
     // Fast scrolling: rows are read at the bottom, the grid is laid out before the frozen
     // view, and the seller scrolls on into the new rows at once.
     bar->setValue(bar->maximum());
-    QVERIFY(Model->rowCount() > TItemGridModel::kFetchRows);
+    QCOMPARE(Model->rowCount(), 1205);
     Grid->doItemsLayout();
-    bar->setValue(TItemGridModel::kFetchRows + 100);
+    bar->setValue(600);
     QTRY_COMPARE(frozen->verticalScrollBar()->value(), bar->value());
     for (int y : {1, Grid->viewport()->height() / 2}) {
       const int row = Grid->rowAt(y);
@@ -602,12 +613,11 @@ class ItemManagerTest : public QObject {
     dmData->conData.Db().exec("COMMIT");
     Open();
     Frm->btnQ->click();
-    QCOMPARE(Model->rowCount(), TItemGridModel::kFetchRows);
-    QVERIFY(Model->canFetchMore({}));
+    QCOMPARE(Model->rowCount(), 1205);
     Q_EMIT Grid->horizontalHeader()->sectionClicked(kPriceColumn);  // ascending
     Q_EMIT Grid->horizontalHeader()->sectionClicked(kPriceColumn);  // descending
     QCOMPARE(Grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-    QCOMPARE(Model->rowCount(), TItemGridModel::kFetchRows);
+    QCOMPARE(Model->rowCount(), 1205);
     QCOMPARE(Model->index(0, kPriceColumn).data().toString(), QStringLiteral("1299.00"));
     QCOMPARE(Model->index(1, kPriceColumn).data().toString(), QStringLiteral("1298.00"));
     // A column the list does not sort by leaves the order alone.
@@ -666,6 +676,115 @@ class ItemManagerTest : public QObject {
     QVERIFY(Grid->FindNext(QStringLiteral("连衣裙")));
     QCOMPARE(Grid->CurrentRow(), 2);
     QVERIFY(!Grid->FindNext(QStringLiteral("没有这个")));
+  }
+
+  // Every row of the result is there at once: Ctrl+End goes to the last, the scroll bar spans
+  // them all, the count is shown, and only the rows in view are read. Ctrl+Home comes back to
+  // the first row and the first column, the columns scrolled back to the left.
+  void ctrlEndReachesTheLastRowAndCtrlHomeTheFirstCell() {
+    AddMany();
+    Open();
+    Frm->btnQ->click();
+    QCOMPARE(Model->rowCount(), 1205);
+    QCOMPARE(Frm->lblCount->text(), QStringLiteral("共 1205 个宝贝"));
+    Grid->setFocus();
+    Grid->setCurrentIndex(Model->index(0, kPriceColumn));
+    QTest::keyClick(Grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Grid->CurrentRow(), 1204);
+    QScrollBar* bar = Grid->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(Grid->rowAt(Grid->viewport()->height() - 2 - Grid->rowHeight(0)) >= 1190, true);
+    QVERIFY(Model->HeldRows() <= 2 * TItemGridModel::kPageRows);
+    QVERIFY(Grid->horizontalScrollBar()->value() > 0);
+
+    QTest::keyClick(Grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(Grid->currentIndex(), Model->index(0, 0));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(Grid->horizontalScrollBar()->value(), 0);
+  }
+
+  // Ticks belong to items: Ctrl+A ticks the whole result, rows never shown included; a sort
+  // keeps them on their items; a deletion takes exactly the ticked items.
+  void ticksStayWithTheirItemsOverTheWholeResult() {
+    AddMany();
+    Open();
+    Frm->btnQ->click();
+    Grid->setFocus();
+    QTest::keyClick(Grid, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(Grid->TickedCount(), 1205);
+    QCOMPARE(Frm->lblCount->text(), QStringLiteral("共 1205 个宝贝，已勾选 1205 个"));
+    ClickRowBox(0);  // 1001 no longer ticked
+    ClickRowBox(0);
+    ClickRowBox(0);
+    QCOMPARE(Grid->TickedCount(), 1204);
+    const long long kept = Model->ItemIdAt(0);
+    ClickTitle(kPriceColumn);
+    ClickTitle(kPriceColumn);  // descending: 1001, the cheapest and first stored, comes last
+    QCOMPARE(Grid->TickedCount(), 1204);
+    QCOMPARE(Model->RowOf(kept), 1204);
+    QVERIFY(!Grid->selectionModel()->isRowSelected(1204, {}));
+    QVERIFY(Grid->selectionModel()->isRowSelected(0, {}));
+    // A find moves to its row and leaves the ticks alone.
+    QVERIFY(Grid->FindNext(QStringLiteral("韩版修身")));
+    QCOMPARE(Grid->CurrentRow(), 1204);
+    QCOMPARE(Grid->TickedCount(), 1204);
+    F->Dialogs.Answer = true;
+    Frm->btnD->click();
+    QCOMPARE(StoredCount(), 1);
+    QCOMPARE(Stored("1001", "num_iid").AsString(), std::string("1001"));
+    QCOMPARE(Model->rowCount(), 1);
+    QCOMPARE(Frm->lblCount->text(), QStringLiteral("共 1 个宝贝"));
+
+    // A new search starts without ticks.
+    ClickRowBox(0);
+    QCOMPARE(Grid->TickedCount(), 1);
+    Frm->btnQ->click();
+    QCOMPARE(Grid->TickedCount(), 0);
+  }
+
+  // Ctrl+F looks through the whole result, rows whose values were never read included, in
+  // slices between events, and says when nothing matches.
+  void findLooksThroughRowsNeverShown() {
+    AddMany(1150, "独一无二的宝贝");
+    Open();
+    Frm->btnQ->click();
+    QSignalSpy ended(Grid, &TFrozenTableView::FindEnded);
+    Grid->StartFind(QStringLiteral("独一无二"));
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(1).toBool(), true);
+    QCOMPARE(Grid->CurrentRow(), 1155);
+    QVERIFY(Model->HeldRows() <= 3 * TItemGridModel::kPageRows);
+    QCOMPARE(Frm->lblCount->text(), QStringLiteral("共 1205 个宝贝"));
+    // From the row after it on, wrapping round, it is found again.
+    QVERIFY(Grid->FindNext(QStringLiteral("独一无二")));
+    QCOMPARE(Grid->CurrentRow(), 1155);
+    QVERIFY(F->Dialogs.Boxes.empty());
+
+    Grid->StartFind(QStringLiteral("没有这个"));
+    QTRY_COMPARE(ended.count(), 2);
+    QCOMPARE(ended.at(1).at(1).toBool(), false);
+    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"没有找到“没有这个”！"});
+  }
+
+  void enterInASearchFieldSearches_data() {
+    QTest::addColumn<QString>("field");
+    for (const char* name : {"edtnum_iid", "edttitle", "cbbItemTag", "cbbIsimgAOk", "cbbIsimgBOk",
+                             "chknum_iid", "chkItemTag"})
+      QTest::newRow(name) << QString::fromLatin1(name);
+  }
+  void enterInASearchFieldSearches() {
+    QFETCH(QString, field);
+    Open();
+    QVERIFY(!Model->IsOpen());
+    Frm->chkItemTag->setChecked(true);
+    Frm->cbbItemTag->setEditText(QStringLiteral("秋季"));
+    QWidget* w = Frm->findChild<QWidget*>(field);
+    QVERIFY(w);
+    if (!w->isEnabled()) Frm->findChild<QCheckBox*>("chk" + field.mid(3))->setChecked(true);
+    QTest::keyClick(w, Qt::Key_Return);
+    QVERIFY(Model->IsOpen());
+    QVERIFY(Listed().contains(QStringLiteral("1005")));
+    QVERIFY(!Listed().contains(QStringLiteral("1001")));  // the tag condition counted
   }
 };
 

@@ -47,16 +47,13 @@ class ItemSearchTest : public ::testing::Test {
   }
   SQLite::Database& Db() { return Store.Data->conData.Db(); }
 
-  // The num_iids the pager finds, in its order, fetched two at a time.
+  // The num_iids the pager finds, in its order.
   std::vector<std::string> Find(const TItemSearch& search, const TItemOrder& order = {}) {
     TItemPager pager(*Store.Data, {"num_iid"});
     EXPECT_TRUE(pager.Open(search, order)) << pager.LastError();
-    std::vector<long long> ids;
-    while (pager.FetchIds(2, ids) > 0) {
-    }
-    EXPECT_EQ(pager.LastError(), "");
+    EXPECT_EQ(pager.Count(), pager.Ids().size());
     std::vector<TItemGridRow> rows;
-    EXPECT_TRUE(pager.ReadRows(ids, rows)) << pager.LastError();
+    EXPECT_TRUE(pager.ReadRows(pager.Ids(), rows)) << pager.LastError();
     std::vector<std::string> found;
     for (const auto& r : rows) found.push_back(r.Values[0].AsString());
     return found;
@@ -155,10 +152,9 @@ TEST_F(ItemSearchTest, OrderByAColumnOrByRowNumberEitherWay) {
 }
 
 TEST_F(ItemSearchTest, TheIndexFollowsEditsDeletesAndAnOlderFile) {
-  std::vector<long long> ids;
   TItemPager pager(*Store.Data, {"num_iid"});
   pager.Open(Title("连衣裙"), {});
-  pager.FetchIds(10, ids);
+  const std::vector<long long> ids = pager.Ids();
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_TRUE(TItemRows(*Store.Data).UpdateItemRow(ids[0], {{"title", TVariant("韩版修身毛衣")}}));
   EXPECT_EQ(Find(Title("连衣裙")), (std::vector<std::string>{"1003"}));
@@ -188,8 +184,7 @@ TEST_F(ItemSearchTest, RowsCarryShortenedLongTextsAndTheFirstMainPicture) {
   const bool late[] = {false, true, false, false, true};
   for (size_t c = 0; c < std::size(late); ++c) EXPECT_EQ(pager.IsLate(c), late[c]) << c;
   pager.Open({}, {});
-  std::vector<long long> ids;
-  pager.FetchIds(3, ids);
+  const std::vector<long long>& ids = pager.Ids();
   std::vector<TItemGridRow> rows;
   ASSERT_TRUE(pager.ReadRows({ids[1], ids[0], 999999}, rows));
   ASSERT_EQ(rows.size(), 2u);  // the missing row is left out, the order kept
@@ -219,8 +214,7 @@ TEST_F(ItemSearchTest, RowsCarryShortenedLongTextsAndTheFirstMainPicture) {
 TEST_F(ItemSearchTest, RowsWithoutLateColumnsAreReadWhole) {
   TItemPager pager(*Store.Data, {"num_iid", "seller_cids"});
   pager.Open({}, {});
-  std::vector<long long> ids;
-  pager.FetchIds(2, ids);
+  std::vector<long long> ids(pager.Ids().begin(), pager.Ids().begin() + 2);
   std::vector<TItemGridRow> rows;
   ASSERT_TRUE(pager.ReadRows(ids, rows));
   ASSERT_EQ(rows.size(), 2u);
@@ -268,4 +262,52 @@ TEST_F(ItemSearchTest, TagListIsDistinctTrimmedWithoutBlanks) {
   ASSERT_TRUE(TItemRows(*Store.Data).ItemTagList(tags));
   std::sort(tags.begin(), tags.end());
   EXPECT_EQ(tags, (std::vector<std::string>{"夏季", "春季", "春季", "秋季"}));
+}
+
+TEST_F(ItemSearchTest, TheWholeResultIsCountedAndAnyRowReachedInItsOrder) {
+  TItemPager pager(*Store.Data, {"num_iid"});
+  ASSERT_TRUE(pager.Open({}, {"", true}));
+  ASSERT_EQ(pager.Count(), std::size(kItems));
+  EXPECT_TRUE(std::is_sorted(pager.Ids().rbegin(), pager.Ids().rend()));
+  for (size_t r = 0; r < pager.Count(); ++r) EXPECT_EQ(pager.RowOf(pager.IdAt(r)), (long long)r);
+  EXPECT_EQ(pager.RowOf(999999), -1);
+  EXPECT_EQ(pager.IdAt(pager.Count()), -1);
+
+  // Deleted items leave the result; the rows after them move up, in the same order.
+  const long long first = pager.IdAt(0), third = pager.IdAt(2), last = pager.IdAt(8);
+  pager.Remove({first, third});
+  EXPECT_EQ(pager.Count(), std::size(kItems) - 2);
+  EXPECT_EQ(pager.RowOf(first), -1);
+  EXPECT_EQ(pager.RowOf(last), 6);
+
+  // The last rows of an order by a column are read as soon as the first.
+  ASSERT_TRUE(pager.Open({}, {"title", true}));
+  std::vector<TItemGridRow> rows;
+  ASSERT_TRUE(pager.ReadRows({pager.IdAt(pager.Count() - 1)}, rows));
+  EXPECT_EQ(rows.at(0).Values[0].AsString(), "1007");  // "100%纯棉衬衫" sorts first
+}
+
+TEST_F(ItemSearchTest, FindLooksAtTheTextsAsShownFromARowOn) {
+  Db().exec(
+      "update tItem set price=12.5 where num_iid='1003';"
+      "update tItem set cid=50010850 where num_iid='1005';"
+      "update tItem set description='开头说明' || hex(zeroblob(200)) || '末尾秘密' "
+      "where num_iid='1002'");
+  TItemPager pager(*Store.Data, {"num_iid", "title", "cid", "price", "description", "IsimgAOk"});
+  ASSERT_TRUE(pager.Open({}, {}));  // rows 0..8 are the items in kItems order
+  struct {
+    const char* text;
+    size_t from, to;
+    long long row;
+  } cases[] = {
+      {"连衣裙", 0, 9, 0},      {"连衣裙", 1, 9, 2},     {"连衣裙", 3, 9, -1},
+      {"连衣裙", 1, 2, -1},     {"dress", 0, 9, 3},      {"DRESS", 4, 9, 4},
+      {"12.50", 0, 9, 2},       {"12.5000", 0, 9, -1},   {"50010850", 0, 9, 4},
+      {"50010850.0", 0, 9, -1}, {"100%纯", 0, 9, 6},     {"0%棉", 0, 9, -1},
+      {"a_b", 0, 9, 7},         {"a_b", 8, 9, -1},       {"开头说明", 0, 9, 1},
+      {"末尾秘密", 0, 9, -1},   {"O'Neil", 0, 100, 5},   {"", 0, 9, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pager.FindText(c.text, c.from, c.to), c.row) << c.text << " from " << c.from;
+  EXPECT_EQ(pager.LastError(), "");
 }

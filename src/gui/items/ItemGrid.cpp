@@ -1,6 +1,7 @@
 #include "gui/items/ItemGrid.h"
 
 #include <QApplication>
+#include <limits>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,10 @@ namespace vistrel {
 namespace {
 constexpr int kRowHeight = TItemGridModel::kThumbSize + 4;
 constexpr int kCheckWidth = 18;
+// Rows the store looks through for one answer of a find, and the time a slice of a find may
+// hold the window.
+constexpr int kFindRows = 200;
+constexpr qint64 kFindSliceMs = 15;
 }  // namespace
 
 TRowHeaderView::TRowHeaderView(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
@@ -111,29 +116,33 @@ TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent)
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
   connect(Frozen()->horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
-  connect(model, &QAbstractItemModel::modelReset, this, [this] { FSelectionOrder.clear(); });
-  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FSelectionOrder.clear(); });
+  // A new result (a search, a deletion of many rows) starts without ticks; a sort keeps them.
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    // The rows a find was looking through are gone; it ends without a word.
+    FFindTimer.stop();
+    FFind.Running = false;
+    viewport()->unsetCursor();
+    ClearTicks();
+  });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+    std::erase_if(FTickOrder, [&](long long id) {
+      if (FModel->RowOf(id) >= 0) return false;
+      FTicked.erase(id);
+      return true;
+    });
+    Q_EMIT TicksChanged(TickedCount());
+  });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current, const QModelIndex& previous) {
             if (previous.isValid() && previous.row() != current.row()) LeaveRow(previous.row());
           });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this](const QItemSelection& selected, const QItemSelection& deselected) {
-            // Ranges, not cells: a whole store may be selected at once.
-            if (!deselected.isEmpty()) {
-              std::unordered_set<int> gone;
-              for (const QItemSelectionRange& r : deselected)
-                for (int row = r.top(); row <= r.bottom(); ++row) gone.insert(row);
-              std::erase_if(FSelectionOrder, [&](int row) {
-                return gone.count(row) && !selectionModel()->isRowSelected(row, {});
-              });
-            }
-            std::unordered_set<int> known(FSelectionOrder.begin(), FSelectionOrder.end());
-            for (const QItemSelectionRange& r : selected)
-              for (int row = r.top(); row <= r.bottom(); ++row)
-                if (known.insert(row).second) FSelectionOrder.push_back(row);
-            FRows->viewport()->update();
-          });
+          &TItemGrid::OnSelectionChanged);
+  FFindTimer.setSingleShot(true);
+  FFindTimer.setInterval(0);
+  connect(&FFindTimer, &QTimer::timeout, this, [this] {
+    if (FFind.Running && !FindSlice(kFindSliceMs)) FFindTimer.start();
+  });
 
   SetUpColumns();
   SetEditMode(false);
@@ -183,7 +192,9 @@ void TItemGrid::SortBy(int column) {
     FSortOrder = FSortColumn == column && FSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                            : Qt::AscendingOrder;
     FSortColumn = column;
+    const std::vector<long long> ticked = FTickOrder;
     FModel->sort(column, FSortOrder);
+    RestoreTicks(ticked);
   }
   // A header flips its own mark on a click before it reports it; the marks show the order the
   // rows are in, which is kept here.
@@ -214,11 +225,71 @@ void TItemGrid::SetEditMode(bool edit) {
                      : QStringLiteral("QTableView { alternate-background-color: #e6f2e6; }"));
   FRows->SetShowChecks(!edit);
   clearSelection();
-  FSelectionOrder.clear();
+  ClearTicks();
   PlaceFrozen();
 }
 
-std::vector<int> TItemGrid::SelectedRows() const { return FSelectionOrder; }
+std::vector<int> TItemGrid::SelectedRows() const {
+  std::vector<int> rows;
+  rows.reserve(FTickOrder.size());
+  for (long long id : FTickOrder) {
+    const int row = FModel->RowOf(id);
+    if (row >= 0) rows.push_back(row);
+  }
+  return rows;
+}
+
+void TItemGrid::OnSelectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+  FRows->viewport()->update();
+  if (FRestoring) return;
+  // Ranges, not cells: the whole result may be ticked at once.
+  bool dropped = false;
+  for (const QItemSelectionRange& r : deselected)
+    for (int row = r.top(); row <= r.bottom(); ++row)
+      if (!selectionModel()->isRowSelected(row, {}) && FTicked.erase(FModel->ItemIdAt(row)))
+        dropped = true;
+  if (dropped)
+    std::erase_if(FTickOrder, [&](long long id) { return FTicked.count(id) == 0; });
+  for (const QItemSelectionRange& r : selected)
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+      const long long id = FModel->ItemIdAt(row);
+      if (id >= 0 && FTicked.insert(id).second) FTickOrder.push_back(id);
+    }
+  Q_EMIT TicksChanged(TickedCount());
+}
+
+void TItemGrid::ClearTicks() {
+  const bool had = !FTickOrder.empty();
+  FTickOrder.clear();
+  FTicked.clear();
+  if (had) Q_EMIT TicksChanged(0);
+}
+
+void TItemGrid::RestoreTicks(const std::vector<long long>& ids) {
+  std::vector<int> rows;
+  for (long long id : ids) {
+    const int row = FModel->RowOf(id);
+    if (row >= 0) rows.push_back(row);
+  }
+  std::sort(rows.begin(), rows.end());
+  QItemSelection selection;
+  const int last = FModel->columnCount() - 1;
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i;
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    selection.select(FModel->index(rows[i], 0), FModel->index(rows[j], last));
+    i = j + 1;
+  }
+  FRestoring = true;
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  FRestoring = false;
+  FTickOrder.clear();
+  FTicked.clear();
+  for (long long id : ids)
+    if (FModel->RowOf(id) >= 0 && FTicked.insert(id).second) FTickOrder.push_back(id);
+  Q_EMIT TicksChanged(TickedCount());
+}
 
 int TItemGrid::CurrentRow() const {
   const QModelIndex current = currentIndex();
@@ -233,11 +304,72 @@ void TItemGrid::SelectRow(int row) {
 }
 
 bool TItemGrid::FindNext(const QString& text) {
-  const int row = FModel->FindRow(text, CurrentRow() + 1);
-  if (row < 0) return false;
-  clearSelection();
-  SelectRow(row);
+  if (!BeginFind(text, false)) return false;
+  while (FFind.Running) FindSlice(std::numeric_limits<qint64>::max());
+  return FFind.Found;
+}
+
+void TItemGrid::StartFind(const QString& text) {
+  if (!BeginFind(text, true)) return;
+  Q_EMIT FindStarted(text);
+  viewport()->setCursor(Qt::BusyCursor);
+  if (!FindSlice(kFindSliceMs)) FFindTimer.start();
+}
+
+bool TItemGrid::BeginFind(const QString& text, bool tell) {
+  FFindTimer.stop();
+  FFind = {};
+  if (text.isEmpty() || !CommitEdits()) return false;
+  const int rows = FModel->rowCount();
+  const int start = std::min(CurrentRow() + 1, rows);
+  FFind.Running = true;
+  FFind.Tell = tell;
+  FFind.Text = text;
+  FFind.Next = FFind.Start = start;
+  FFind.End = rows;
   return true;
+}
+
+bool TItemGrid::FindSlice(qint64 budgetMs) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    if (FFind.Next >= FFind.End) {
+      // From the row after the current one to the end, then from the top up to it.
+      if (FFind.Wrapped || FFind.Start == 0) {
+        EndFind(false);
+        return true;
+      }
+      FFind.Wrapped = true;
+      FFind.Next = 0;
+      FFind.End = FFind.Start;
+      continue;
+    }
+    const int to = std::min(FFind.Next + kFindRows, FFind.End);
+    const int row = FModel->FindRow(FFind.Text, FFind.Next, to);
+    if (row >= 0) {
+      // The found row becomes the current one; the ticks stay as the seller set them.
+      const QModelIndex index = FModel->index(row, TItemGridModel::kTitleColumn);
+      selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      scrollTo(index);
+      EndFind(true);
+      return true;
+    }
+    if (row == TItemGridModel::kFindFailed) {  // the model has told why
+      FFind.Tell = false;
+      EndFind(false);
+      return true;
+    }
+    FFind.Next = to;
+  } while (clock.elapsed() < budgetMs);
+  return false;
+}
+
+void TItemGrid::EndFind(bool found) {
+  FFind.Running = false;
+  FFind.Found = found;
+  viewport()->unsetCursor();
+  if (FFind.Tell) Q_EMIT FindEnded(FFind.Text, found);
 }
 
 }  // namespace vistrel

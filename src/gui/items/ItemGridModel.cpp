@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/MyComm.h"
 #include "core/dmData.h"
@@ -121,13 +122,10 @@ bool TItemGridModel::Search(const TItemSearch& search) {
 
 void TItemGridModel::Reopen() {
   beginResetModel();
-  FIds.clear();
   DropPages();
   FPending.clear();
   FPendingRow = -1;
-  FLastError.clear();
   FOpen = FPager->Open(FSearch, FOrder);
-  if (FOpen) FPager->FetchIds(kFetchRows, FIds);
   FLastError = FPager->LastError();
   endResetModel();
 }
@@ -145,7 +143,7 @@ void TItemGridModel::SetEditable(bool editable) {
 }
 
 int TItemGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FIds.size());
+  return parent.isValid() ? 0 : static_cast<int>(FPager->Count());
 }
 
 int TItemGridModel::columnCount(const QModelIndex& parent) const {
@@ -153,8 +151,14 @@ int TItemGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 long long TItemGridModel::ItemIdAt(int row) const {
-  return row >= 0 && row < rowCount() ? FIds[row] : -1;
+  return row >= 0 ? FPager->IdAt(static_cast<size_t>(row)) : -1;
 }
+
+int TItemGridModel::RowOf(long long itemId) const {
+  return static_cast<int>(FPager->RowOf(itemId));
+}
+
+const std::vector<long long>& TItemGridModel::ItemIds() const { return FPager->Ids(); }
 
 const TItemGridRow* TItemGridModel::Row(int row, bool late) const {
   if (row < 0 || row >= rowCount()) return nullptr;
@@ -162,8 +166,9 @@ const TItemGridRow* TItemGridModel::Row(int row, bool late) const {
   auto it = std::find_if(FPages.begin(), FPages.end(), [&](auto& p) { return p.first == page; });
   if (it == FPages.end()) {
     const size_t first = static_cast<size_t>(page) * kPageRows;
-    const size_t last = std::min(FIds.size(), first + kPageRows);
-    std::vector<long long> ids(FIds.begin() + first, FIds.begin() + last);
+    const auto& all = FPager->Ids();
+    const size_t last = std::min(all.size(), first + kPageRows);
+    std::vector<long long> ids(all.begin() + first, all.begin() + last);
     std::vector<TItemGridRow> read;
     FPager->ReadRows(ids, read);
     // Rows line up with the ids; one deleted meanwhile stays an empty row.
@@ -348,7 +353,7 @@ bool TItemGridModel::DeleteRows(std::vector<int> rows) {
   std::erase_if(rows, [&](int r) { return r < 0 || r >= rowCount(); });
   if (rows.empty()) return true;
   std::vector<long long> ids;
-  for (int r : rows) ids.push_back(FIds[r]);
+  for (int r : rows) ids.push_back(ItemIdAt(r));
   if (std::find(rows.begin(), rows.end(), FPendingRow) != rows.end()) RevertRow();
   TItemRows store(FData);
   if (!store.DeleteItemRows(ids)) {
@@ -356,51 +361,53 @@ bool TItemGridModel::DeleteRows(std::vector<int> rows) {
     return false;
   }
   FLastError.clear();
+  // Runs of neighbouring rows go at once; many scattered rows (all ticked but a few) as a new
+  // reading of the rows, which a view takes far faster than thousands of removals.
+  std::vector<std::pair<int, int>> runs;
+  for (int r : rows) {
+    if (!runs.empty() && runs.back().second + 1 == r)
+      runs.back().second = r;
+    else
+      runs.emplace_back(r, r);
+  }
+  const std::unordered_set<long long> gone(ids.begin(), ids.end());
+  DropPages();
+  if (runs.size() > kMaxRemovedRuns) {
+    beginResetModel();
+    FPager->Remove(gone);
+    FPending.clear();
+    FPendingRow = -1;
+    endResetModel();
+    return true;
+  }
   // Back to front, so the earlier row numbers still hold.
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    beginRemoveRows({}, *it, *it);
-    FIds.erase(FIds.begin() + *it);
-    if (FPendingRow > *it) --FPendingRow;
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    beginRemoveRows({}, it->first, it->second);
+    std::unordered_set<long long> run;
+    for (int r = it->first; r <= it->second; ++r) run.insert(ItemIdAt(r));
+    FPager->Remove(run);
+    if (FPendingRow > it->second) FPendingRow -= it->second - it->first + 1;
     endRemoveRows();
   }
-  DropPages();
   return true;
 }
 
-int TItemGridModel::FindRow(const QString& text, int from) const {
-  const int rows = rowCount();
-  if (text.isEmpty() || rows == 0) return -1;
-  for (int k = 0; k < rows; ++k) {
-    const int r = ((from < 0 ? 0 : from) + k) % rows;
-    for (int c = 1; c < columnCount(); ++c)
-      if (Text(r, c).contains(text, Qt::CaseInsensitive)) return r;
+int TItemGridModel::FindRow(const QString& text, int from, int to) {
+  const long long row = FPager->FindText(text.toStdString(), static_cast<size_t>(std::max(from, 0)),
+                                         static_cast<size_t>(std::max(to, 0)));
+  if (!FPager->LastError().empty()) {
+    FLastError = FPager->LastError();
+    Q_EMIT ErrorOccurred(QStringLiteral("查找“%1”失败：%2")
+                             .arg(text, QString::fromStdString(FLastError)));
+    return kFindFailed;
   }
-  return -1;
+  return static_cast<int>(row);
 }
 
 int TItemGridModel::HeldRows() const {
   int n = 0;
   for (const auto& p : FPages) n += static_cast<int>(p.second.size());
   return n;
-}
-
-bool TItemGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && FOpen && !FPager->AtEnd();
-}
-
-void TItemGridModel::fetchMore(const QModelIndex& parent) {
-  if (!canFetchMore(parent)) return;
-  std::vector<long long> more;
-  FPager->FetchIds(kFetchRows, more);
-  if (!FPager->LastError().empty()) FLastError = FPager->LastError();
-  if (more.empty()) return;
-  const int first = rowCount();
-  beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
-  FIds.insert(FIds.end(), more.begin(), more.end());
-  // The last page may have been read short.
-  const int page = first / kPageRows;
-  FPages.remove_if([&](const auto& p) { return p.first == page; });
-  endInsertRows();
 }
 
 void TItemGridModel::sort(int column, Qt::SortOrder order) {

@@ -18,10 +18,11 @@ class TdmData;
 class TThumbnailLoader;
 struct TItemColumn;
 
-// The item manager's rows of tItem as a table: the row numbers of the search are read as the
-// view scrolls (fetchMore), the values of a few pages of rows around the shown ones are kept,
-// the late columns (long texts; see TItemPager) of a page only once one of their cells there is
-// asked for, and sorting re-reads the search in the new order. In edit mode changes of one row are
+// The item manager's rows of tItem as a table: a search reads the row numbers of its whole
+// result (TItemPager), so every row is there at once (Ctrl+End goes to the last), the values of
+// a few pages of rows around the shown ones are kept, the late columns (long texts; see
+// TItemPager) of a page only once one of their cells there is asked for, and sorting re-reads
+// the search in the new order. In edit mode changes of one row are
 // held until the row is left (SubmitRow) and then written together; they are held until the
 // store takes them or the seller drops them.
 class TItemGridModel : public QAbstractTableModel {
@@ -36,8 +37,7 @@ class TItemGridModel : public QAbstractTableModel {
   static const std::vector<TColumn>& Columns();
   static constexpr int kPictureColumn = 0;
   static constexpr int kTitleColumn = 1;
-  // Row numbers read by one fetchMore; rows per page of values (about a screen).
-  static constexpr int kFetchRows = 500;
+  // Rows per page of values (about a screen).
   static constexpr int kPageRows = 25;
   static constexpr int kCachedPages = 24;
   // Pixels of a thumbnail.
@@ -56,6 +56,10 @@ class TItemGridModel : public QAbstractTableModel {
   bool Editable() const { return FEditable; }
 
   long long ItemIdAt(int row) const;
+  // The row of the item; -1 when the result does not hold it.
+  int RowOf(long long itemId) const;
+  // The items of the whole result, in its order.
+  const std::vector<long long>& ItemIds() const;
   // The whole stored value of a row's column (a row keeps long texts shortened).
   QString FullText(int row, const char* field) const;
 
@@ -73,10 +77,12 @@ class TItemGridModel : public QAbstractTableModel {
   // Deletes the rows from the store and the grid; false, with LastError, when the store refuses.
   bool DeleteRows(std::vector<int> rows);
 
-  // The first row from `from` on (wrapping) with a shown value containing `text`; -1 if none
-  // among the rows whose numbers are read so far. It reads the values it passes, long texts
-  // (shortened, as shown) included.
-  int FindRow(const QString& text, int from) const;
+  // The first row from `from` up to (not including) `to` with a shown value containing `text`
+  // (long texts as shown, shortened); -1 when none there. The store answers, for rows whose
+  // values were never read too. kFindFailed when the store cannot be read: ErrorOccurred says
+  // why.
+  static constexpr int kFindFailed = -2;
+  int FindRow(const QString& text, int from, int to);
 
   // Rows whose values are held now (for the benchmark: the model never holds them all).
   int HeldRows() const;
@@ -89,8 +95,6 @@ class TItemGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-  bool canFetchMore(const QModelIndex& parent) const override;
-  void fetchMore(const QModelIndex& parent) override;
   void sort(int column, Qt::SortOrder order) override;
 
  Q_SIGNALS:
@@ -98,6 +102,8 @@ class TItemGridModel : public QAbstractTableModel {
   void ErrorOccurred(const QString& message);
 
  private:
+  // Removals of scattered rows beyond which a deletion reads the rows anew.
+  static constexpr size_t kMaxRemovedRuns = 64;
   // The row's values; with `late`, its late columns' too (read for its whole page).
   const TItemGridRow* Row(int row, bool late = false) const;
   const TVariant* Value(int row, int column) const;
@@ -113,7 +119,6 @@ class TItemGridModel : public QAbstractTableModel {
   TItemOrder FOrder;
   bool FOpen = false;
   bool FEditable = false;
-  std::vector<long long> FIds;
   // Pages of row values by page number, the most recently used first.
   mutable std::list<std::pair<int, std::vector<TItemGridRow>>> FPages;
   // The row being edited and its changed columns.

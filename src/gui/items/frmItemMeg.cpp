@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -37,6 +38,17 @@ TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent) : TWorkWindow(paren
   grdData->setAccessibleName(QStringLiteral("宝贝列表"));
   connect(grdData, &TItemGrid::RowDoubleClicked, this, [this] {
     if (!FIsEdit && btnEditDesc->isEnabled()) btnEditDescClick();
+  });
+  connect(qryData, &QAbstractItemModel::modelReset, this, &TfrmItemMeg::ShowCount);
+  connect(qryData, &QAbstractItemModel::rowsRemoved, this, &TfrmItemMeg::ShowCount);
+  connect(grdData, &TItemGrid::TicksChanged, this, &TfrmItemMeg::ShowCount);
+  connect(grdData, &TItemGrid::FindStarted, this, [this](const QString& text) {
+    FFinding = text;
+    ShowCount();
+  });
+  connect(grdData, &TItemGrid::FindEnded, this, [this] {
+    FFinding.clear();
+    ShowCount();
   });
 
   auto* layout = new QVBoxLayout(this);
@@ -123,9 +135,12 @@ void TfrmItemMeg::CreateConditions() {
   cbbIsimgBOk = Named(new QComboBox(rzgrpbx1), "cbbIsimgBOk");
   cbbIsimgBOk->addItems(states);
   pair(chkIsimgBOk, cbbIsimgBOk);
-  // Enter in a field searches.
-  for (QLineEdit* e : {edtnum_iid, edttitle})
-    connect(e, &QLineEdit::returnPressed, btnQ, &QToolButton::click);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           chknum_iid, edtnum_iid, chktitle, edttitle, chkItemTag, cbbItemTag,
+           cbbItemTag->lineEdit(), chkIsimgAOk, cbbIsimgAOk, chkIsimgBOk, cbbIsimgBOk})
+    w->installEventFilter(this);
+  lblCount = Named(new QLabel(rzgrpbx1), "lblCount");
+  lblCount->setAccessibleName(QStringLiteral("宝贝数量"));
 
   grid->addWidget(chknum_iid, 0, 0);
   grid->addWidget(edtnum_iid, 0, 1);
@@ -137,6 +152,7 @@ void TfrmItemMeg::CreateConditions() {
   grid->addWidget(cbbIsimgAOk, 1, 1);
   grid->addWidget(chkIsimgBOk, 1, 2);
   grid->addWidget(cbbIsimgBOk, 1, 3, Qt::AlignLeft);
+  grid->addWidget(lblCount, 1, 4, 1, 3);
   grid->setColumnStretch(3, 1);
   grid->setColumnStretch(6, 1);
 }
@@ -179,6 +195,28 @@ void TfrmItemMeg::ShowMode(bool isEdit) {
   btnE->setEnabled(!isEdit);
   btnB->setEnabled(isEdit);
   btnExport->setEnabled(!isEdit);
+}
+
+bool TfrmItemMeg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      btnQ->click();
+      return true;
+    }
+  }
+  return TWorkWindow::eventFilter(watched, event);
+}
+
+void TfrmItemMeg::ShowCount() {
+  if (!qryData->IsOpen()) {
+    lblCount->clear();
+    return;
+  }
+  QString text = QStringLiteral("共 %1 个宝贝").arg(qryData->rowCount());
+  if (grdData->TickedCount() > 0) text += QStringLiteral("，已勾选 %1 个").arg(grdData->TickedCount());
+  if (!FFinding.isEmpty()) text += QStringLiteral("，正在查找“%1”…").arg(FFinding);
+  lblCount->setText(text);
 }
 
 bool TfrmItemMeg::HasRows() const { return qryData->IsOpen() && qryData->rowCount() > 0; }

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -51,11 +52,15 @@ class TfrmItemMeg : public TWorkWindow {
   QCheckBox *chknum_iid, *chktitle, *chkItemTag, *chkIsimgAOk, *chkIsimgBOk;
   QLineEdit *edtnum_iid, *edttitle;
   QComboBox *cbbItemTag, *cbbIsimgAOk, *cbbIsimgBOk;
+  // "共 N 个宝贝" of the result, and the ticked ones and a find under way.
+  QLabel* lblCount;
   TItemGrid* grdData;
   TItemGridModel* qryData;
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Enter in a search field searches.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -64,11 +69,13 @@ class TfrmItemMeg : public TWorkWindow {
   // The current row, or the first one when none is current; -1 for an empty grid.
   int CurrentRow() const;
   bool HasRows() const;
+  void ShowCount();
 
   IWorkbench& FShell;
   bool FIsEdit = false;
   bool FShownOnce = false;
   bool FBusy = false;
+  QString FFinding;  // the text of a find under way
 };
 
 }  // namespace vistrel

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
@@ -65,13 +66,20 @@ TFrozenTableView::TFrozenTableView(QWidget* parent) : QTableView(parent) {
   connect(findNext, &QShortcut::activated, this, [this] {
     if (FFindText.isEmpty())
       ShowFindDialog();
-    else if (!FindNext(FFindText))
-      ShowMeg(0, "没有找到“" + FFindText.toStdString() + "”！");
+    else
+      StartFind(FFindText);
+  });
+  connect(this, &TFrozenTableView::FindEnded, this, [](const QString& text, bool found) {
+    if (!found) ShowMeg(0, "没有找到“" + text.toStdString() + "”！");
   });
 }
 
 void TFrozenTableView::ShowFindDialog() {
-  FindWithDialog(this, FFindText, [this](const QString& text) { return FindNext(text); });
+  // The end of the find says whether it found a row.
+  FindWithDialog(this, FFindText, [this](const QString& text) {
+    StartFind(text);
+    return true;
+  });
 }
 
 TFrozenTableView::~TFrozenTableView() = default;
@@ -181,6 +189,12 @@ void TFrozenTableView::MoveAndEdit(CursorAction action) {
   if (!next.isValid()) return;
   selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
   if (next.flags() & Qt::ItemIsEditable) edit(next);
+}
+
+void TFrozenTableView::keyPressEvent(QKeyEvent* event) {
+  QTableView::keyPressEvent(event);
+  // The first column is a frozen one, and scrolling to it keeps the others where they are.
+  if (event->key() == Qt::Key_Home && event->isAccepted()) horizontalScrollBar()->setValue(0);
 }
 
 void TFrozenTableView::resizeEvent(QResizeEvent* event) {

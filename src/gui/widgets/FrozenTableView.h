@@ -8,7 +8,7 @@ namespace vistrel {
 // view shares the model and the selection, and follows this view's vertical scroll position
 // (wheel turns over it scroll this view). A cell of a frozen column is edited in the second
 // view, where it can be seen. Ctrl+F asks for a text and F3 finds it again, through the grid's
-// own FindNext.
+// own StartFind. Home and Ctrl+Home bring the first columns back into view.
 class TFrozenTableView : public QTableView {
   Q_OBJECT
  public:
@@ -30,11 +30,19 @@ class TFrozenTableView : public QTableView {
 
   // Selects the next row after the current one holding `text`; false when there is none.
   virtual bool FindNext(const QString& text) = 0;
+  // Finds as FindNext does and tells the end by FindEnded; a grid over many rows may look in
+  // slices between events, so that the window stays usable while it looks.
+  virtual void StartFind(const QString& text) { Q_EMIT FindEnded(text, FindNext(text)); }
   // Asks for the text (Ctrl+F) and finds it.
   void ShowFindDialog();
 
+ Q_SIGNALS:
+  // A find ended; without a row found the seller is told.
+  void FindEnded(const QString& text, bool found);
+
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void updateGeometries() override;
   // Sets the frozen view's place, size and scroll position from this view.
