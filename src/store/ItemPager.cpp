@@ -113,7 +113,8 @@ bool TItemPager::ReadIds() {
   // By ItemID the numbers come from whichever index covers them, and are sorted here: an
   // ORDER BY ItemID would walk the table's own pages, thousands of times more of them.
   const bool byId = ByItemID(FOrder);
-  std::string sql = "SELECT t.ItemID" + FSql.From;
+  std::string sql = byId && !FSql.IndexFrom.empty() ? "SELECT f.rowid" + FSql.IndexFrom
+                                                     : "SELECT t.ItemID" + FSql.From;
   if (!byId)
     sql += " ORDER BY t.\"" + FOrder.Column + "\"" + dir + ", t.ItemID" + dir;
   SQLite::Statement q(FData.conData.Db(), sql);

@@ -66,6 +66,12 @@ TItemSearchSql ItemSearchSql(const TItemSearch& s) {
   sql.From =
       sql.TitleIndexed ? " FROM tItemTitle f JOIN tItem t ON t.ItemID=f.rowid" : " FROM tItem t";
   sql.From += where;
+  // With the title alone, the index's own copy of each title decides: reading the items' rows,
+  // long descriptions and all, for thousands of matches is what a search's time goes to.
+  const bool titleAlone = sql.TitleIndexed && sql.Params.size() == 2 && !s.ByImgA && !s.ByImgB;
+  if (titleAlone)
+    sql.IndexFrom =
+        " FROM tItemTitle f WHERE f.tItemTitle MATCH :title_index AND f.title LIKE :title";
   return sql;
 }
 

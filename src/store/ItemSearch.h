@@ -39,6 +39,9 @@ struct TItemSearchSql {
   bool TitleIndexed = false;
   // The expression of the row number to page by: f.rowid with the index, else t.ItemID.
   std::string KeyColumn = "t.ItemID";
+  // When the title index alone answers the search: the FROM and WHERE part over it (alias
+  // `f`, the item's number its rowid) with the same parameters; empty otherwise.
+  std::string IndexFrom;
 };
 
 TItemSearchSql ItemSearchSql(const TItemSearch& search);
