@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -34,6 +35,13 @@ double ClockSeconds(clockid_t clock) {
 double ThreadCpuSeconds() { return ClockSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 double ProcessCpuSeconds() { return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+double RunQueueWaitMs() {
+  std::ifstream stat("/proc/thread-self/schedstat");
+  double runNs = 0, waitNs = 0;
+  if (!(stat >> runNs >> waitNs)) return 0;
+  return waitNs / 1e6;
+}
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;

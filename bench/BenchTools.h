@@ -14,6 +14,9 @@ double ThreadCpuSeconds();
 // CPU seconds of every thread of the process, the database's background log copies included.
 double ProcessCpuSeconds();
 double Median(std::vector<double> values);
+// How long the calling thread has waited for a processor, ms (Linux schedstat; 0 without it):
+// on a loaded machine, the part of a stall that is the others' time, not this program's.
+double RunQueueWaitMs();
 
 // Result lines, one format for every benchmark, so that a figure and its reference from the
 // same run stand side by side:

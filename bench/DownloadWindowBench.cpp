@@ -47,18 +47,27 @@ class TStallProbe {
   TStallProbe() {
     FTimer.setInterval(kProbeMs);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      const double now = WallSeconds();
-      if (FLast > 0) FGaps.push_back((now - FLast) * 1000);
+      const double now = WallSeconds(), waited = RunQueueWaitMs();
+      if (FLast > 0) {
+        const double gap = (now - FLast) * 1000;
+        FGaps.push_back(gap);
+        FHeld.push_back(std::max(0.0, gap - (waited - FWaited)));
+      }
       FLast = now;
+      FWaited = waited;
     });
   }
   void Start() {
     FGaps.clear();
+    FHeld.clear();
     FLast = 0;
     FTimer.start();
   }
   void Stop() { FTimer.stop(); }
-  double WorstMs() const { return FGaps.empty() ? 0 : *std::max_element(FGaps.begin(), FGaps.end()); }
+  double WorstMs() const { return Worst(FGaps); }
+  // The longest gap less the time the thread waited for a processor meanwhile: what the program
+  // itself held the loop, whatever else the machine runs.
+  double WorstHeldMs() const { return Worst(FHeld); }
   // The gap that only one turn in a hundred exceeds.
   double P99Ms() const {
     if (FGaps.empty()) return 0;
@@ -68,15 +77,58 @@ class TStallProbe {
   }
 
  private:
+  static double Worst(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+  }
   QTimer FTimer;
-  std::vector<double> FGaps;
-  double FLast = 0;
+  std::vector<double> FGaps, FHeld;
+  double FLast = 0, FWaited = 0;
+};
+
+// The application, timing each event it hands out from the event loop: the longest one and
+// whom it went to name what holds the main thread.
+class TTimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (FDepth++ > 0) {
+      const bool done = QApplication::notify(receiver, event);
+      --FDepth;
+      return done;
+    }
+    const double start = WallSeconds();
+    const bool done = QApplication::notify(receiver, event);
+    --FDepth;
+    const double ms = (WallSeconds() - start) * 1000;
+    if (FWatching && ms > LongestMs) {
+      LongestMs = ms;
+      Longest = std::string(receiver->metaObject()->className()) + " event " +
+                std::to_string(static_cast<int>(event->type()));
+    }
+    return done;
+  }
+  void Watch(bool on) {
+    FWatching = on;
+    if (on) {
+      LongestMs = 0;
+      Longest.clear();
+    }
+  }
+  double LongestMs = 0;
+  std::string Longest;
+
+ private:
+  int FDepth = 0;
+  bool FWatching = false;
 };
 
 struct TWindowRun {
   double Seconds = 0;
   double WorstStallMs = 0;
+  double WorstHeldMs = 0;
   double P99StallMs = 0;
+  std::string LongestEvent;
+  double LongestEventMs = 0;
 };
 
 // The whole program's context over `home`, as the desktop program sets it up, with the main
@@ -114,13 +166,19 @@ bool RunWindow(const std::filesystem::path& home, const std::vector<std::string>
         TStallProbe probe;
         QEventLoop loop;
         QObject::connect(w, &TfrmItemLoad::RunFinished, &loop, &QEventLoop::quit);
+        auto* app = static_cast<TTimedApplication*>(QCoreApplication::instance());
         probe.Start();
+        app->Watch(true);
         const double start = WallSeconds();
         w->btnStart->click();
         if (!w->FStop) loop.exec();
         run.Seconds = WallSeconds() - start;
+        app->Watch(false);
         probe.Stop();
+        run.LongestEvent = app->Longest;
+        run.LongestEventMs = app->LongestMs;
         run.WorstStallMs = probe.WorstMs();
+        run.WorstHeldMs = probe.WorstHeldMs();
         run.P99StallMs = probe.P99Ms();
         ok = w->Session().Counts().Loaded == static_cast<int>(ids.size());
         if (!ok)
@@ -155,7 +213,7 @@ bool RunCli(const std::filesystem::path& home, const std::vector<std::string>& i
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication qapp(argc, argv);
+  TTimedApplication qapp(argc, argv);
   int items = 1000, workers = 5, latencyMs = 20, connectLatencyMs = 20, pictures = 3, runs = 3;
   unsigned seed = 1;
   std::string folder;
@@ -212,7 +270,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(home);
   }
-  std::vector<double> window, cli, worst, p99;
+  std::vector<double> window, cli, worst, held, p99;
   for (int r = 0; r < runs; ++r) {
     const std::filesystem::path homeW = dir.Path() / ("window-" + std::to_string(r));
     const std::filesystem::path homeC = dir.Path() / ("cli-" + std::to_string(r));
@@ -229,6 +287,9 @@ int main(int argc, char** argv) {
     window.push_back(run.Seconds);
     cli.push_back(cliSeconds);
     worst.push_back(run.WorstStallMs);
+    held.push_back(run.WorstHeldMs);
+    std::printf("run %d: the longest event, %.1f ms: %s\n", r + 1, run.LongestEventMs,
+                run.LongestEvent.c_str());
     p99.push_back(run.P99StallMs);
     std::filesystem::remove_all(homeW);
     std::filesystem::remove_all(homeC);
@@ -236,10 +297,14 @@ int main(int argc, char** argv) {
   report.Line("download window, s", Median(window), "s", Median(cli), "s vistrel-cli");
   report.Line("main thread's longest stall, ms (worst run)", *std::max_element(worst.begin(), worst.end()),
               "ms", kProbeMs, "ms probe");
+  const double worstHeld = *std::max_element(held.begin(), held.end());
+  report.Line("  of it held by the program (less the wait for a processor), ms", worstHeld, "ms",
+              kProbeMs, "ms probe");
   report.Info("main thread's 99th percentile gap, ms", Median(p99), "ms");
   report.Goal("the window takes at most 1.15 times the command line's time",
               Median(window) <= kGoalRatio * Median(cli));
   report.Goal("no stall of the main thread of 50 ms or more",
               *std::max_element(worst.begin(), worst.end()) < kGoalStallMs);
+  report.Goal("the program holds its main thread less than 50 ms at a time", worstHeld < kGoalStallMs);
   return 0;
 }

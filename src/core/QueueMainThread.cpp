@@ -31,8 +31,19 @@ void TQueueMainThread::Run(const std::function<void()>& fn) {
 }
 
 int TQueueMainThread::ServePending() {
+  return ServePending(std::chrono::steady_clock::duration::max());
+}
+
+bool TQueueMainThread::Pending() {
+  std::lock_guard lock(FMutex);
+  return !FClosed && !FQueue.empty();
+}
+
+int TQueueMainThread::ServePending(std::chrono::steady_clock::duration budget) {
+  const auto start = std::chrono::steady_clock::now();
   int count = 0;
   for (;;) {
+    if (count > 0 && std::chrono::steady_clock::now() - start >= budget) return count;
     Step* step = nullptr;
     {
       std::lock_guard lock(FMutex);

@@ -25,6 +25,11 @@ class TQueueMainThread : public IMainThread {
 
   // Runs every queued step; answers how many ran.
   int ServePending();
+  // Runs queued steps until none is left or `budget` has passed (at least one runs), so that
+  // an event loop gets its turn between them; answers how many ran.
+  int ServePending(std::chrono::steady_clock::duration budget);
+  // Whether steps are waiting.
+  bool Pending();
   // Serves the queue until `done` answers true, waking at least every `tick`.
   void ServeUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds tick = std::chrono::milliseconds(50));

@@ -47,6 +47,27 @@ TEST(QueueMainThread, CallsOfTwoWorkersNeverOverlap) {
   EXPECT_EQ(maxInside, 1);
 }
 
+// With a budget the queue is served in turns: a step that used it up ends the turn, the
+// others wait for the next one, and a budget of zero still serves one step.
+TEST(QueueMainThread, ABudgetEndsTheTurnAndLeavesTheRestWaiting) {
+  TQueueMainThread main;
+  std::atomic<int> started{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 3; ++i)
+    workers.emplace_back([&] {
+      ++started;
+      main.Run([] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
+    });
+  while (started < 3) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // all three queued by then
+  EXPECT_EQ(main.ServePending(std::chrono::milliseconds(10)), 1);
+  EXPECT_TRUE(main.Pending());
+  EXPECT_EQ(main.ServePending(std::chrono::milliseconds(0)), 1);
+  EXPECT_EQ(main.ServePending(std::chrono::hours(1)), 1);
+  EXPECT_FALSE(main.Pending());
+  for (std::thread& w : workers) w.join();
+}
+
 TEST(QueueMainThread, RunsDirectlyOnTheMainThreadAndPassesExceptions) {
   TQueueMainThread main;
   int ran = 0;

@@ -17,8 +17,14 @@ class TGuiMainThread : public QObject, public TQueueMainThread {
   // Binds to the calling thread, which must be the thread of the QApplication.
   TGuiMainThread() = default;
 
+  // How long one turn of the event loop serves steps before painting and input get theirs.
+  static constexpr std::chrono::milliseconds kServeBudget{15};
+
  protected:
   void OnQueued() override;
+
+ private:
+  void ServeSome();
 };
 
 }  // namespace vistrel
