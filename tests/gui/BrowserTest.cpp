@@ -358,6 +358,8 @@ class BrowserTest : public QObject {
     QCOMPARE(Main->PCMain->currentWidget(), Main->FindTabByForm(Download()));
     QTRY_VERIFY_WITH_TIMEOUT(Download()->AddLoad() && Download()->AddLoad()->isVisible(),
                              kWebWaitMs);
+    // The pick window shows the read with its 停止, then the items.
+    QTRY_VERIFY_WITH_TIMEOUT(!Download()->AddLoad()->Loading(), kWebWaitMs);
     QStringList picked;
     for (const auto& [id, ticked] : Download()->AddLoad()->Rows()) {
       QVERIFY(ticked);

@@ -50,6 +50,7 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   void AddDownloadItem(const QString& num_iid) override;
   void AddDownloadPage(const QString& address) override;
   void ShowStatus(const QString& text) override;
+  bool OpenWindow(TWindow window) override;
 
   TTabSheet* FindTabByCaption(const QString& caption) const;
   TTabSheet* FindTabByForm(const QWidget* form) const;
