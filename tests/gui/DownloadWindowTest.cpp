@@ -926,6 +926,7 @@ class DownloadWindowTest : public QObject {
     W->edtUrl->setText(Base() + "/shop/" + Sid + "/search.htm?pageNum=2");
     W->btnUrl->click();
     QTRY_VERIFY(W->AddLoad() && W->AddLoad()->isVisible());
+    QTRY_VERIFY(!W->Collecting());
     QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共6条 "));  // with the best seller
     W->AddLoad()->btnPost->click();
     QTRY_VERIFY(!W->AddLoad());
@@ -1259,6 +1260,7 @@ class DownloadWindowTest : public QObject {
                        "/search.htm?pageNum=1");
     W->btnUrl->click();
     QTRY_VERIFY_WITH_TIMEOUT(W->AddLoad() && W->AddLoad()->isVisible(), kRunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!W->Collecting(), kRunMs);
     QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共20条 "));
     W->AddLoad()->btnPost->click();
     QTRY_VERIFY(!W->AddLoad());
