@@ -1,6 +1,7 @@
 #include "api/AppKeyStore.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/DateTime.h"
 #include "core/MyComm.h"
@@ -13,10 +14,14 @@ namespace vistrel {
 std::string AppKeyToday() { return TDateTime::Now().DateString(); }
 
 namespace {
+std::atomic<uint64_t> gCountersVersion{0};
+
 // A key rested for the day (IsOk off) is usable again on the next.
 constexpr const char* kUsableWhere =
     "(LastDate=:LastDate and IsOk<>0) or (LastDate<>:LastDate2)  or (LastDate is null)";
 }  // namespace
+
+uint64_t AppKeyCountersVersion() { return gCountersVersion.load(); }
 
 std::string UsableAppKeyProblem(TdmData& data, const std::string& today) {
   try {
@@ -67,6 +72,7 @@ bool GetAppKeyInfo(TdmData& data, TAppKey& key, const std::string& today) {
       q.SetField("UseCount", 0);
       q.SetField("ErrCount", 0);
       q.Post();
+      ++gCountersVersion;
     }
     q.Close();
     key.apiId = found.apiId;
@@ -108,6 +114,7 @@ void SaveAppUseCount(TdmData& data, int32_t ID, int32_t UseCount, int32_t ErrCou
                  static_cast<long long>(q.FieldByName("UseCount").AsInt64() + UseCount));
     }
     q.Post();
+    ++gCountersVersion;
     q.Close();
   } catch (const std::exception&) {
     if (q.GetState() != TQuery::State::Browse) q.Cancel();

@@ -26,6 +26,10 @@ std::string UsableAppKeyProblem(TdmData& data, const std::string& today);
 void SaveAppUseCount(TdmData& data, int32_t ID, int32_t UseCount, int32_t ErrCount, int maxErr,
                      const std::string& today);
 
+// Goes up with every write of a key's counters or day by the two functions above (in this
+// process), so a view of the counters can tell cheaply when to read them again.
+uint64_t AppKeyCountersVersion();
+
 // The local date now, "yyyy-MM-dd".
 std::string AppKeyToday();
 
