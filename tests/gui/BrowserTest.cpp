@@ -34,6 +34,8 @@
 #include "gui/items/ItemGridModel.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/main/TabSheet.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/rules/frmSetSys.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "support/CaptureServer.h"
@@ -274,6 +276,70 @@ class BrowserTest : public QObject {
     QCOMPARE(Main->PCMain->currentIndex(), 2);
     QVERIFY(Browser(2) && Browser(2) != Browser(1));
     QCOMPARE(Main->PCMain->tabText(2), QStringLiteral("空白页"));
+  }
+
+  // With no key and no item, the start's browser tab shows the guide; each of its links opens
+  // the window it names through the shell, and the guide stays where it is.
+  void aFirstStartShowsTheGuideWhoseLinksOpenTheirWindows() {
+    Main.reset();
+    F->Data.Data->conData.Db().exec("delete from tAppKeyInfo");
+    Main = std::make_unique<TfrmMain>();
+    Main->resize(1100, 800);
+    Main->show();
+    TfrmWeb* w = Browser();
+    QVERIFY(w);
+    QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser->url() == TfrmWeb::GuideUrl() && !w->Going(),
+                             kWebWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->tabText(0), QStringLiteral("开始使用 Vistrel"),
+                              kWebWaitMs);
+    auto click = [&](const char* id) {
+      Main->PCMain->setCurrentIndex(TabOf(w));
+      QVERIFY(RunScript(w->WebBrowser->page(),
+                        QStringLiteral("document.getElementById('%1').click(); true")
+                            .arg(QLatin1String(id)))
+                  .toBool());
+    };
+    click("open-keys");
+    QTRY_VERIFY_WITH_TIMEOUT(Main->frmSetAppKey, kWebWaitMs);
+    QCOMPARE(Main->PCMain->currentWidget(), Main->FindTabByForm(Main->frmSetAppKey));
+    click("open-download");
+    QTRY_VERIFY_WITH_TIMEOUT(Main->frmItemLoad, kWebWaitMs);
+    click("open-export");
+    QTRY_VERIFY_WITH_TIMEOUT(Main->frmItemMeg, kWebWaitMs);
+    const bool rules = WithModal<TfrmSetSys>([&] { click("open-rules"); },
+                                             [](TfrmSetSys* d) { d->reject(); });
+    QVERIFY(rules);
+    const int tabs = Main->PCMain->count();
+    click("open-help");
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->count(), tabs + 1, kWebWaitMs);
+    // Nothing navigated away from the guide.
+    QCOMPARE(w->WebBrowser->url(), TfrmWeb::GuideUrl());
+    QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  // 使用帮助 (F1) shows the guide the program carries, in a browser tab; an installation that
+  // names its own help address gets that instead.
+  void helpShowsTheProgramsOwnGuide() {
+    const int tabs = Main->PCMain->count();
+    QCOMPARE(Main->actHelp->shortcut(), QKeySequence(Qt::Key_F1));
+    Main->actHelp->trigger();
+    QCOMPARE(Main->PCMain->count(), tabs + 1);
+    TfrmWeb* help = Browser(tabs);
+    QVERIFY(help);
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->tabText(tabs), QStringLiteral("使用帮助"), kWebWaitMs);
+    const QString text =
+        RunScript(help->WebBrowser->page(), QStringLiteral("document.body.innerText")).toString();
+    QVERIFY2(text.contains(QStringLiteral("Quick start")) &&
+                 text.contains(QStringLiteral("宝贝下载")),
+             qPrintable(text.left(200)));
+    QVERIFY(F->Dialogs.Boxes.empty());
+
+    MyComm->cHelpUrl = Base().toStdString() + "/";
+    Main->actHelp->trigger();
+    TfrmWeb* own = Browser(tabs + 1);
+    QVERIFY(own);
+    QTRY_COMPARE_WITH_TIMEOUT(own->WebBrowser->url(), QUrl(Base() + "/"), kWebWaitMs);
+    MyComm->cHelpUrl.clear();
   }
 
   void tabTakesTheTitleCutOrTheAddress_data() {

@@ -62,6 +62,14 @@ class TfrmWeb : public TWorkWindow {
   // "增加到下载": the right-clicked item as a new task of the idle download window.
   void N1Click();
 
+  // The program's own pages in this tab. The guide of a first start: its links ask the shell
+  // for the windows they name ("qrc:/guide/open/keys", .../rules, .../download, .../manager,
+  // .../help) and the guide stays.
+  static QUrl GuideUrl();
+  void ShowGuide();
+  // The help as HTML (HelpHtml), with its own title.
+  void ShowHelp(const QString& html);
+
   QToolBar* rztlbr1;
   QToolButton *btnGoTb, *btnP, *btnN, *btnC, *btnR, *btnAdd;
   QWidget* pnl1;
@@ -87,6 +95,7 @@ class TfrmWeb : public TWorkWindow {
   void ShowTitle(const QString& title, const QUrl& url);
   void ShowHistory();
   void RightClicked(const QString& itemId, const QPoint& globalPos);
+  void ProgramLinkClicked(const QUrl& url);
 
   IWorkbench& FShell;
   std::shared_ptr<TWebProfile> FProfile;
