@@ -7,6 +7,7 @@
 #include <QWebEngineScript>
 
 #include "core/InstallConfig.h"
+#include "gui/browser/WebDownloads.h"
 #include "gui/browser/WebProfile.h"
 #include "gui/browser/WebView.h"
 #include "gui/widgets/Appearance.h"
@@ -27,6 +28,7 @@ TfrmWeb::TfrmWeb(IWorkbench& shell, QWidget* parent)
   SetTag(6);
   resize(kClientWidth, kClientHeight);
   CreateLayout();
+  Downloads = new TWebDownloads(WebBrowser->page(), FShell, this);
   ConnectView();
   FGoTimer.setSingleShot(true);
   FGoTimer.setInterval(kGoWaitMs);

@@ -15,6 +15,7 @@ class QCompleter;
 namespace vistrel {
 
 class IWorkbench;
+class TWebDownloads;
 class TWebProfile;
 class TWebView;
 
@@ -79,6 +80,8 @@ class TfrmWeb : public TWorkWindow {
   TWebView* WebBrowser;
   QMenu* pmTool;
   QAction* N1;
+  // What this tab's page saves ("Save page", "Save link" of the engine's menu).
+  TWebDownloads* Downloads;
 
  Q_SIGNALS:
   // A go's wait has ended: its page loaded (`loaded`), failed, or kGoWaitMs passed first.
