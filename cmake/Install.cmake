@@ -31,6 +31,14 @@ add_custom_command(OUTPUT ${staged}/changelog.gz
   DEPENDS ${staged}/changelog VERBATIM)
 add_custom_target(package-changelog ALL DEPENDS ${staged}/changelog.gz)
 install(FILES ${staged}/copyright ${staged}/changelog.gz DESTINATION ${docs})
+# The user guide, compressed as Debian keeps documents; the desktop program also carries it as
+# its help (使用帮助, F1).
+add_custom_command(OUTPUT ${staged}/README.md.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}
+  COMMAND ${GZIP_PROGRAM} -9 -n -c ${PROJECT_SOURCE_DIR}/README.md > ${staged}/README.md.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
+add_custom_target(package-readme ALL DEPENDS ${staged}/README.md.gz)
+install(FILES ${staged}/README.md.gz DESTINATION ${docs})
 
 install(TARGETS vistrel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 vistrel_install_man(vistrel-cli.1)

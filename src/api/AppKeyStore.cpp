@@ -1,9 +1,11 @@
 #include "api/AppKeyStore.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/DateTime.h"
 #include "core/MyComm.h"
+#include "core/Query.h"
 #include "core/SecretCipher.h"
 #include "core/dmData.h"
 
@@ -11,12 +13,41 @@ namespace vistrel {
 
 std::string AppKeyToday() { return TDateTime::Now().DateString(); }
 
+namespace {
+std::atomic<uint64_t> gCountersVersion{0};
+
+// A key rested for the day (IsOk off) is usable again on the next.
+constexpr const char* kUsableWhere =
+    "(LastDate=:LastDate and IsOk<>0) or (LastDate<>:LastDate2)  or (LastDate is null)";
+}  // namespace
+
+uint64_t AppKeyCountersVersion() { return gCountersVersion.load(); }
+
+std::string UsableAppKeyProblem(TdmData& data, const std::string& today) {
+  try {
+    TQuery q(data.conData);
+    q.SetSql(std::string("SELECT count(*) AS n FROM tAppKeyInfo WHERE ") + kUsableWhere);
+    q.SetParam("LastDate", today);
+    q.SetParam("LastDate2", today);
+    q.Open();
+    if (q.FieldByName("n").AsInt64() > 0) return {};
+    q.SetSql("SELECT count(*) AS n FROM tAppKeyInfo");
+    q.ClearParams();
+    q.Open();
+    if (q.FieldByName("n").AsInt64() > 0)
+      return "没有可用的淘宝接口密钥：所有密钥今天出错过多，已暂停使用到明天。请在“淘宝接口设置”中"
+             "重置或添加密钥。";
+    return "没有可用的淘宝接口密钥，请先在“淘宝接口设置”中添加密钥。";
+  } catch (const std::exception& e) {
+    return std::string("读取淘宝接口密钥失败：") + e.what();
+  }
+}
+
 bool GetAppKeyInfo(TdmData& data, TAppKey& key, const std::string& today) {
   TQuery& q = data.qryAppKey;
   try {
-    q.SetSql(
-        "SELECT * FROM tAppKeyInfo WHERE (LastDate=:LastDate and IsOk<>0) or "
-        "(LastDate<>:LastDate2)  or (LastDate is null) ORDER BY ErrCount, Priority DESC,UseCount");
+    q.SetSql(std::string("SELECT * FROM tAppKeyInfo WHERE ") + kUsableWhere +
+             " ORDER BY ErrCount, Priority DESC,UseCount");
     q.ClearParams();
     q.SetParam("LastDate", today);
     q.SetParam("LastDate2", today);
@@ -41,6 +72,7 @@ bool GetAppKeyInfo(TdmData& data, TAppKey& key, const std::string& today) {
       q.SetField("UseCount", 0);
       q.SetField("ErrCount", 0);
       q.Post();
+      ++gCountersVersion;
     }
     q.Close();
     key.apiId = found.apiId;
@@ -82,6 +114,7 @@ void SaveAppUseCount(TdmData& data, int32_t ID, int32_t UseCount, int32_t ErrCou
                  static_cast<long long>(q.FieldByName("UseCount").AsInt64() + UseCount));
     }
     q.Post();
+    ++gCountersVersion;
     q.Close();
   } catch (const std::exception&) {
     if (q.GetState() != TQuery::State::Browse) q.Cancel();

@@ -63,7 +63,7 @@ int THttpBas::GetFile(const std::string& url, std::string& targetStream) {
     THttpResponse response;
     if (!Perform(request, response)) return -1;
     if (response.Body.empty()) {
-      FLastError = "empty body";
+      FLastError = "回复内容为空";
       return -1;
     }
     targetStream += response.Body;

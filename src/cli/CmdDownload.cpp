@@ -217,7 +217,10 @@ void Run(const TDownloadOptions& o, TDownloadSession& session, TConsoleDownload&
          TCliContext& ctx) {
   std::cout << "下载 " << session.Tasks().Count() << " 个宝贝，" << o.Threads << " 个线程"
             << std::endl;
-  session.Start(o.Threads);
+  if (!session.Start(o.Threads)) {
+    ShowMeg(1, session.LastError());
+    return;
+  }
   bool stopping = false;
   ctx.Queue().ServeUntil(
       [&] {

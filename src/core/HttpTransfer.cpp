@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/CommonFuncs.h"
+#include "core/HttpTransferText.h"
 #include "core/Inflate.h"
 #include "core/MainThread.h"
 
@@ -56,10 +57,6 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (strcasecmp(name.c_str(), "Content-Encoding") == 0) st->ContentEncoding = value;
   if (strcasecmp(name.c_str(), "Content-Type") == 0) st->ContentType = value;
   return size * count;
-}
-
-std::string TooLargeText(size_t limit) {
-  return "reply larger than " + std::to_string(limit / TReplyLimits::kMiB) + " MiB";
 }
 
 void GlobalInit() {
@@ -152,7 +149,7 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
   auto abandonAll = [&] {
     for (auto& slot : FSlots) {
       if (!slot->Busy) continue;
-      responses[slot->Index].Error = "stopped";
+      responses[slot->Index].Error = StoppedText();
       release(*slot);
     }
   };
@@ -167,10 +164,10 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
   };
   auto begin = [&](size_t i) {
     const THttpRequest& request = requests[i];
-    if (!multi) return fail(i, "no HTTP client");
-    if (hooks.Start && !hooks.Start(i)) return fail(i, "not started");
+    if (!multi) return fail(i, NoClientText());
+    if (hooks.Start && !hooks.Start(i)) return fail(i, "没有开始");
     TSlot* slot = freeSlot();
-    if (!slot) return fail(i, "no HTTP client");
+    if (!slot) return fail(i, NoClientText());
     CURL* curl = slot->Curl;
     curl_easy_reset(curl);
     slot->State = TTransferState{};
@@ -204,7 +201,7 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
     if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
       curl_slist_free_all(slot->Headers);
       slot->Headers = nullptr;
-      return fail(i, "no HTTP client");
+      return fail(i, NoClientText());
     }
     slot->Busy = true;
     ++active;
@@ -221,11 +218,11 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
     const size_t limit = slot.State.MaxBodyBytes;
     bool ok = false;
     if (timedOut) {
-      response.Error = "read time-out";
+      response.Error = ReadTimeoutText(slot.ReadTimeoutMs);
     } else if (rc != CURLE_OK) {
-      response.Error = slot.State.TooLarge ? TooLargeText(limit) : curl_easy_strerror(rc);
+      response.Error = slot.State.TooLarge ? TooLargeText(limit, false) : CurlErrorText(rc);
     } else if (response.Status >= 400) {
-      response.Error = "HTTP status " + std::to_string(response.Status);
+      response.Error = HttpStatusText(response.Status);
     } else {
       switch (DecodeContent(slot.State.ContentEncoding, slot.State.Raw, response.Body, limit)) {
         case TDecodeResult::Ok:
@@ -233,11 +230,11 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
           break;
         case TDecodeResult::Broken:
           response.Body.clear();
-          response.Error = "broken " + slot.State.ContentEncoding + " body";
+          response.Error = BrokenBodyText(slot.State.ContentEncoding);
           break;
         case TDecodeResult::TooLarge:
           response.Body.clear();
-          response.Error = "inflated " + TooLargeText(limit);
+          response.Error = TooLargeText(limit, true);
           break;
       }
     }
@@ -284,7 +281,7 @@ bool THttpTransfer::PerformAll(const std::vector<THttpRequest>& requests,
     abandonAll();
     throw;
   }
-  for (size_t i = next; i < requests.size(); ++i) responses[i].Error = "stopped";
+  for (size_t i = next; i < requests.size(); ++i) responses[i].Error = StoppedText();
   return !stopped;
 }
 

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "api/AppKeyStore.h"
 #include "api/ShopQuery.h"
 #include "core/CommonFuncs.h"
 #include "core/DateTime.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
+#include "core/dmData.h"
 #include "download/ListRow.h"
 #include "download/ThrItemLoad.h"
 #include "web/ItemWeb.h"
@@ -268,6 +270,13 @@ bool TDownloadSession::Start(int ThrCount) {
     FLastError = "请先添加任务！";
     return false;
   }
+  // Without a key every worker would end at once and leave the tasks waiting.
+  FNoUsableKey = false;
+  if (std::string problem = UsableKeyProblem(); !problem.empty()) {
+    FLastError = std::move(problem);
+    FNoUsableKey = true;
+    return false;
+  }
   FLastError.clear();
   if (MyComm) {
     MyComm->bStopGet = false;
@@ -280,6 +289,10 @@ bool TDownloadSession::Start(int ThrCount) {
   FStarting = false;
   MaybeFinish();  // when no worker could be started
   return true;
+}
+
+std::string TDownloadSession::UsableKeyProblem() {
+  return dmData ? UsableAppKeyProblem(*dmData, AppKeyToday()) : std::string();
 }
 
 void TDownloadSession::Stop() {
@@ -322,10 +335,12 @@ void TDownloadSession::EndRun() {
   if (FObserver) FObserver->Finished();
 }
 
-int TDownloadSession::ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error) {
+int TDownloadSession::ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error,
+                                  const std::atomic<bool>* stop) {
   if (std::string id = TItemWeb::GetItemIdOfUrl(url); !id.empty())
     return items.MyAdd({id, "未知"}) >= 0 ? 1 : 0;
   TItemWeb web;
+  web.SetStop(stop);
   const int found = web.GetItemsOfPage(url, items);
   if (found < 0 && error) *error = web.LastError();
   return found;
@@ -344,13 +359,20 @@ bool TDownloadSession::ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
   // Stopped while the shop was looked up (its window may be gone): no page is read for it.
   if (stop && *stop) return true;
   TItemWeb web;
-  GetShopPages(web, shop->sid, EncodeShopKeyword(pages.Keyword), pages.FirstPage, pages.LastPage,
-               items, [stop, &watch](int page, int added, const tItemUrlList& all) {
+  web.SetStop(stop);
+  const std::string keyword = EncodeShopKeyword(pages.Keyword);
+  GetShopPages(web, shop->sid, keyword, pages.FirstPage, pages.LastPage, items,
+               [stop, &watch, &web, &shop, &keyword](int page, int added, const tItemUrlList& all) {
+                 const bool failed = added < 0 && !web.Stopped();
                  if (MyComm)
                    MyComm->WlogThr("店铺第" + std::to_string(page) + "页：" +
-                                   (added < 0 ? std::string("读取失败")
+                                   (added < 0 ? (failed ? "读取失败：" + web.LastError()
+                                                        : std::string("已停止"))
                                               : "新增" + std::to_string(added) + "个宝贝，共" +
                                                     std::to_string(all.Count()) + "个"));
+                 if (failed && watch.PageFailed)
+                   watch.PageFailed(page, ShopSearchPageUrl(shop->sid, page, keyword),
+                                    web.LastError());
                  const bool goOn = !watch.PageRead || watch.PageRead(page, added, all);
                  return goOn && !(stop && *stop);
                });

@@ -53,6 +53,8 @@ struct TShopPages {
 struct TShopPagesWatch {
   std::function<void()> ShopFound;  // the shop was looked up; its pages are read next
   TOnShopPage PageRead;             // after each page; false stops after it
+  // A page could not be read (not when it was stopped): its address and why.
+  std::function<void(int page, const std::string& url, const std::string& why)> PageFailed;
 };
 
 // What a front end learns of a session. Every call comes on the main thread; none may destroy
@@ -145,9 +147,14 @@ class TDownloadSession {
 
   // Clears the program-wide stop flag and starts `ThrCount` workers (1 to 5) over the task
   // list; they end when nothing waits. False, with LastError, when the list is empty
-  // ("请先添加任务！") or a run is going. When no worker could be started at all, Finished
-  // comes before this returns.
+  // ("请先添加任务！"), a run is going, or no API key is usable (UsableAppKeyProblem's text;
+  // NoUsableKey). When no worker could be started at all, Finished comes before this returns.
   bool Start(int ThrCount);
+  // The last Start was refused because no API key is usable.
+  bool NoUsableKey() const { return FNoUsableKey; }
+  // Why no API key of the program's store is usable today (UsableAppKeyProblem), or empty; the
+  // check of Start, for a shop lookup too. Main thread.
+  static std::string UsableKeyProblem();
   // Asks the workers to stop after their current step (the program-wide flag); a held task
   // goes back to waiting. Finished follows when the last one has ended.
   void Stop();
@@ -160,12 +167,15 @@ class TDownloadSession {
 
   // The items of a page: an item page address names its own item (title "未知"); any other
   // page is fetched and its item links are added. Answers how many items were new, or -1
-  // with the reason when the page could not be read.
-  static int ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error = nullptr);
+  // with the reason when the page could not be read (logged with its address) or `stop` was
+  // raised during the fetch ("已停止").
+  static int ItemsOfPage(const std::string& url, tItemUrlList& items, std::string* error = nullptr,
+                         const std::atomic<bool>* stop = nullptr);
   // Looks the shop up with a key of the pool, then reads its search pages from the first on
-  // until one adds no new item, the last has been read, or `stop` is raised (after the page at
-  // hand; raised during the lookup, no page is read); each page is logged. False, with
-  // "读取店铺信息失败！", when the shop cannot be looked up.
+  // until one adds no new item, the last has been read, or `stop` is raised (the page at hand
+  // ends at once; raised during the lookup, no page is read); each page is logged, a page that
+  // cannot be read with its address and why. False, with "读取店铺信息失败！", when the shop
+  // cannot be looked up.
   static bool ItemsOfShop(const TShopPages& pages, tItemUrlList& items,
                           const std::atomic<bool>* stop = nullptr, std::string* error = nullptr,
                           const TShopPagesWatch& watch = {});
@@ -212,6 +222,7 @@ class TDownloadSession {
   bool FRunning = false;
   bool FStarting = false;
   bool FEditing = false;  // EditTasks tells of its tasks itself
+  bool FNoUsableKey = false;
   std::string FLastError;
   TLogListener FLogListener{*this};
   TThrItemLoadList FThreads;  // last: its workers use everything above until they end

@@ -59,7 +59,7 @@ bool TGetImageCls::GetImages(std::vector<TImageJob>& jobs, int atOnce,
     THttpResponse& response = responses[i];
     jobs[i].Bytes = -1;
     if (ok && response.Body.empty()) {
-      jobs[i].Error = "empty body";
+      jobs[i].Error = "回复内容为空";
     } else if (!ok) {
       jobs[i].Error = response.Error;
     } else if (WriteBody(jobs[i].FileName, response.Body)) {

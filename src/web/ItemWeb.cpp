@@ -24,18 +24,35 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 std::int64_t TItemWeb::MyGet(const std::string& url, std::string& stream) {
   stream.clear();
   FLastError.clear();
+  FStopped = false;
   THttpRequest request;
   request.Url = url;
   request.Headers = MarketplaceRequestHeaders();
   request.ReadTimeoutMs = FReadTimeoutMs;
   request.MaxBodyBytes = TReplyLimits::kPage;
   THttpResponse response;
-  if (!FHttp.Perform(request, response)) {
+  bool ok = false;
+  if (FStop) {
+    THttpTransfer::THooks hooks;
+    hooks.Done = [&ok](size_t, bool done) { ok = done; };
+    const std::atomic<bool>* stop = FStop;
+    hooks.Stopped = [stop] { return stop->load(); };
+    std::vector<THttpResponse> responses;
+    try {
+      FStopped = !FHttp.PerformAll({request}, responses, 1, hooks);
+      response = std::move(responses.at(0));
+    } catch (const std::exception& e) {
+      response.Error = e.what();
+    }
+  } else {
+    ok = FHttp.Perform(request, response);
+  }
+  if (!ok) {
     FLastError = response.Error;
     return -1;
   }
   if (response.Body.empty()) {
-    FLastError = "empty page";
+    FLastError = "网页内容为空";
     return -1;
   }
   stream = AnsiToUtf8(response.Body);
@@ -52,9 +69,8 @@ int TItemWeb::AddLink(const TDxWebElement& link, const std::string& linkText, tI
 
 int TItemWeb::GetItemsOfPage(const std::string& url, tItemUrlList& list) {
   std::string page;
-  if (MyGet(url, page) <= 0) return -1;
-  const int added = GetItemOfRes(page, list);
-  if (added < 0 && MyComm) MyComm->WlogThr("读取页面" + url + "失败：" + FLastError);
+  const int added = MyGet(url, page) <= 0 ? -1 : GetItemOfRes(page, list);
+  if (added < 0 && !FStopped && MyComm) MyComm->WlogThr("读取页面" + url + "失败：" + FLastError);
   return added;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -33,7 +34,8 @@ class TItemWeb {
   int GetItemOfRes(const std::string& stream, tItemUrlList& list);
 
   // Fetches a page and adds the items it links to `list`: the number of new items, or -1 (with
-  // LastError) when the page could not be read or was refused.
+  // LastError, and a log line naming the page unless it was stopped) when the page could not be
+  // read or was refused.
   int GetItemsOfPage(const std::string& url, tItemUrlList& list);
 
   // The item identifier of an item page address ("item.htm" or "detail.htm" with an "id"
@@ -45,6 +47,11 @@ class TItemWeb {
   static bool IsWebAddress(const std::string& text);
 
   const std::string& LastError() const { return FLastError; }
+  // Fetches end as soon as `stop` is raised, also in the middle of a page (LastError "已停止");
+  // none: a fetch ends by itself.
+  void SetStop(const std::atomic<bool>* stop) { FStop = stop; }
+  // The last fetch ended because of the stop flag.
+  bool Stopped() const { return FStopped; }
   // The longest wait for the next bytes of a reply.
   void SetReadTimeoutMs(long ms) { FReadTimeoutMs = ms; }
 
@@ -54,6 +61,8 @@ class TItemWeb {
   THttpTransfer FHttp;
   long FReadTimeoutMs = kReadTimeoutMs;
   std::string FLastError;
+  const std::atomic<bool>* FStop = nullptr;
+  bool FStopped = false;
 };
 
 }  // namespace vistrel

@@ -29,10 +29,9 @@ int GetShopPages(TItemWeb& web, std::int64_t sid, const std::string& encodedKeyw
     ++fetched;
     int added = -1;
     const std::string url = ShopSearchPageUrl(sid, page, encodedKeyword);
-    if (web.MyGet(url, stream) > 0) {
-      added = web.GetItemOfRes(stream, items);
-      if (added < 0 && MyComm) MyComm->WlogThr("读取页面" + url + "失败：" + web.LastError());
-    }
+    if (web.MyGet(url, stream) > 0) added = web.GetItemOfRes(stream, items);
+    if (added < 0 && !web.Stopped() && MyComm)
+      MyComm->WlogThr("读取页面" + url + "失败：" + web.LastError());
     bool goOn = !onPage || onPage(page, added, items);
     return goOn ? added : 0;
   };

@@ -80,9 +80,13 @@ TEST_P(KeyChoiceTest, PicksTheBestUsableKey) {
   const auto& c = GetParam();
   AddKey("A", c.a);
   AddKey("B", c.b);
+  // The check before a start agrees with the choice, and says nothing in the log.
+  const std::string problem = UsableAppKeyProblem(*store.Data, kToday);
+  EXPECT_FALSE(store.Log.Contains(kNoKeyLog));
   TAppKey key;
   bool found = GetAppKeyInfo(*store.Data, key, kToday);
   EXPECT_EQ(found, *c.chosen != '\0');
+  EXPECT_EQ(problem.empty(), found) << problem;
   EXPECT_EQ(key.appkey, c.chosen);
   if (found) {
     EXPECT_EQ(key.appsecret, std::string("secret-") + c.chosen);
@@ -138,6 +142,22 @@ TEST_F(AppKeyPoolTest, NoKeyAtAllLogsTheFailure) {
   EXPECT_FALSE(holder.GetAppKeyInfo());
   tAppKeyInfo orphan(nullptr);
   EXPECT_FALSE(orphan.GetAppKeyInfo());
+}
+
+TEST_F(AppKeyPoolTest, TheCheckBeforeAStartSaysWhyNoKeyIsUsableAndChangesNothing) {
+  EXPECT_EQ(UsableAppKeyProblem(*store.Data, kToday),
+            "没有可用的淘宝接口密钥，请先在“淘宝接口设置”中添加密钥。");
+  const int rested = AddKey("A", {kToday, false, 3, 6, 0});
+  const std::string problem = UsableAppKeyProblem(*store.Data, kToday);
+  EXPECT_NE(problem.find("所有密钥今天出错过多"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("“淘宝接口设置”"), std::string::npos) << problem;
+  // Yesterday's rested key is usable today; the check leaves its day to the choice.
+  const int old = AddKey("B", {kYesterday, false, 9, 6, 0});
+  EXPECT_EQ(UsableAppKeyProblem(*store.Data, kToday), "");
+  EXPECT_EQ(Row(old).LastDate, kYesterday);
+  EXPECT_EQ(Row(old).ErrCount, 6);
+  EXPECT_EQ(Row(rested).UseCount, 3);
+  EXPECT_TRUE(store.Log.Lines.empty());
 }
 
 TEST_F(AppKeyPoolTest, SixthErrorOfTheDayExhaustsTheKey) {

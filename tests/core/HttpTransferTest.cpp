@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/HttpTransfer.h"
+#include "core/HttpTransferText.h"
 #include "core/Inflate.h"
 #include "support/CaptureServer.h"
 
@@ -169,13 +170,39 @@ TEST_F(HttpTransferTest, FailuresAnswerFalse) {
   THttpRequest stall = Get(Url("/stall"));
   stall.ReadTimeoutMs = 300;
   EXPECT_FALSE(http.Perform(stall, res));
-  EXPECT_EQ(res.Error, "read time-out");
+  EXPECT_EQ(res.Error, "读取超时（1 秒内没有收到数据）");
   EXPECT_FALSE(http.Perform(Get(Url("/fail")), res));
   EXPECT_EQ(res.Status, 500);
+  EXPECT_EQ(res.Error, "服务器内部错误（HTTP 500）");
   EXPECT_FALSE(http.Perform(Get("http://127.0.0.1:1/"), res));
+  EXPECT_EQ(res.Error, "连接被拒绝，无法连接到服务器（7）");
   EXPECT_FALSE(http.Perform(Get("file:///etc/passwd"), res));
+  EXPECT_EQ(res.Error, "不支持的网址协议（1）");
   // The client is usable again after failures.
   EXPECT_TRUE(http.Perform(Get(Url("/gzip")), res));
+}
+
+// The seller reads why a page or a picture could not be fetched: Chinese words, the code kept.
+struct TFailureTextCase {
+  std::string Text;
+  std::string Expected;
+};
+
+TEST(HttpTransferText, SaysTheFaultInChineseWithItsCode) {
+  const TFailureTextCase cases[] = {
+      {CurlErrorText(6), "找不到服务器（域名无法解析）（6）"},
+      {CurlErrorText(28), "连接超时（28）"},
+      {CurlErrorText(56), "接收数据失败，连接被断开（56）"},
+      // A code without words of its own keeps libcurl's, and its number.
+      {CurlErrorText(2), "网络错误：Failed initialization（2）"},
+      {HttpStatusText(404), "网页不存在（HTTP 404）"},
+      {HttpStatusText(503), "服务器暂时不可用（HTTP 503）"},
+      {HttpStatusText(418), "请求被服务器拒绝（HTTP 418）"},
+      {HttpStatusText(599), "服务器出错（HTTP 599）"},
+      {ReadTimeoutText(10000), "读取超时（10 秒内没有收到数据）"},
+      {ReadTimeoutText(300), "读取超时（1 秒内没有收到数据）"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.Text, c.Expected);
 }
 
 TEST_F(HttpTransferTest, AnEmptyGzipReplyIsEmpty) {
@@ -191,12 +218,12 @@ TEST_F(HttpTransferTest, BodiesPastTheBoundFailTheirRequestOnly) {
   THttpRequest big = Get(Url("/big"));
   big.MaxBodyBytes = 1 << 20;
   EXPECT_FALSE(http.Perform(big, res));
-  EXPECT_EQ(res.Error, "reply larger than 1 MiB");
+  EXPECT_EQ(res.Error, "回复超过 1 MB");
   EXPECT_EQ(res.Body, "");
   THttpRequest bomb = Get(Url("/bomb"));
   bomb.MaxBodyBytes = 1 << 20;
   EXPECT_FALSE(http.Perform(bomb, res));
-  EXPECT_EQ(res.Error, "inflated reply larger than 1 MiB");
+  EXPECT_EQ(res.Error, "解压后的回复超过 1 MB");
   // Within the bound both come whole.
   big.MaxBodyBytes = bomb.MaxBodyBytes = 8 << 20;
   ASSERT_TRUE(http.Perform(big, res)) << res.Error;
@@ -231,7 +258,7 @@ TEST_F(HttpTransferTest, SeveralAtOnceKeepTheirOrderAndReuseTheirConnections) {
     for (size_t i = 0; i < responses.size(); ++i)
       if (i != 2) EXPECT_EQ(responses[i].Body, "n" + std::to_string(i + 1));
     EXPECT_EQ(responses[2].Status, 404);
-    EXPECT_EQ(responses[2].Error, "HTTP status 404");
+    EXPECT_EQ(responses[2].Error, "网页不存在（HTTP 404）");
   }
   EXPECT_EQ(mostAtOnce, 3);
   EXPECT_EQ(http.NewConnections(), 3) << "the second round reuses the first round's";
@@ -250,12 +277,12 @@ TEST_F(HttpTransferTest, AStopAbandonsTheRest) {
   std::vector<THttpResponse> responses;
   EXPECT_FALSE(http.PerformAll(requests, responses, 2, hooks));
   EXPECT_LE(done, 2);
-  EXPECT_EQ(responses.back().Error, "stopped");
+  EXPECT_EQ(responses.back().Error, "已停止");
   // A refused start fails that request alone.
   hooks.Stopped = nullptr;
   hooks.Start = [](size_t i) { return i != 1; };
   ASSERT_TRUE(http.PerformAll(requests, responses, 2, hooks));
   EXPECT_EQ(responses[0].Body, "n1");
-  EXPECT_EQ(responses[1].Error, "not started");
+  EXPECT_EQ(responses[1].Error, "没有开始");
   EXPECT_EQ(responses[2].Body, "n1");
 }

@@ -112,6 +112,9 @@ TEST_F(CliDownload, WithoutAKeyTasksStayWaiting) {
   EXPECT_EQ(Run("download " + shop.ItemIds[0]), 1);
   EXPECT_TRUE(Has("等待执行 1")) << out;
   EXPECT_TRUE(Has("no usable API key")) << out;
+  // Said before any worker starts: the one check the desktop program makes too.
+  EXPECT_TRUE(Has("没有可用的淘宝接口密钥，请先在“淘宝接口设置”中添加密钥。")) << out;
+  EXPECT_FALSE(Has("获取淘宝接口密钥失败")) << out;
   EXPECT_EQ(Items().Size(), 0u);
 }
 

@@ -57,16 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, GetImageFailure,
     ::testing::Values(
         FailedPictureCase{"Http404", R"({"fault":{"path":"/img/","status":404}})",
-                          "HTTP status 404"},
-        FailedPictureCase{"Empty", R"({"fault":{"path":"/img/","empty_body":true}})", "empty body"},
+                          "网页不存在（HTTP 404）"},
+        FailedPictureCase{"Empty", R"({"fault":{"path":"/img/","empty_body":true}})", "回复内容为空"},
         FailedPictureCase{"EmptyGzip",
                           R"({"fault":{"path":"/img/","empty_body":true,"encoding":"gzip"}})",
-                          "empty body"},
+                          "回复内容为空"},
         FailedPictureCase{"BrokenGzip",
                           R"({"fault":{"path":"/img/","broken_body":true,"encoding":"gzip"}})",
-                          "broken gzip body"},
+                          "gzip 压缩数据已损坏，无法解压"},
         FailedPictureCase{"InflatesToGigabytes", R"({"fault":{"path":"/img/","inflate_mb":2048}})",
-                          "inflated reply larger than 64 MiB"}),
+                          "解压后的回复超过 64 MB"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(GetImageTest, FileThatCannotBeMadeIsAFailure) {

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
+#include "api/GetAppKey.h"
 #include "core/DateTime.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
@@ -94,6 +95,49 @@ class AppKeyWindowsTest : public QObject {
     QCOMPARE(List->dsData->index(0, 0).data().toString(), QStringLiteral("k1"));
     QCOMPARE(List->dsData->index(0, 4).data().toString(), QStringLiteral("2024-01-02"));
     QVERIFY(List->grdAppKeyInfo->editTriggers() == QAbstractItemView::NoEditTriggers);
+  }
+
+  // While downloads use the keys, the open window follows the pool's counters: the grid keeps
+  // its current key, and a change being typed into the key dialog meanwhile is kept and stored.
+  void countersFollowThePoolWhileTheWindowIsOpen() {
+    const std::string today = TDateTime::Now().DateString();
+    InsertKey("11", today, 0, 0, true, 0);
+    InsertKey("22", today, 5, 0, true, 0);
+    List->Refresh();
+    auto apiId = [](const char* appkey) {
+      TQuery q(dmData->conData);
+      q.SetSql("select apiId from tAppKeyInfo where appkey=:k");
+      q.SetParam("k", appkey);
+      q.Open();
+      return q.FieldByName("apiId").AsInt32();
+    };
+    auto shown = [this](int row, int column) {
+      return List->dsData->index(row, column).data().toString();
+    };
+    constexpr int kUseCount = 5, kErrCount = 6;
+    List->grdAppKeyInfo->SelectSourceRow(1);
+    QSignalSpy reset(List->dsData, &QAbstractItemModel::modelReset);
+    const auto pool = AppKeyProvider();
+    for (int i = 0; i < 3; ++i) pool->SaveAppUseCount(apiId("22"), 100, 0);
+    pool->SaveAppUseCount(apiId("11"), 0, 2);
+    QTRY_COMPARE(shown(1, kUseCount), QStringLiteral("305"));
+    QCOMPARE(shown(0, kErrCount), QStringLiteral("2"));
+    QCOMPARE(List->grdAppKeyInfo->CurrentSourceRow(), 1);
+    QCOMPARE(reset.count(), 0);
+
+    const bool edited = WithModal<TfrmAddAppKey>(
+        [&] { List->btnE->click(); },
+        [&](TfrmAddAppKey* d) {
+          d->dbedtnick->setText(QStringLiteral("正在改"));
+          pool->SaveAppUseCount(apiId("22"), 1, 0);
+          QTRY_COMPARE(shown(1, kUseCount), QStringLiteral("306"));
+          QCOMPARE(d->dbedtnick->text(), QStringLiteral("正在改"));
+          d->btnO->click();
+        });
+    QVERIFY(edited);
+    QCOMPARE(Keys().at(1).nick, "正在改");
+    QCOMPARE(Keys().at(1).UseCount, 306);
+    QCOMPARE(shown(1, 1), QStringLiteral("正在改"));
   }
 
   void newKeyStartsWithItsDefaults() {

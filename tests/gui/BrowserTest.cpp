@@ -1,6 +1,9 @@
 // The built-in browser on the real engine, over the stand-in's shop and item pages. The engine
 // needs a display, so CTest runs this program under an Xvfb of its own.
 #include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +18,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
 
 #include "GuiTestSupport.h"
@@ -25,6 +29,7 @@
 #include "core/SecretCipher.h"
 #include "download/ItemCls.h"
 #include "download/ItemClsList.h"
+#include "gui/browser/WebDownloads.h"
 #include "gui/browser/WebProfile.h"
 #include "gui/browser/WebView.h"
 #include "gui/browser/frmWeb.h"
@@ -34,13 +39,17 @@
 #include "gui/items/ItemGridModel.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/main/TabSheet.h"
+#include "gui/keys/frmSetAppKey.h"
+#include "gui/rules/frmSetSys.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
 #include "support/CaptureServer.h"
 #include "support/MarketSim.h"
+#include "support/TempDir.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -276,6 +285,122 @@ class BrowserTest : public QObject {
     QCOMPARE(Main->PCMain->tabText(2), QStringLiteral("空白页"));
   }
 
+  // With no key and no item, the start's browser tab shows the guide; each of its links opens
+  // the window it names through the shell, and the guide stays where it is.
+  void aFirstStartShowsTheGuideWhoseLinksOpenTheirWindows() {
+    Main.reset();
+    F->Data.Data->conData.Db().exec("delete from tAppKeyInfo");
+    Main = std::make_unique<TfrmMain>();
+    Main->resize(1100, 800);
+    Main->show();
+    TfrmWeb* w = Browser();
+    QVERIFY(w);
+    QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser->url() == TfrmWeb::GuideUrl() && !w->Going(),
+                             kWebWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->tabText(0), QStringLiteral("开始使用 Vistrel"),
+                              kWebWaitMs);
+    auto click = [&](const char* id) {
+      Main->PCMain->setCurrentIndex(TabOf(w));
+      QVERIFY(RunScript(w->WebBrowser->page(),
+                        QStringLiteral("document.getElementById('%1').click(); true")
+                            .arg(QLatin1String(id)))
+                  .toBool());
+    };
+    click("open-keys");
+    QTRY_VERIFY_WITH_TIMEOUT(Main->frmSetAppKey, kWebWaitMs);
+    QCOMPARE(Main->PCMain->currentWidget(), Main->FindTabByForm(Main->frmSetAppKey));
+    click("open-download");
+    QTRY_VERIFY_WITH_TIMEOUT(Main->frmItemLoad, kWebWaitMs);
+    click("open-export");
+    QTRY_VERIFY_WITH_TIMEOUT(Main->frmItemMeg, kWebWaitMs);
+    const bool rules = WithModal<TfrmSetSys>([&] { click("open-rules"); },
+                                             [](TfrmSetSys* d) { d->reject(); });
+    QVERIFY(rules);
+    const int tabs = Main->PCMain->count();
+    click("open-help");
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->count(), tabs + 1, kWebWaitMs);
+    // Nothing navigated away from the guide.
+    QCOMPARE(w->WebBrowser->url(), TfrmWeb::GuideUrl());
+    QVERIFY(F->Dialogs.Boxes.empty());
+  }
+
+  // 使用帮助 (F1) shows the guide the program carries, in a browser tab; an installation that
+  // names its own help address gets that instead.
+  void helpShowsTheProgramsOwnGuide() {
+    const int tabs = Main->PCMain->count();
+    QCOMPARE(Main->actHelp->shortcut(), QKeySequence(Qt::Key_F1));
+    Main->actHelp->trigger();
+    QCOMPARE(Main->PCMain->count(), tabs + 1);
+    TfrmWeb* help = Browser(tabs);
+    QVERIFY(help);
+    QTRY_COMPARE_WITH_TIMEOUT(Main->PCMain->tabText(tabs), QStringLiteral("使用帮助"), kWebWaitMs);
+    const QString text =
+        RunScript(help->WebBrowser->page(), QStringLiteral("document.body.innerText")).toString();
+    QVERIFY2(text.contains(QStringLiteral("Quick start")) &&
+                 text.contains(QStringLiteral("宝贝下载")),
+             qPrintable(text.left(200)));
+    QVERIFY(F->Dialogs.Boxes.empty());
+
+    MyComm->cHelpUrl = Base().toStdString() + "/";
+    Main->actHelp->trigger();
+    TfrmWeb* own = Browser(tabs + 1);
+    QVERIFY(own);
+    QTRY_COMPARE_WITH_TIMEOUT(own->WebBrowser->url(), QUrl(Base() + "/"), kWebWaitMs);
+    MyComm->cHelpUrl.clear();
+  }
+
+  // What a page saves goes into the folder asked for once and then remembered, under a name of
+  // its own when the folder holds it already; the status pane shows the end, and a download
+  // that fails says which file and why.
+  void downloadsGoIntoTheFolderChosenOnceAndSayWhyTheyFail() {
+    TfrmWeb* w = Browser();
+    QVERIFY(Visit(w, ShopUrl()));
+    TTempDir folder;
+    const QString chosen = QString::fromStdString(folder.Path().string());
+    int asked = 0;
+    QString answer;  // the seller cancels first
+    w->Downloads->AskFolder = [&] {
+      ++asked;
+      return answer;
+    };
+    QWebEnginePage* page = w->WebBrowser->page();
+    page->download(QUrl(ShopUrl()), QStringLiteral("店铺.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(Main->rzstspnSt->text().startsWith(QStringLiteral("没有选择下载文件夹")),
+                             kWebWaitMs);
+    QCOMPARE(asked, 1);
+    QVERIFY(fs::is_empty(folder.Path()));
+
+    answer = chosen;
+    QSignalSpy ended(w->Downloads, &TWebDownloads::DownloadEnded);
+    // The page as the engine's "Save page" saves it, then a link twice.
+    page->triggerAction(QWebEnginePage::SavePage);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWebWaitMs);
+    page->download(QUrl(ShopUrl()), QStringLiteral("店铺.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, kWebWaitMs);
+    page->download(QUrl(ShopUrl()), QStringLiteral("店铺.html"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 3, kWebWaitMs);
+    QCOMPARE(asked, 2);  // the cancel, then once
+    for (const QList<QVariant>& end : ended) QVERIFY(end.at(1).toBool());
+    const QString second = QDir(chosen).filePath(QStringLiteral("店铺 (2).html"));
+    QCOMPARE(ended.at(2).at(0).toString(), second);
+    QVERIFY(QFileInfo(second).size() > 0);
+    QVERIFY(QFileInfo::exists(QDir(chosen).filePath(QStringLiteral("店铺.html"))));
+    QCOMPARE(Main->rzstspnSt->text(), QStringLiteral("已下载：") + second);
+    QVERIFY(F->Dialogs.Boxes.empty());
+
+    page->download(QUrl(Base() + QStringLiteral("/no-such-file.bin")));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 4, kWebWaitMs);
+    QVERIFY(!ended.at(3).at(1).toBool());
+    const std::vector<std::string> boxes = BoxTexts(F->Dialogs);
+    QCOMPARE(boxes.size(), size_t(1));
+    const QString box = QString::fromStdString(boxes[0]);
+    QVERIFY2(box.startsWith(QStringLiteral("下载失败：") + chosen) &&
+                 QRegularExpression(QStringLiteral("\\n\\S+（\\d+）$")).match(box).hasMatch(),
+             qPrintable(box));
+    QVERIFY(Main->redtLog->toPlainText().contains(QStringLiteral("浏览器下载失败：")));
+    QCOMPARE(asked, 2);
+  }
+
   void tabTakesTheTitleCutOrTheAddress_data() {
     QTest::addColumn<bool>("titled");
     QTest::newRow("item page with a long title") << true;
@@ -358,6 +483,8 @@ class BrowserTest : public QObject {
     QCOMPARE(Main->PCMain->currentWidget(), Main->FindTabByForm(Download()));
     QTRY_VERIFY_WITH_TIMEOUT(Download()->AddLoad() && Download()->AddLoad()->isVisible(),
                              kWebWaitMs);
+    // The pick window shows the read with its 停止, then the items.
+    QTRY_VERIFY_WITH_TIMEOUT(!Download()->AddLoad()->Loading(), kWebWaitMs);
     QStringList picked;
     for (const auto& [id, ticked] : Download()->AddLoad()->Rows()) {
       QVERIFY(ticked);

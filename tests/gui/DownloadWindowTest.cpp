@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "GuiTestSupport.h"
+#include "RecordingWorkbench.h"
 #include "core/InstallConfig.h"
 #include "core/SecretCipher.h"
 #include "download/ItemCls.h"
@@ -292,6 +293,7 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(pick->windowTitle(), QStringLiteral("添加下载宝贝"));
     QVERIFY(pick->isModal());
     QVERIFY(!W->isEnabled());
+    QTRY_VERIFY(!W->Collecting());
     QVERIFY(W->edtUrl->text().isEmpty());
     QCOMPARE(pick->rzstspnSum->text(), QStringLiteral(" 共20条 "));
     QVERIFY(pick->btnStop->isHidden());
@@ -335,6 +337,135 @@ class DownloadWindowTest : public QObject {
     QTRY_VERIFY(!W->Collecting());
     QCOMPARE(Boxes(), QStringList{"未搜索到宝贝连接！"});
     QVERIFY(!W->AddLoad());
+  }
+
+  // 启动 and a shop lookup without a usable key say why before anything starts, and offer the
+  // key window; without a shell the box only says why.
+  void withoutAUsableKeyTheWindowSaysSoAndOffersTheKeyWindow() {
+    const QString noKey = QStringLiteral("没有可用的淘宝接口密钥，请先在“淘宝接口设置”中添加密钥。");
+    const QString question = QStringLiteral("\n\n是否现在打开“淘宝接口设置”？");
+    struct Case {
+      const char* Name;
+      const char* Key;  // a key row's values, or none
+      QString Says;     // the start of the box's text
+    };
+    const Case cases[] = {
+        {"none", nullptr, noKey},
+        {"all rested", "'1',0,3,9,date('now','localtime')",
+         QStringLiteral("没有可用的淘宝接口密钥：所有密钥今天出错过多")},
+    };
+    for (const Case& c : cases) {
+      F->Dialogs.Boxes.clear();
+      F->Data.Data->conData.Db().exec("delete from tAppKeyInfo");
+      if (c.Key)
+        F->Data.Data->conData.Db().exec(
+            std::string("insert into tAppKeyInfo(appkey,IsOk,UseCount,ErrCount,LastDate) "
+                        "values(") + c.Key + ")");
+      TRecordingWorkbench shell;
+      TfrmItemLoad w(shell);
+      w.AddNewItem(QStringLiteral("42"), QStringLiteral("未知"));
+      QSignalSpy workers(w.WorkerModel(), &QAbstractItemModel::rowsInserted);
+      F->Dialogs.Answer = true;
+      w.btnStart->click();
+      QVERIFY2(Boxes().size() == 1 && Boxes()[0].startsWith(c.Says) &&
+                   Boxes()[0].endsWith(question),
+               qPrintable(Boxes().join('|')));
+      QCOMPARE(shell.Calls, QStringList{"OpenWindow AppKeys"});
+      QVERIFY(w.FStop && w.btnStart->isEnabled() && !w.btnStop->isEnabled());
+      QCOMPARE(workers.count(), 0);
+      QCOMPARE(w.Session().Tasks()[0].GetSt(), tItemCls::kWaiting);
+
+      // Said no: the window stays as it is. The shop lookup asks the same before its window.
+      F->Dialogs.Answer = false;
+      w.edtNick->setText(QStringLiteral("某店"));
+      w.btnNick->click();
+      QCOMPARE(Boxes().size(), 2);
+      QVERIFY(Boxes()[1].startsWith(c.Says));
+      QVERIFY(!w.AddLoad());
+      QCOMPARE(shell.Calls, QStringList{"OpenWindow AppKeys"});
+    }
+    // Without a shell: the reason alone, as a warning.
+    F->Dialogs.Boxes.clear();
+    F->Data.Data->conData.Db().exec("delete from tAppKeyInfo");
+    W->AddNewItem(QStringLiteral("42"), QStringLiteral("未知"));
+    W->btnStart->click();
+    QCOMPARE(Boxes(), QStringList{noKey});
+    QVERIFY(W->FStop);
+  }
+
+  // A page that cannot be read is told with its address and why, in the log too; the typed
+  // address stays for mending. "未搜索到宝贝连接！" is kept for a page read without items.
+  void aPageThatCannotBeReadSaysWhichAndWhy() {
+    StartSim(3);
+    const QString refused = QStringLiteral("http://127.0.0.1:1/search.htm");
+    const QString missing = Base() + QStringLiteral("/shop/") + Sid + QStringLiteral("/search.htm");
+    struct Case {
+      QString Address;
+      std::string Fault;  // on the stand-in, or none
+      QString Why;
+    };
+    const QList<Case> cases = {
+        {refused, {}, QStringLiteral("连接被拒绝，无法连接到服务器（7）")},
+        {missing, R"({"fault":{"path":"/shop/","status":404,"times":1}})",
+         QStringLiteral("网页不存在（HTTP 404）")},
+    };
+    for (const Case& c : cases) {
+      F->Dialogs.Boxes.clear();
+      F->Data.Log.Lines.clear();
+      if (!c.Fault.empty()) QVERIFY(Sim->Control(c.Fault));
+      W->edtUrl->setText(c.Address);
+      W->btnUrl->click();
+      QTRY_VERIFY(!W->Collecting());
+      QTRY_VERIFY(!W->AddLoad());
+      QCOMPARE(Boxes(), QStringList{QStringLiteral("读取网页失败：") + c.Address + "\n" + c.Why});
+      QVERIFY(F->Data.Log.Contains(
+          ("读取页面" + c.Address + "失败：" + c.Why).toStdString()));
+      QCOMPARE(W->edtUrl->text(), c.Address);
+      QVERIFY(W->isEnabled() && W->rzgrpbxInp->isEnabled());
+    }
+  }
+
+  // A page that stalls shows the pick window busy, with a 停止 that ends the read at once (the
+  // read's own time-out is ten seconds); the download window is back, the address kept.
+  void aStalledPageIsStoppedAtOnce() {
+    StartSim(3);
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/shop/","stall_ms":60000}})"));
+    const QString address = Base() + QStringLiteral("/shop/") + Sid + QStringLiteral("/search.htm");
+    W->edtUrl->setText(address);
+    W->btnUrl->click();
+    QPointer<TfrmAddLoad> pick = W->AddLoad();
+    QVERIFY(pick);
+    QVERIFY(pick->isVisible() && pick->Loading());
+    QVERIFY(pick->btnStop->isVisible() && pick->btnStop->isEnabled());
+    QVERIFY(pick->RzProgressStatus->isVisible());
+    QVERIFY(pick->rzstspnSt->text().contains(address));
+    QTest::qWait(300);  // the request is under way
+    QElapsedTimer stopping;
+    stopping.start();
+    pick->btnStop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(pick.isNull(), 5000);
+    QVERIFY2(stopping.elapsed() < 5000, qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY(Boxes().isEmpty());
+    QVERIFY(W->isEnabled());
+    QCOMPARE(W->edtUrl->text(), address);
+  }
+
+  // A shop whose first search page cannot be read: the reason, with the page's address.
+  void aShopPageThatCannotBeReadSaysWhy() {
+    StartSim(3);
+    QVERIFY(Sim->Control(R"({"fault":{"path":"/shop/","status":404}})"));
+    W->edtNick->setText(Nick);
+    W->btnNick->click();
+    QPointer<TfrmAddLoad> pick = W->AddLoad();
+    QVERIFY(pick);
+    QTRY_VERIFY_WITH_TIMEOUT(pick.isNull(), kRunMs);
+    QCOMPARE(Boxes().size(), 1);
+    const QString box = Boxes()[0];
+    QVERIFY2(box.startsWith(QStringLiteral("店铺第1页（") + Base() + QStringLiteral("/shop/") +
+                            Sid) &&
+                 box.endsWith(QStringLiteral("）读取失败：网页不存在（HTTP 404）")),
+             qPrintable(box));
+    QVERIFY(F->Data.Log.Contains("店铺第1页：读取失败：网页不存在（HTTP 404）"));
   }
 
   void pageRangeIsCheckedBeforeTheAccount() {
@@ -795,6 +926,7 @@ class DownloadWindowTest : public QObject {
     W->edtUrl->setText(Base() + "/shop/" + Sid + "/search.htm?pageNum=2");
     W->btnUrl->click();
     QTRY_VERIFY(W->AddLoad() && W->AddLoad()->isVisible());
+    QTRY_VERIFY(!W->Collecting());
     QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共6条 "));  // with the best seller
     W->AddLoad()->btnPost->click();
     QTRY_VERIFY(!W->AddLoad());
@@ -1159,6 +1291,7 @@ class DownloadWindowTest : public QObject {
                        "/search.htm?pageNum=1");
     W->btnUrl->click();
     QTRY_VERIFY_WITH_TIMEOUT(W->AddLoad() && W->AddLoad()->isVisible(), kRunMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!W->Collecting(), kRunMs);
     QCOMPARE(W->AddLoad()->rzstspnSum->text(), QStringLiteral(" 共20条 "));
     W->AddLoad()->btnPost->click();
     QTRY_VERIFY(!W->AddLoad());

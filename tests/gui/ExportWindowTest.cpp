@@ -317,6 +317,47 @@ class ExportWindowTest : public QObject {
     for (int i = 0; i < exported.size(); ++i) QCOMPARE(exported[i], QString::number(i + 1));
   }
 
+  // 删除任务 acts on ticked waiting jobs, 重新导出 on ticked jobs a run has taken: with none of
+  // those, each says why in a box and changes nothing; a partial delete says what stayed.
+  void deleteAndExportAgainSayWhyWhenNothingFits() {
+    Add(1, 2);
+    RunTo(Out->Path() / "two.csv");
+    Add(3, 1);
+    const QStringList statuses{"导出完成", "导出完成", "等待执行"};
+    struct Case {
+      QList<int> Ticked;
+      QToolButton* Button;
+      QString Says;
+    };
+    const QList<Case> cases = {
+        {{}, Frm->btnDel, QStringLiteral("没有勾选的任务。请先勾选要删除的任务。")},
+        {{}, Frm->btnAgain, QStringLiteral("没有勾选的任务。请先勾选要重新导出的任务。")},
+        {{0, 1}, Frm->btnDel,
+         QStringLiteral("勾选的任务都已导出过，不能删除：只能删除等待执行的任务。")},
+        {{2}, Frm->btnAgain,
+         QStringLiteral("没有导出完成或出错的任务可重新导出：勾选的任务都在等待执行。")},
+    };
+    QAbstractItemModel* m = Frm->lvExpent->model();
+    for (const Case& c : cases) {
+      F->Dialogs.Boxes.clear();
+      for (int row = 0; row < m->rowCount(); ++row)
+        m->setData(m->index(row, kNum_iid), c.Ticked.contains(row) ? Qt::Checked : Qt::Unchecked,
+                   Qt::CheckStateRole);
+      c.Button->click();
+      QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{c.Says.toStdString()});
+      QCOMPARE(Column(kNum_iid), (QStringList{"1", "2", "3"}));
+      QCOMPARE(Column(kStatus), statuses);
+    }
+    F->Dialogs.Boxes.clear();
+    Tick(0);
+    Tick(2);
+    Frm->btnDel->click();
+    QVERIFY(F->Dialogs.Boxes.empty());
+    QCOMPARE(Column(kNum_iid), (QStringList{"1", "2"}));
+    QCOMPARE(Frm->lblProgress->text(),
+             QStringLiteral("已删除 1 个任务；1 个已导出过的任务未删除"));
+  }
+
   void deleteTaskDropsTickedWaitingJobsOnly() {
     Add(1, 3);
     Tick(0);

@@ -10,7 +10,8 @@
 namespace vistrel::test {
 
 // A shell that keeps each request of a window as one line ("EditItem 1003 <p>x</p>",
-// "ExportItems 1001,1003", "AddDownloadItem 42", "AddDownloadPage http://..."), and the status
+// "ExportItems 1001,1003", "AddDownloadItem 42", "AddDownloadPage http://...", "OpenWindow
+// AppKeys"), and the status
 // texts apart, since the browser sets one at every move of the mouse over a link.
 class TRecordingWorkbench : public IWorkbench {
  public:
@@ -32,6 +33,11 @@ class TRecordingWorkbench : public IWorkbench {
     Calls << QStringLiteral("AddDownloadPage ") + address;
   }
   void ShowStatus(const QString& text) override { Statuses << text; }
+  bool OpenWindow(TWindow window) override {
+    static const char* const names[] = {"AppKeys", "Rules", "Download", "ItemManager", "Help"};
+    Calls << QStringLiteral("OpenWindow ") + QLatin1String(names[static_cast<int>(window)]);
+    return true;
+  }
 
   bool EditorAvailable = true;
   bool EditorShown = true;

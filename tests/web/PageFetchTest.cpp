@@ -104,7 +104,7 @@ TEST_F(PageFetchFromStandIn, StalledPageTimesOut) {
   web.SetReadTimeoutMs(500);
   std::string stream;
   EXPECT_EQ(web.MyGet(ItemPage(), stream), -1);
-  EXPECT_EQ(web.LastError(), "read time-out");
+  EXPECT_EQ(web.LastError(), "读取超时（1 秒内没有收到数据）");
 }
 
 TEST_F(PageFetchFromStandIn, NoServerFails) {

@@ -15,9 +15,18 @@ namespace {
 // browsing: they are answered "no" without a box, and the page goes on.
 class TWebPage : public QWebEnginePage {
  public:
-  using QWebEnginePage::QWebEnginePage;
+  TWebPage(QWebEngineProfile* profile, TWebView* view) : QWebEnginePage(profile, view), FView(view) {}
 
  protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (!TWebView::IsProgramLink(url))
+      return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    // Told after the engine is done with the request: the link may open a modal window.
+    QMetaObject::invokeMethod(
+        FView, [view = FView, url] { Q_EMIT view->ProgramLinkClicked(url); },
+        Qt::QueuedConnection);
+    return false;
+  }
   void javaScriptAlert(const QUrl&, const QString&) override {}
   bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
   bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
@@ -28,6 +37,9 @@ class TWebPage : public QWebEnginePage {
   QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
     return {};
   }
+
+ private:
+  TWebView* FView;
 };
 
 }  // namespace
@@ -45,6 +57,11 @@ TWebView::TWebView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView
             Q_EMIT NewWindowOpened(url);
           });
   setPage(page);
+}
+
+bool TWebView::IsProgramLink(const QUrl& url) {
+  return url.scheme() == QLatin1String("qrc") &&
+         url.path().startsWith(QLatin1String(kProgramLinks));
 }
 
 void TWebView::contextMenuEvent(QContextMenuEvent* event) {

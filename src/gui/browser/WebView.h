@@ -11,6 +11,11 @@ namespace vistrel {
 class TWebView : public QWebEngineView {
   Q_OBJECT
  public:
+  // The program's own pages link to its windows with "qrc:" + kProgramLinks + "keys" and the
+  // like: a resource the engine reads anyway, so the link reaches the page's navigation check.
+  static constexpr const char* kProgramLinks = "/guide/open/";
+  static bool IsProgramLink(const QUrl& url);
+
   TWebView(QWebEngineProfile* profile, QWidget* parent = nullptr);
 
  Q_SIGNALS:
@@ -19,6 +24,8 @@ class TWebView : public QWebEngineView {
   void RightClicked(const QString& itemId, const QPoint& globalPos);
   // A page asked for a new window; `url` loads in this view instead.
   void NewWindowOpened(const QUrl& url);
+  // A link of the program's own pages (IsProgramLink) was followed; the page stays.
+  void ProgramLinkClicked(const QUrl& url);
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QWebEngineScript>
 
 #include "core/InstallConfig.h"
+#include "gui/browser/WebDownloads.h"
 #include "gui/browser/WebProfile.h"
 #include "gui/browser/WebView.h"
 #include "gui/widgets/Appearance.h"
@@ -27,6 +28,7 @@ TfrmWeb::TfrmWeb(IWorkbench& shell, QWidget* parent)
   SetTag(6);
   resize(kClientWidth, kClientHeight);
   CreateLayout();
+  Downloads = new TWebDownloads(WebBrowser->page(), FShell, this);
   ConnectView();
   FGoTimer.setSingleShot(true);
   FGoTimer.setInterval(kGoWaitMs);
@@ -65,6 +67,7 @@ void TfrmWeb::ConnectView() {
   connect(WebBrowser, &TWebView::NewWindowOpened, this,
           [this](const QUrl& url) { idrsAddr->setText(url.toString()); });
   connect(WebBrowser, &TWebView::RightClicked, this, &TfrmWeb::RightClicked);
+  connect(WebBrowser, &TWebView::ProgramLinkClicked, this, &TfrmWeb::ProgramLinkClicked);
 }
 
 void TfrmWeb::UpdateStates() {
@@ -189,6 +192,32 @@ void TfrmWeb::RightClicked(const QString& itemId, const QPoint& globalPos) {
 
 void TfrmWeb::N1Click() {
   if (!ItemId.isEmpty()) FShell.AddDownloadItem(ItemId);
+}
+
+// --- The program's own pages ------------------------------------------------------------------
+
+QUrl TfrmWeb::GuideUrl() { return QUrl(QStringLiteral("qrc:/guide/guide.html")); }
+
+void TfrmWeb::ShowGuide() { Go(GuideUrl()); }
+
+void TfrmWeb::ShowHelp(const QString& html) {
+  if (CanStop) WebBrowser->stop();
+  WebBrowser->setHtml(html, QUrl(QStringLiteral("qrc:/help/")));
+}
+
+void TfrmWeb::ProgramLinkClicked(const QUrl& url) {
+  using W = IWorkbench::TWindow;
+  static const QList<QPair<QString, W>> windows = {{QStringLiteral("keys"), W::AppKeys},
+                                                   {QStringLiteral("rules"), W::Rules},
+                                                   {QStringLiteral("download"), W::Download},
+                                                   {QStringLiteral("manager"), W::ItemManager},
+                                                   {QStringLiteral("help"), W::Help}};
+  const QString name = url.path().mid(int(qstrlen(TWebView::kProgramLinks)));
+  for (const auto& [path, window] : windows)
+    if (name == path) {
+      FShell.OpenWindow(window);
+      return;
+    }
 }
 
 void TfrmWeb::btnAddClick() {

@@ -15,6 +15,7 @@ class QCompleter;
 namespace vistrel {
 
 class IWorkbench;
+class TWebDownloads;
 class TWebProfile;
 class TWebView;
 
@@ -62,6 +63,14 @@ class TfrmWeb : public TWorkWindow {
   // "增加到下载": the right-clicked item as a new task of the idle download window.
   void N1Click();
 
+  // The program's own pages in this tab. The guide of a first start: its links ask the shell
+  // for the windows they name ("qrc:/guide/open/keys", .../rules, .../download, .../manager,
+  // .../help) and the guide stays.
+  static QUrl GuideUrl();
+  void ShowGuide();
+  // The help as HTML (HelpHtml), with its own title.
+  void ShowHelp(const QString& html);
+
   QToolBar* rztlbr1;
   QToolButton *btnGoTb, *btnP, *btnN, *btnC, *btnR, *btnAdd;
   QWidget* pnl1;
@@ -71,6 +80,8 @@ class TfrmWeb : public TWorkWindow {
   TWebView* WebBrowser;
   QMenu* pmTool;
   QAction* N1;
+  // What this tab's page saves ("Save page", "Save link" of the engine's menu).
+  TWebDownloads* Downloads;
 
  Q_SIGNALS:
   // A go's wait has ended: its page loaded (`loaded`), failed, or kGoWaitMs passed first.
@@ -87,6 +98,7 @@ class TfrmWeb : public TWorkWindow {
   void ShowTitle(const QString& title, const QUrl& url);
   void ShowHistory();
   void RightClicked(const QString& itemId, const QPoint& globalPos);
+  void ProgramLinkClicked(const QUrl& url);
 
   IWorkbench& FShell;
   std::shared_ptr<TWebProfile> FProfile;

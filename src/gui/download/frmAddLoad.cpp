@@ -130,9 +130,31 @@ void TfrmAddLoad::GetOfNickWeb(const TShopPages& pages) {
       PostTo(self, [page, fresh = std::move(fresh)](TfrmAddLoad* w) { w->PageShown(page, fresh); });
       return true;
     };
+    watch.PageFailed = [self](int page, const std::string& url, const std::string& why) {
+      PostTo(self, [page, url, why](TfrmAddLoad* w) { w->PageFailed(page, url, why); });
+    };
     tItemUrlList items;
     load->Ok = TDownloadSession::ItemsOfShop(pages, items, &load->Stop, &load->Error, watch);
   });
+}
+
+void TfrmAddLoad::GetOfPage(const std::string& address) {
+  if (FCall.Busy()) return;
+  auto load = std::make_shared<TShopLoad>();
+  load->Address = address;
+  FLoad = load;
+  show();
+  ShowSt(true);
+  rzstspnSt->setText(QStringLiteral("正在读取网页 %1 ...").arg(QString::fromStdString(address)));
+  FCall.Start([load] {
+    load->Found = TDownloadSession::ItemsOfPage(load->Address, load->Items, &load->Error,
+                                                &load->Stop);
+    load->Ok = load->Found >= 0;
+  });
+}
+
+void TfrmAddLoad::PageFailed(int page, const std::string& url, const std::string& why) {
+  FPageFailure = "店铺第" + std::to_string(page) + "页（" + url + "）读取失败：" + why;
 }
 
 void TfrmAddLoad::ShopFound() {
@@ -146,13 +168,36 @@ void TfrmAddLoad::PageShown(int page, const std::vector<tItemUrl>& items) {
 
 void TfrmAddLoad::LoadEnded() {
   ShowSt(false);
-  if (!FLoad || !FLoad->Ok) {
+  if (FLoad && !FLoad->Address.empty()) {
+    PageLoadEnded(*FLoad);
+  } else if (!FLoad || !FLoad->Ok) {
     ShowMeg(1, FLoad ? FLoad->Error : std::string("读取店铺信息失败！"));
+    close();
+  } else if (FItems->rowCount() == 0 && !FPageFailure.empty()) {
+    // Nothing to pick: the reason is all there is to show.
+    ShowMeg(1, FPageFailure);
     close();
   } else {
     SetAllChecked(true);
+    // What was found before the page that failed stays to be picked.
+    if (!FPageFailure.empty()) rzstspnSt->setText(QString::fromStdString(FPageFailure));
   }
   Q_EMIT LoadingEnded();
+}
+
+void TfrmAddLoad::PageLoadEnded(TShopLoad& load) {
+  if (load.Stop) {
+    close();
+  } else if (!load.Ok) {
+    ShowMeg(1, "读取网页失败：" + load.Address + "\n" + load.Error);
+    close();
+  } else if (load.Items.Count() == 0) {
+    ShowMeg(1, "未搜索到宝贝连接！");
+    close();
+  } else {
+    AddRows(load.Items.Items());
+    SetAllChecked(true);
+  }
 }
 
 void TfrmAddLoad::ShowItems(const tItemUrlList& items) {

@@ -33,7 +33,12 @@ class TfrmAddLoad : public QDialog {
   // Looks the shop up and reads its pages; the window shows itself at once with its 停止, and
   // closes with "读取店铺信息失败！" when the shop is not found.
   void GetOfNickWeb(const TShopPages& pages);
-  // A shop's lookup or its pages are being read (also after 停止, until the page at hand ends).
+  // Reads the page at `address` (not an item page) off the main thread; the window shows
+  // itself at once with its busy bar and 停止. A page that cannot be read is told with its
+  // address and why, one without items with "未搜索到宝贝连接！"; either closes the window.
+  void GetOfPage(const std::string& address);
+  // A page, a shop's lookup or its pages are being read (also after 停止, until the read at
+  // hand has ended, which is at once).
   bool Loading() const { return FCall.Busy(); }
   // Shows items already found (one page's), all ticked.
   void ShowItems(const tItemUrlList& items);
@@ -74,11 +79,16 @@ class TfrmAddLoad : public QDialog {
     std::atomic<bool> Stop{false};
     bool Ok = false;
     std::string Error;
+    std::string Address;  // of a single page; empty for a shop
+    int Found = 0;        // a single page's items, -1 when it could not be read
+    tItemUrlList Items;   // a single page's
   };
 
   void ShopFound();
   void PageShown(int page, const std::vector<tItemUrl>& items);
   void LoadEnded();
+  void PageLoadEnded(TShopLoad& load);
+  void PageFailed(int page, const std::string& url, const std::string& why);
   void AddRows(const std::vector<tItemUrl>& items);
   void CenterOnScreen();
 
@@ -86,6 +96,7 @@ class TfrmAddLoad : public QDialog {
   TCellTextSortProxy* FSorted;
   TBackgroundCall FCall;
   std::shared_ptr<TShopLoad> FLoad;
+  std::string FPageFailure;  // the last shop page that could not be read, and why
 };
 
 }  // namespace vistrel

@@ -16,6 +16,7 @@
 #include "gui/download/frmChgDownParam.h"
 #include "gui/widgets/Duration.h"
 #include "gui/widgets/FileDialogs.h"
+#include "gui/widgets/Workbench.h"
 #include "web/ItemWeb.h"
 
 namespace vistrel {
@@ -57,7 +58,6 @@ TfrmItemLoad::TfrmItemLoad(QWidget* parent)
   ChooseTaskFile = [this](bool forSave) { return DefaultChooseTaskFile(this, forSave); };
   CreateControls();
   connect(chkOnlyErr, &QCheckBox::toggled, FTaskFilter, &TDownloadTaskFilter::SetOnlyErrors);
-  connect(&FPageCall, &TBackgroundCall::Finished, this, &TfrmItemLoad::PageRead);
   connect(&FAdapter, &TDownloadSessionAdapter::ProgressChanged, this,
           &TfrmItemLoad::ProgressChanged);
   connect(&FAdapter, &TDownloadSessionAdapter::Finished, this, &TfrmItemLoad::Finished);
@@ -73,6 +73,10 @@ TfrmItemLoad::TfrmItemLoad(QWidget* parent)
   SyncNewTaskOptions();
   ShowSt(true);
   UpdateProgress();
+}
+
+TfrmItemLoad::TfrmItemLoad(IWorkbench& shell, QWidget* parent) : TfrmItemLoad(parent) {
+  FShell = &shell;
 }
 
 TfrmItemLoad::~TfrmItemLoad() {
@@ -103,7 +107,7 @@ void TfrmItemLoad::ShowSt(bool idle) {
 }
 
 void TfrmItemLoad::UpdateControls() {
-  const bool free = FStop && !FPageCall.Busy();
+  const bool free = FStop && !Collecting();
   for (QWidget* w :
        std::initializer_list<QWidget*>{btnStart, BtnDelete, btnChg, btnReLoad, btnReLoadErr, btnNew,
                                        btnSave, btnOpen, rzgrpbxInp})
@@ -119,18 +123,12 @@ bool TfrmItemLoad::MyCloseQuery() {
     ShowMeg(1, "请先停止任务...");
     return false;
   }
-  if (FPageCall.Busy()) {
-    ShowMeg(1, "正在读取网页中的宝贝，请稍候再关闭。");
-    return false;
-  }
   return true;
 }
 
 TfrmAddLoad* TfrmItemLoad::AddLoad() const { return FAddLoad; }
 
-bool TfrmItemLoad::Collecting() const {
-  return FPageCall.Busy() || (FAddLoad && FAddLoad->Loading());
-}
+bool TfrmItemLoad::Collecting() const { return FAddLoad && FAddLoad->Loading(); }
 
 int TfrmItemLoad::ThrCount() const {
   return edtThrCount->cleanText().trimmed().isEmpty() ? 1 : edtThrCount->value();
@@ -166,7 +164,9 @@ void TfrmItemLoad::btnStartClick() {
     FClock.start();
     if (FSession.Start(ThrCount())) return true;
     FClock.stop();
-    ShowMeg(1, FSession.LastError());
+    FRateShown = false;
+    if (!FSession.NoUsableKey() || !TellKeyProblem(FSession.LastError()))
+      ShowMeg(1, FSession.LastError());
     return false;
   });
 }
@@ -275,7 +275,7 @@ void TfrmItemLoad::btnOpenClick() {
 // --- Adding from pages -------------------------------------------------------------------------
 
 void TfrmItemLoad::btnUrlClick() {
-  if (!FStop || FPageCall.Busy() || FAddLoad) return;
+  if (!FStop || FAddLoad) return;
   const std::string typed = TrimStr(Std(edtUrl->text()));
   const std::string address = LowerAscii(typed);
   if (address.empty()) {
@@ -300,26 +300,17 @@ void TfrmItemLoad::btnUrlClick() {
     return;
   }
   // The page is fetched as typed: the lower-cased address serves the checks above, but a
-  // page's query (pageNum=2) is read letter case and all.
-  auto items = std::make_shared<tItemUrlList>();
-  FPageItems = items;
-  FPageCall.Start([typed, items] { TDownloadSession::ItemsOfPage(typed, *items); });
-  UpdateControls();
-}
-
-void TfrmItemLoad::PageRead() {
-  edtUrl->clear();
-  UpdateControls();
-  const std::shared_ptr<tItemUrlList> items = std::move(FPageItems);
-  if (!items || items->Count() == 0) {
-    ShowMeg(1, "未搜索到宝贝连接！");
-    return;
-  }
-  OpenPickWindow()->ShowItems(*items);
+  // page's query (pageNum=2) is read letter case and all. The pick window shows the read with
+  // its 停止; the address stays typed until the page has given items to pick.
+  TfrmAddLoad* pick = OpenPickWindow();
+  connect(pick, &TfrmAddLoad::LoadingEnded, this, [this, pick] {
+    if (pick->isVisible() && !pick->Rows().empty()) edtUrl->clear();
+  });
+  pick->GetOfPage(typed);
 }
 
 void TfrmItemLoad::btnNickClick() {
-  if (!FStop || FPageCall.Busy() || FAddLoad) return;
+  if (!FStop || FAddLoad) return;
   if (edtPend->value() < edtPbeg->value()) {
     ShowMeg(1, "请设置正确的页码范围！");
     edtPend->setFocus();
@@ -331,6 +322,8 @@ void TfrmItemLoad::btnNickClick() {
     edtNick->setFocus();
     return;
   }
+  // The shop is looked up with a key of the pool.
+  if (TellKeyProblem(TDownloadSession::UsableKeyProblem())) return;
   OpenPickWindow()->GetOfNickWeb(
       {nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(), edtPend->value()});
 }
@@ -346,6 +339,18 @@ TfrmAddLoad* TfrmItemLoad::OpenPickWindow() {
   // Back as soon as it closes: freeing it waits for the event loop it was closed from.
   connect(FAddLoad, &TfrmAddLoad::Closed, this, &TfrmItemLoad::PickWindowGone);
   return FAddLoad;
+}
+
+bool TfrmItemLoad::TellKeyProblem(const std::string& problem) {
+  if (problem.empty()) return false;
+  if (MyComm) MyComm->Wlog(problem);
+  if (!FShell) {
+    ShowMeg(1, problem);
+    return true;
+  }
+  if (AskMeg(problem + "\n\n是否现在打开“淘宝接口设置”？"))
+    FShell->OpenWindow(IWorkbench::TWindow::AppKeys);
+  return true;
 }
 
 void TfrmItemLoad::PickWindowGone() {

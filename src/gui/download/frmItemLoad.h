@@ -23,6 +23,7 @@
 
 namespace vistrel {
 
+class IWorkbench;
 class TDownloadTaskFilter;
 class TDownloadTaskModel;
 class TDownloadWorkerModel;
@@ -37,6 +38,8 @@ class TfrmItemLoad : public TWorkWindow {
   Q_OBJECT
  public:
   explicit TfrmItemLoad(QWidget* parent = nullptr);
+  // With a shell, the box that says no API key is usable offers to open "淘宝接口设置".
+  explicit TfrmItemLoad(IWorkbench& shell, QWidget* parent = nullptr);
   // A run still going is stopped and waited for (see StopAndWait).
   ~TfrmItemLoad() override;
 
@@ -72,8 +75,8 @@ class TfrmItemLoad : public TWorkWindow {
   void btnNewClick();
   void btnSaveClick();
   void btnOpenClick();
-  // 搜索网址: an item page becomes a task; any other page is read off the main thread and its
-  // items are offered in a pick window.
+  // 搜索网址: an item page becomes a task; any other page is read off the main thread by a pick
+  // window, which offers its items or says why there are none.
   void btnUrlClick();
   // 店铺帐号: the shop's search pages, read by a pick window.
   void btnNickClick();
@@ -136,16 +139,18 @@ class TfrmItemLoad : public TWorkWindow {
   void UpdateControls();
   void SyncNewTaskOptions();
   void UpdateProgress();
-  void PageRead();
   TDownloadTaskOptions ShownOptions() const;
   // A pick window above the main window, with this one disabled until it is gone.
   TfrmAddLoad* OpenPickWindow();
   void PickWindowGone();
+  // Says why no API key is usable and offers the key window; true when a key problem was told.
+  bool TellKeyProblem(const std::string& problem);
 
   // What the session tells the window itself.
   void ProgressChanged();
   void Finished();
 
+  IWorkbench* FShell = nullptr;
   TDownloadSessionAdapter FAdapter;  // first: the models connect to it as they are made
   TDownloadTaskModel* FTaskModel;
   TDownloadTaskFilter* FTaskFilter;
@@ -155,9 +160,7 @@ class TfrmItemLoad : public TWorkWindow {
   QTimer FProgressTimer;
   QTimer FClock;
   QPointer<TfrmAddLoad> FAddLoad;
-  TBackgroundCall FPageCall;
   TRunWindowLife FLife;
-  std::shared_ptr<tItemUrlList> FPageItems;  // shared with the page fetch, which may outlive us
   // Last: its workers report to everything above until they end.
   TDownloadSession FSession{FAdapter.Observer()};
 };

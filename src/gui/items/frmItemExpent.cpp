@@ -218,14 +218,52 @@ void TfrmItemExpent::btnStartClick() {
 
 void TfrmItemExpent::btnStopClick() { FLife.Stop(); }
 
-void TfrmItemExpent::btnAgainClick() {
-  if (!FStop) return;
-  FRun->ExportAgain();
+TfrmItemExpent::TTicked TfrmItemExpent::Ticked() const {
+  TTicked ticked;
+  const TItemExpentList& jobs = FRun->Jobs();
+  for (size_t i = 0; i < jobs.Count(); ++i) {
+    const auto job = jobs.Item(i);
+    if (!job || !job->Checked) continue;
+    ++ticked.All;
+    if (job->ExpSt() == kExpStWaiting) ++ticked.Waiting;
+  }
+  return ticked;
 }
 
+// Acts on the ticked jobs that have been taken by a run (finished, in error, or stopped while
+// taken); the others already wait.
+void TfrmItemExpent::btnAgainClick() {
+  if (!FStop) return;
+  const TTicked ticked = Ticked();
+  if (ticked.All == 0) {
+    ShowMeg(1, "没有勾选的任务。请先勾选要重新导出的任务。");
+    return;
+  }
+  if (ticked.All == ticked.Waiting) {
+    ShowMeg(1, "没有导出完成或出错的任务可重新导出：勾选的任务都在等待执行。");
+    return;
+  }
+  const int again = FRun->ExportAgain();
+  lblProgress->setText(QStringLiteral("%1 个任务将重新导出").arg(again));
+}
+
+// Drops the ticked jobs that still wait; a job that was exported stays listed.
 void TfrmItemExpent::btnDelClick() {
   if (!FStop || FRun->Running()) return;
-  FRun->RemoveCheckedWaiting();
+  const TTicked ticked = Ticked();
+  if (ticked.All == 0) {
+    ShowMeg(1, "没有勾选的任务。请先勾选要删除的任务。");
+    return;
+  }
+  if (ticked.Waiting == 0) {
+    ShowMeg(1, "勾选的任务都已导出过，不能删除：只能删除等待执行的任务。");
+    return;
+  }
+  const int removed = FRun->RemoveCheckedWaiting();
+  QString text = QStringLiteral("已删除 %1 个任务").arg(removed);
+  if (ticked.All > removed)
+    text += QStringLiteral("；%1 个已导出过的任务未删除").arg(ticked.All - removed);
+  lblProgress->setText(text);
 }
 
 void TfrmItemExpent::JobChanged(const TItemExpent& job) {

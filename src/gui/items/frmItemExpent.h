@@ -82,6 +82,12 @@ class TfrmItemExpent : public TWorkWindow {
   void Finished();
   // The status line at the end of a run.
   QString EndText() const;
+  // How many jobs are ticked, and how many of them wait.
+  struct TTicked {
+    int All = 0;
+    int Waiting = 0;
+  };
+  TTicked Ticked() const;
 
 
   std::unique_ptr<TExportRun> FRun;

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "api/AppKeyStore.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
 #include "gui/keys/frmAddAppKey.h"
@@ -45,23 +46,60 @@ TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent) {
   layout->setSpacing(0);
   layout->addWidget(rztlbr1);
   layout->addWidget(grdAppKeyInfo);
+  FCounters.setInterval(kCountersMs);
+  connect(&FCounters, &QTimer::timeout, this, &TfrmSetAppKey::RefreshCounters);
   Load(-1);
 }
 
 TfrmSetAppKey::~TfrmSetAppKey() = default;
 
+void TfrmSetAppKey::showEvent(QShowEvent* event) {
+  TWorkWindow::showEvent(event);
+  RefreshCounters();
+  FCounters.start();
+}
+
+void TfrmSetAppKey::hideEvent(QHideEvent* event) {
+  FCounters.stop();
+  TWorkWindow::hideEvent(event);
+}
+
+QVariantList TfrmSetAppKey::Values(const TAppKeyRow& k) {
+  return {QString::fromStdString(k.appkey), QString::fromStdString(k.nick), k.Priority,
+          k.IsOk, QString::fromStdString(k.LastDate), k.UseCount, k.ErrCount};
+}
+
 void TfrmSetAppKey::Load(int32_t apiId) {
+  FCountersShown = AppKeyCountersVersion();
   std::string error;
   if (!ListAppKeys(*dmData, FRows, &error)) ShowMeg(2, error);
   std::vector<QVariantList> rows;
   int current = -1;
   for (const TAppKeyRow& k : FRows) {
     if (k.apiId == apiId) current = static_cast<int>(rows.size());
-    rows.push_back({QString::fromStdString(k.appkey), QString::fromStdString(k.nick), k.Priority,
-                    k.IsOk, QString::fromStdString(k.LastDate), k.UseCount, k.ErrCount});
+    rows.push_back(Values(k));
   }
   dsData->SetRows(std::move(rows));
   if (current >= 0) grdAppKeyInfo->SelectSourceRow(current);
+}
+
+void TfrmSetAppKey::RefreshCounters() {
+  const uint64_t version = AppKeyCountersVersion();
+  if (version == FCountersShown || !dmData) return;
+  FCountersShown = version;
+  std::vector<TAppKeyRow> keys;
+  // A failed read leaves the grid as it was; the next write of the pool tries again.
+  if (!ListAppKeys(*dmData, keys)) return;
+  bool sameKeys = keys.size() == FRows.size();
+  for (size_t i = 0; sameKeys && i < keys.size(); ++i) sameKeys = keys[i].apiId == FRows[i].apiId;
+  if (!sameKeys) {
+    Refresh();
+    return;
+  }
+  std::vector<QVariantList> rows;
+  for (const TAppKeyRow& k : keys) rows.push_back(Values(k));
+  FRows = std::move(keys);
+  dsData->UpdateRows(std::move(rows));
 }
 
 void TfrmSetAppKey::Refresh() {

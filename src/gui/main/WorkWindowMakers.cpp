@@ -11,7 +11,7 @@ namespace vistrel {
 TWorkWindowMakers& WorkWindowMakers() {
   static TWorkWindowMakers makers = [] {
     TWorkWindowMakers m;
-    m.ItemLoad = [](IWorkbench&) { return new TfrmItemLoad(); };
+    m.ItemLoad = [](IWorkbench& shell) { return new TfrmItemLoad(shell); };
     m.ItemMeg = [](IWorkbench& shell) { return new TfrmItemMeg(shell); };
     m.ItemEdit = MakeItemEdit;
     m.Web = [](IWorkbench& shell) { return new TfrmWeb(shell); };

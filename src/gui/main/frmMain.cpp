@@ -1,7 +1,8 @@
 #include "gui/main/frmMain.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,8 +17,11 @@
 #include "core/MyComm.h"
 #include "core/UserDialogs.h"
 #include "core/dmData.h"
+#include "store/FirstStart.h"
+#include "gui/browser/frmWeb.h"
 #include "gui/items/frmItemEdit.h"
 #include "gui/keys/frmSetAppKey.h"
+#include "gui/main/HelpPage.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/rules/frmSetSys.h"
@@ -32,14 +36,17 @@ QPointer<TfrmMain> frmMain;
 
 namespace {
 constexpr const char* kNotYet = "尚未提供";
-constexpr const char* kDefaultHelpUrl = "https://open.taobao.com/";
 constexpr int kLogHeight = 77;
 constexpr int kStatusHeight = 19;
 }  // namespace
 
 QString HelpAddress() {
-  std::string url = MyComm ? MyComm->cHelpUrl : std::string();
-  return QString::fromStdString(url.empty() ? kDefaultHelpUrl : url);
+  return QString::fromStdString(MyComm ? MyComm->cHelpUrl : std::string()).trimmed();
+}
+
+QString InstalledHelpFile() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/../share/doc/vistrel/README.md.gz"));
 }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
@@ -207,12 +214,16 @@ void TfrmMain::actSetAppKeyExecute() {
   ShowFormTab(frmSetAppKey);
 }
 
-void TfrmMain::actOpenWebExecute() {
-  if (!WorkWindowMakers().Web) return;
-  if (QWidget* web = WorkWindowMakers().Web(*this)) {
+void TfrmMain::actOpenWebExecute() { OpenWeb(); }
+
+QWidget* TfrmMain::OpenWeb() {
+  if (!WorkWindowMakers().Web) return nullptr;
+  QWidget* web = WorkWindowMakers().Web(*this);
+  if (web) {
     web->setWindowTitle(QStringLiteral("空白页"));
     ShowFormTab(web);
   }
+  return web;
 }
 
 void TfrmMain::actItemEditExecute() {
@@ -225,7 +236,26 @@ void TfrmMain::actSetSysExecute() {
   dialog.exec();
 }
 
-void TfrmMain::actHelpExecute() { QDesktopServices::openUrl(QUrl(HelpAddress())); }
+// The program's own help in a browser tab; an installation's HelpUrl instead when it names one.
+void TfrmMain::actHelpExecute() {
+  const QString address = HelpAddress();
+  QString missing;
+  const QString html = address.isEmpty() ? HelpHtml(&missing) : QString();
+  if (address.isEmpty() && html.isEmpty()) {
+    ShowMeg(1, "无法打开使用帮助：" + missing.toStdString() + "。");
+    return;
+  }
+  auto* web = qobject_cast<TfrmWeb*>(OpenWeb());
+  if (!web) {
+    ShowMeg(1, "无法打开使用帮助：程序没有可用的内置浏览器。帮助内容也安装在 " +
+                   InstalledHelpFile().toStdString() + "。");
+    return;
+  }
+  if (address.isEmpty())
+    web->ShowHelp(html);
+  else
+    web->Go(QUrl::fromUserInput(address));
+}
 
 void TfrmMain::actCompactExecute() {
   if (FCompactCall->Busy() || !dmData) return;
@@ -263,8 +293,13 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (FShownOnce) return;
   FShownOnce = true;
-  // The program starts with one browser tab.
-  if (btnOpenWeb->isEnabled()) btnOpenWeb->click();
+  // The program starts with one browser tab; until the seller has a key or an item, it shows
+  // the guide.
+  if (!btnOpenWeb->isEnabled()) return;
+  btnOpenWeb->click();
+  auto* sheet = qobject_cast<TTabSheet*>(PCMain->currentWidget());
+  auto* web = sheet ? qobject_cast<TfrmWeb*>(sheet->Form()) : nullptr;
+  if (web && dmData && IsFirstStart(*dmData)) web->ShowGuide();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {

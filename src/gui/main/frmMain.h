@@ -51,6 +51,7 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   void AddDownloadItem(const QString& num_iid) override;
   void AddDownloadPage(const QString& address) override;
   void ShowStatus(const QString& text) override;
+  bool OpenWindow(TWindow window) override;
 
   TTabSheet* FindTabByCaption(const QString& caption) const;
   TTabSheet* FindTabByForm(const QWidget* form) const;
@@ -108,6 +109,8 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   void actItemMegExecute();
   void actSetAppKeyExecute();
   void actOpenWebExecute();
+  // A new browser tab, shown; none when the program has no browser.
+  QWidget* OpenWeb();
   void actItemEditExecute();
   void actSetSysExecute();
   void actHelpExecute();
@@ -127,7 +130,10 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
 // The main window while it exists.
 extern QPointer<TfrmMain> frmMain;
 
-// The help address: MyComm's cHelpUrl, or the built-in default when that is empty.
+// The help address an installation names (MyComm's cHelpUrl, from vistrel.conf's HelpUrl);
+// empty for the program's own help.
 QString HelpAddress();
+// Where a package installs the user guide the program carries as its help.
+QString InstalledHelpFile();
 
 }  // namespace vistrel

@@ -41,4 +41,28 @@ void TfrmMain::AddDownloadPage(const QString& address) {
 
 void TfrmMain::ShowStatus(const QString& text) { rzstspnSt->setText(text); }
 
+bool TfrmMain::OpenWindow(TWindow window) {
+  QAction* action = nullptr;
+  switch (window) {
+    case TWindow::AppKeys:
+      action = actSetAppKey;
+      break;
+    case TWindow::Rules:
+      action = actSetSys;
+      break;
+    case TWindow::Download:
+      action = actItemLoad;
+      break;
+    case TWindow::ItemManager:
+      action = actItemMeg;
+      break;
+    case TWindow::Help:
+      action = actHelp;
+      break;
+  }
+  if (!action || !action->isEnabled()) return false;
+  action->trigger();
+  return true;
+}
+
 }  // namespace vistrel

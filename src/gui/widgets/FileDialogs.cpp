@@ -32,11 +32,27 @@ class TNameOnlyIconProvider : public QAbstractFileIconProvider {
 };
 
 const char* SettingKey(TFileKind kind) {
-  return kind == TFileKind::TaskList ? "TaskListPath" : "ExportPath";
+  switch (kind) {
+    case TFileKind::TaskList:
+      return "TaskListPath";
+    case TFileKind::Export:
+      return "ExportPath";
+    case TFileKind::WebDownload:
+      return "WebDownloadPath";
+  }
+  return "";
 }
 
 QString OwnFolderName(TFileKind kind) {
-  return kind == TFileKind::TaskList ? QStringLiteral("任务列表") : QStringLiteral("导出");
+  switch (kind) {
+    case TFileKind::TaskList:
+      return QStringLiteral("任务列表");
+    case TFileKind::Export:
+      return QStringLiteral("导出");
+    case TFileKind::WebDownload:
+      return QStringLiteral("下载");
+  }
+  return {};
 }
 
 QString Canonical(const QString& folder) {
@@ -69,6 +85,36 @@ QString OwnFolder(TFileKind kind) {
 QAbstractFileIconProvider& NameOnlyIconProvider() {
   static TNameOnlyIconProvider provider;
   return provider;
+}
+
+QString RememberedFolder(TFileKind kind) {
+  const QString remembered =
+      MyComm ? QString::fromStdString(MyComm->GetKey(SettingKey(kind), "")) : QString();
+  return Usable(remembered) ? remembered : QString();
+}
+
+QString ChooseFolder(QWidget* parent, TFileKind kind, const QString& caption) {
+  QFileDialog dialog(parent);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setIconProvider(&NameOnlyIconProvider());
+  dialog.setWindowTitle(caption);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setDirectory(StartFolder(kind));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return AcceptChosenFolder(dialog.selectedFiles().first(), kind);
+}
+
+QString AcceptChosenFolder(const QString& folder, TFileKind kind) {
+  if (folder.isEmpty()) return {};
+  // A download named like the store's files must never land beside them.
+  if (IsDataFolder(folder)) {
+    ShowMeg(1, folder.toStdString() + " 是本程序的数据文件夹，不能用作" +
+                   OwnFolderName(kind).toStdString() + "文件夹，请另选一个文件夹。");
+    return {};
+  }
+  if (MyComm) MyComm->SetKey(SettingKey(kind), folder.toStdString());
+  return folder;
 }
 
 QString StartFolder(TFileKind kind) {

@@ -9,7 +9,7 @@ namespace vistrel {
 
 // The files a seller picks in a dialog, each kind with a folder of its own that the dialog
 // starts in and remembers.
-enum class TFileKind { TaskList, Export };
+enum class TFileKind { TaskList, Export, WebDownload };
 
 struct TFileRequest {
   TFileKind Kind = TFileKind::TaskList;
@@ -35,6 +35,17 @@ QString ChooseFile(QWidget* parent, const TFileRequest& request);
 // The folder a dialog of `kind` starts in: the one last used, unless that is the data folder or
 // gone; else a folder of the kind's own beside the pictures.
 QString StartFolder(TFileKind kind);
+
+// The folder last chosen for `kind` when it is still there and not the data folder; else empty.
+QString RememberedFolder(TFileKind kind);
+
+// The chosen folder after the checks: empty, with a message, when it is the data folder;
+// otherwise the folder, remembered for the kind.
+QString AcceptChosenFolder(const QString& folder, TFileKind kind);
+
+// Asks for a folder of `kind` (starting in StartFolder), then AcceptChosenFolder. Empty when the
+// seller cancels.
+QString ChooseFolder(QWidget* parent, TFileKind kind, const QString& caption);
 
 // Names files by their endings and draws plain file and folder pictures.
 QAbstractFileIconProvider& NameOnlyIconProvider();

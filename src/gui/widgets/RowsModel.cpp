@@ -11,6 +11,19 @@ void TRowsModel::SetRows(std::vector<QVariantList> rows) {
   endResetModel();
 }
 
+void TRowsModel::UpdateRows(std::vector<QVariantList> rows) {
+  if (rows.size() != FRows.size()) {
+    SetRows(std::move(rows));
+    return;
+  }
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] == FRows[i]) continue;
+    FRows[i] = std::move(rows[i]);
+    const int row = static_cast<int>(i);
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+  }
+}
+
 int TRowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }

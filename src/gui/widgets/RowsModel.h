@@ -23,6 +23,10 @@ class TRowsModel : public QAbstractTableModel {
 
   // Replaces every row; each holds one value per column.
   void SetRows(std::vector<QVariantList> rows);
+  // The same rows with new values: only the rows whose values changed are told as changed, so a
+  // view keeps its current row, its selection and its scroll position. Rows of another count
+  // replace the old ones (SetRows).
+  void UpdateRows(std::vector<QVariantList> rows);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -28,6 +28,15 @@ class IWorkbench {
   virtual void AddDownloadPage(const QString& address) = 0;
   // The text of the program's status pane.
   virtual void ShowStatus(const QString& text) = 0;
+
+  // The program's windows a window may send the seller to: "淘宝接口设置", "参数设置",
+  // "宝贝下载", "宝贝管理" and the program's help.
+  enum class TWindow { AppKeys, Rules, Download, ItemManager, Help };
+  // Opens that window, or brings it to the front; false when the program has none to show.
+  virtual bool OpenWindow(TWindow window) {
+    (void)window;
+    return false;
+  }
 };
 
 }  // namespace vistrel
