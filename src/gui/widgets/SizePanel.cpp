@@ -1,6 +1,7 @@
 #include "gui/widgets/SizePanel.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -104,6 +105,28 @@ void TSizePanel::ToggleCollapsed() {
   }
   setSizes(s);
   if (QSplitterHandle* h = handle(count() - 1)) h->update();
+  // Those who remember the bar's place hear of it as of a drag.
+  Q_EMIT splitterMoved(s[0], count() - 1);
+}
+
+void TSizePanel::SetFirstPaneKeeps(int height, int restoreHeight) {
+  FFirstKeeps = height;
+  FRestoreHeight = restoreHeight;
+}
+
+void TSizePanel::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  QList<int> s = sizes();
+  if (FFirstKeeps <= 0 || s.size() < 2 || s[0] >= FFirstKeeps || s.last() == 0) return;
+  const int give = qMin(FFirstKeeps - s[0], s.last());
+  s[0] += give;
+  s.last() -= give;
+  QWidget* last = widget(count() - 1);
+  if (s.last() > 0 && s.last() < last->minimumSizeHint().height()) {
+    s[0] += s.last();
+    s.last() = 0;
+  }
+  setSizes(s);
 }
 
 }  // namespace vistrel
