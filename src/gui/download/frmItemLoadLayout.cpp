@@ -1,5 +1,6 @@
 // The controls of TfrmItemLoad and their places.
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -88,8 +89,8 @@ void TfrmItemLoad::CreateControls() {
 
   auto* groups = new QHBoxLayout;
   groups->setSpacing(6);
-  groups->addWidget(CreateInputGroup(), 5);
-  groups->addWidget(CreateOptionGroup(), 2);
+  groups->addWidget(CreateInputGroup(), 1);
+  groups->addWidget(CreateOptionGroup(), 0);
 
   pbLoad = Named(new QProgressBar(this), "pbLoad");
   pbLoad->setAccessibleName(QStringLiteral("下载进度"));
@@ -163,8 +164,7 @@ QWidget* TfrmItemLoad::CreateInputGroup() {
   shopRow->AddWidget(
       Together(rzgrpbxInp, {Caption("查找关键字：", edtkeyword, rzgrpbxInp), edtkeyword}, 1), 3);
   shopRow->AddWidget(Together(rzgrpbxInp, {Caption("页码：从", edtPbeg, rzgrpbxInp), edtPbeg,
-                                           Caption("至：", edtPend, rzgrpbxInp), edtPend}));
-  shopRow->AddWidget(btnNick);
+                                           Caption("至：", edtPend, rzgrpbxInp), edtPend, btnNick}));
   edtPbeg->setAccessibleName(QStringLiteral("起始页码"));
   edtPend->setAccessibleName(QStringLiteral("结束页码"));
   auto* layout = new QVBoxLayout(rzgrpbxInp);
@@ -182,7 +182,8 @@ QWidget* TfrmItemLoad::CreateOptionGroup() {
   edtThrCount = Named(new QSpinBox(rzgrpbx2), "edtThrCount");
   edtThrCount->setRange(1, 5);
   edtThrCount->setValue(2);
-  edtThrCount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Its arrows beside the widest count.
+  edtThrCount->setFixedWidth(qMax(56, edtThrCount->sizeHint().width()));
   chkLoadImgA = Named(new QCheckBox(QStringLiteral("下载宝贝图片"), rzgrpbx2), "chkLoadImgA");
   chkLoadImgB = Named(new QCheckBox(QStringLiteral("下载宝贝描述图片"), rzgrpbx2), "chkLoadImgB");
   chkLoadImgA->setChecked(true);
@@ -192,17 +193,26 @@ QWidget* TfrmItemLoad::CreateOptionGroup() {
   connect(chkLoadImgB, &QCheckBox::toggled, this, &TfrmItemLoad::SyncNewTaskOptions);
 
   FitWidthToText(edtItemTag, QStringLiteral("20240520-ABC"));
-  auto* tagRow = new TFlowLayout(nullptr, 8, 4);
-  tagRow->AddWidget(Together(rzgrpbx2, {Caption("宝贝标识：", edtItemTag, rzgrpbx2), edtItemTag}, 1), 1);
-  tagRow->AddWidget(Together(rzgrpbx2, {Caption("启动线程数：", edtThrCount, rzgrpbx2), edtThrCount}));
-  auto* checkRow = new TFlowLayout(nullptr, 8, 4);
-  checkRow->AddWidget(chkLoadImgA);
-  checkRow->AddWidget(chkLoadImgB);
+  // Two lines at most: the options are few and short, so the group asks for the width they
+  // need and the ways of adding take the rest.
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(4);
+  grid->addWidget(Caption("宝贝标识：", edtItemTag, rzgrpbx2), 0, 0);
+  grid->addWidget(edtItemTag, 0, 1);
+  grid->addItem(new QSpacerItem(8, 0, QSizePolicy::Fixed), 0, 2);
+  grid->addWidget(Caption("启动线程数：", edtThrCount, rzgrpbx2), 0, 3);
+  grid->addWidget(edtThrCount, 0, 4);
+  auto* checkRow = new QHBoxLayout;
+  checkRow->setSpacing(12);
+  checkRow->addWidget(chkLoadImgA);
+  checkRow->addWidget(chkLoadImgB);
+  checkRow->addStretch(1);
+  grid->addLayout(checkRow, 1, 0, 1, 5);
+  grid->setColumnStretch(1, 1);
   auto* layout = new QVBoxLayout(rzgrpbx2);
   layout->setContentsMargins(8, 4, 8, 6);
-  layout->setSpacing(4);
-  layout->addLayout(tagRow);
-  layout->addLayout(checkRow);
+  layout->addLayout(grid);
   return rzgrpbx2;
 }
 

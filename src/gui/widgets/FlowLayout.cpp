@@ -8,7 +8,10 @@ namespace vistrel {
 
 namespace {
 
-int Wanted(const QLayoutItem* item) {
+// What an item asks for on a line: its preferred width, or its least for one that grows
+// anyway with the line's spare width.
+int Wanted(const QLayoutItem* item, int stretch) {
+  if (stretch > 0) return item->minimumSize().width();
   return std::clamp(item->sizeHint().width(), item->minimumSize().width(),
                     item->maximumSize().width());
 }
@@ -69,7 +72,7 @@ QSize TFlowLayout::sizeHint() const {
   int width = 0, height = 0, shown = 0;
   for (const TItem& i : FItems) {
     if (i.Item->isEmpty()) continue;
-    width += Wanted(i.Item) + (shown++ ? FHSpacing : 0);
+    width += Wanted(i.Item, 0) + (shown++ ? FHSpacing : 0);
     height = std::max(height, i.Item->sizeHint().height());
   }
   const QMargins m = contentsMargins();
@@ -93,7 +96,7 @@ int TFlowLayout::DoLayout(const QRect& rect, bool place) const {
     for (; last < n; ++last) {
       const QLayoutItem* item = FItems[last].Item;
       if (item->isEmpty()) continue;
-      const int add = Wanted(item) + (shown ? FHSpacing : 0);
+      const int add = Wanted(item, FItems[last].Stretch) + (shown ? FHSpacing : 0);
       if (shown && used + add > area.width()) break;
       used += add;
       ++shown;
@@ -109,7 +112,7 @@ int TFlowLayout::DoLayout(const QRect& rect, bool place) const {
       const QLayoutItem* item = FItems[i].Item;
       int w = 0;
       if (!item->isEmpty()) {
-        w = Wanted(item);
+        w = Wanted(item, FItems[i].Stretch);
         if (stretch > 0) w += spare * FItems[i].Stretch / stretch;
         // A lone item wider than the line takes the line, down to its own minimum.
         w = std::clamp(std::min(w, area.width()), item->minimumSize().width(),
