@@ -1198,6 +1198,45 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(!w->SPThr->Collapsed(), workersShown);
   }
 
+  // The worker panel's bar and the column widths the seller set are there again in the next
+  // download window, whether the tab was closed or the program left with it open.
+  void theNextWindowIsArrangedAsTheSellerLeftIt_data() {
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("tab closed") << true;
+    QTest::newRow("freed open") << false;
+  }
+  void theNextWindowIsArrangedAsTheSellerLeftIt() {
+    QFETCH(bool, closed);
+    // In a tab sheet of a main window, as the program shows it.
+    QWidget main;
+    auto* sheet = new QWidget(&main);
+    W->setParent(sheet);
+    W->resize(1000, 640);
+    main.resize(1000, 640);
+    main.show();
+    QVERIFY(!W->SPThr->Collapsed());
+    W->SPThr->ToggleCollapsed();
+    W->lvLoadList->horizontalHeader()->resizeSection(TDownloadTaskModel::kItemTag, 163);
+    W->lvThrList->horizontalHeader()->resizeSection(TDownloadWorkerModel::kThrTag, 121);
+    if (closed) {
+      W->close();
+      W.reset();
+    } else {
+      // The program's end frees the sheet with the window in it.
+      W.release();
+    }
+    delete sheet;
+    W = std::make_unique<TfrmItemLoad>();
+    W->resize(1000, 640);
+    W->show();
+    QVERIFY(W->SPThr->Collapsed());
+    QCOMPARE(W->lvLoadList->columnWidth(TDownloadTaskModel::kItemTag), 163);
+    QCOMPARE(W->lvThrList->columnWidth(TDownloadWorkerModel::kThrTag), 121);
+    // The hot spot brings the panel back as before.
+    W->SPThr->ToggleCollapsed();
+    QVERIFY(!W->SPThr->Collapsed());
+  }
+
   void everyControlHasAName() {
     auto check = [](QWidget* window) {
       for (QWidget* w : window->findChildren<QWidget*>()) {

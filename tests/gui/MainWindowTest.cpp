@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
+#include "core/MyComm.h"
 #include "gui/download/frmAddLoad.h"
 #include "gui/download/frmChgDownParam.h"
 #include "gui/download/frmItemLoad.h"
@@ -22,6 +23,7 @@
 #include "gui/items/frmItemMeg.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/SizePanel.h"
+#include "gui/widgets/WindowState.h"
 #include "gui/widgets/WorkWindow.h"
 #include "support/FreePages.h"
 
@@ -493,6 +495,42 @@ class MainWindowTest : public QObject {
     QApplication::processEvents();
     const QStringList faults = LayoutFaults(checked);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+  }
+
+  // The main window's size and the log pane's height come back at the next start.
+  void theNextStartHasTheSizeAndLogHeightLeft() {
+    Main->resize(700, 500);
+    Main->SPLog->setSizes({300, 120});
+    Q_EMIT Main->SPLog->splitterMoved(300, 1);  // as a drag of the bar tells it
+    Main->hide();
+    Main.reset();
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+    QCOMPARE(Main->size(), QSize(700, 500));
+    QCOMPARE(Main->SPLog->sizes().last(), 120);
+  }
+
+  // A stored arrangement this program cannot read (broken, or another version's) is neither
+  // used nor written over; the window opens as it always does.
+  void anUnreadableArrangementIsLeftAlone_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("broken") << QStringLiteral("{\"v\":1,\"geometry\":");
+    QTest::newRow("other version") << QStringLiteral("{\"v\":7,\"splitters\":{\"SPLog\":[1,400]}}");
+    QTest::newRow("not an object") << QStringLiteral("[1,2,3]");
+  }
+  void anUnreadableArrangementIsLeftAlone() {
+    QFETCH(QString, stored);
+    const std::string key = TWindowState::Key(QStringLiteral("frmMain")).toStdString();
+    Main.reset();
+    QVERIFY(MyComm->SetKey(key, stored.toStdString()));
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+    QCOMPARE(Main->size(), QSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight));
+    Main->resize(700, 500);
+    Main->SPLog->ToggleCollapsed();
+    Main->hide();
+    Main.reset();
+    QCOMPARE(QString::fromStdString(MyComm->GetKey(key, "")), stored);
   }
 
   void everyActionHasItsPicture() {

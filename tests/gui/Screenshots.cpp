@@ -465,6 +465,13 @@ void DrawAtScreenSizes(TfrmMain& main) {
   for (int i = 0; i < 24; ++i)
     found.MyAdd({std::to_string(38519270001LL + 7919 * i),
                "韩版修身显瘦连衣裙 夏季新款 " + std::to_string(i + 1) + " 号"});
+  // The export window with the manager's items waiting (its run's window was closed since).
+  if (auto* meg = qobject_cast<TfrmItemMeg*>(main.frmItemMeg.data()); meg && !main.frmItemExpent) {
+    for (int row = 0; row < meg->qryData->rowCount(); ++row)
+      meg->grdData->selectionModel()->select(
+          meg->qryData->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    meg->btnExportClick();
+  }
   for (const QSize& size : sizes) {
     ShootScreen(main, size, "keys", main.frmSetAppKey);
     ShootScreen(main, size, "download", main.frmItemLoad);

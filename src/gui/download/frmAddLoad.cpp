@@ -12,6 +12,7 @@
 
 #include "core/UserDialogs.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
@@ -98,6 +99,7 @@ TfrmAddLoad::TfrmAddLoad(QWidget* parent) : QDialog(parent) {
   setFixedSize(kWidth, kHeight);
   CenterOnScreen();
   connect(&FCall, &TBackgroundCall::Finished, this, &TfrmAddLoad::LoadEnded);
+  TWindowState::Remember(this, QStringLiteral("frmAddLoad"));
 }
 
 TfrmAddLoad::~TfrmAddLoad() {

@@ -7,6 +7,7 @@
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
@@ -46,6 +47,7 @@ TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent) {
   layout->addWidget(rztlbr1);
   layout->addWidget(grdAppKeyInfo);
   Load(-1);
+  TWindowState::Remember(this, QStringLiteral("frmSetAppKey"));
 }
 
 TfrmSetAppKey::~TfrmSetAppKey() = default;
