@@ -45,8 +45,7 @@ bool LooksAfterItsInsides(const QWidget* w) {
   if (qobject_cast<const QScrollArea*>(w)) return false;
   return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QTabBar*>(w) ||
          qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-         qobject_cast<const QSplitterHandle*>(w) ||
-         w->inherits("QWebEngineView");
+         qobject_cast<const QSplitterHandle*>(w) || w->inherits("QWebEngineView");
 }
 
 bool Looked(const QWidget* w, const QWidget* window) {
@@ -85,21 +84,29 @@ QStringList LayoutFaults(QWidget* window) {
     if (auto* l = qobject_cast<QLabel*>(w)) {
       if (!l->wordWrap() && !l->text().isEmpty() && l->sizeHint().width() > width)
         faults << QStringLiteral("%1 is %2 wide, its text needs %3")
-                      .arg(Describe(w)).arg(width).arg(l->sizeHint().width());
+                      .arg(Describe(w))
+                      .arg(width)
+                      .arg(l->sizeHint().width());
     } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
                qobject_cast<QPushButton*>(w)) {
       if (w->minimumSizeHint().width() > width || w->sizeHint().width() > width + 8)
         faults << QStringLiteral("%1 is %2 wide, it needs %3")
-                      .arg(Describe(w)).arg(width).arg(w->sizeHint().width());
+                      .arg(Describe(w))
+                      .arg(width)
+                      .arg(w->sizeHint().width());
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
       // Addresses and paths scroll; short values (tags, numbers, names) must show whole.
       if (!e->text().isEmpty() && e->text().size() <= 16 && TextFieldWidth(e, e->text()) > width)
         faults << QStringLiteral("%1 is %2 wide, its value needs %3")
-                      .arg(Describe(w)).arg(width).arg(TextFieldWidth(e, e->text()));
+                      .arg(Describe(w))
+                      .arg(width)
+                      .arg(TextFieldWidth(e, e->text()));
     } else if (qobject_cast<QAbstractSpinBox*>(w)) {
       if (w->minimumSizeHint().width() > width)
         faults << QStringLiteral("%1 is %2 wide, its values need %3")
-                      .arg(Describe(w)).arg(width).arg(w->minimumSizeHint().width());
+                      .arg(Describe(w))
+                      .arg(width)
+                      .arg(w->minimumSizeHint().width());
     }
     QWidget* parent = w->parentWidget();
     // A scroll area's page may be larger than its view; a tool bar hides what does not fit.

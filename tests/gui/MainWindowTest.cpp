@@ -12,15 +12,15 @@
 #include "gui/download/frmItemLoad.h"
 #include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemMeg.h"
 #include "gui/keys/frmAddAppKey.h"
-#include "gui/rules/frmAddRegExList.h"
-#include "gui/rules/frmAddRegExTitleKey.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
+#include "gui/rules/frmAddRegExList.h"
+#include "gui/rules/frmAddRegExTitleKey.h"
 #include "gui/rules/frmSetSys.h"
-#include "gui/items/frmItemMeg.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/SizePanel.h"
 #include "gui/widgets/WindowState.h"
@@ -429,10 +429,9 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QSize>("screen");
     for (const QSize& screen : ScreenSizes())
-      for (const char* window :
-           {"keys", "download", "items", "export", "itemedit", "setsys-0", "setsys-1", "setsys-2",
-            "setsys-3", "appkey-dialog", "download-pick", "download-options", "rule-desc",
-            "rule-title"})
+      for (const char* window : {"keys", "download", "items", "export", "itemedit", "setsys-0",
+                                 "setsys-1", "setsys-2", "setsys-3", "appkey-dialog",
+                                 "download-pick", "download-options", "rule-desc", "rule-title"})
         QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3")
                                      .arg(QLatin1String(window))
                                      .arg(screen.width())

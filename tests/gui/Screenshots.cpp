@@ -8,8 +8,8 @@
 #include <QItemSelectionModel>
 #include <QLinearGradient>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -428,10 +428,8 @@ void ShootScreen(TfrmMain& main, QSize size, const char* name, QWidget* form,
     dialog->raise();
     Settle(200);
   }
-  const QString file = QDir(gOut).filePath(QStringLiteral("%1-%2x%3.png")
-                                               .arg(QLatin1String(name))
-                                               .arg(size.width())
-                                               .arg(size.height()));
+  const QString file = QDir(gOut).filePath(
+      QStringLiteral("%1-%2x%3.png").arg(QLatin1String(name)).arg(size.width()).arg(size.height()));
   if (!main.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(file))
     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
   else
@@ -464,7 +462,7 @@ void DrawAtScreenSizes(TfrmMain& main) {
   tItemUrlList found;
   for (int i = 0; i < 24; ++i)
     found.MyAdd({std::to_string(38519270001LL + 7919 * i),
-               "韩版修身显瘦连衣裙 夏季新款 " + std::to_string(i + 1) + " 号"});
+                 "韩版修身显瘦连衣裙 夏季新款 " + std::to_string(i + 1) + " 号"});
   // The export window with the manager's items waiting (its run's window was closed since).
   if (auto* meg = qobject_cast<TfrmItemMeg*>(main.frmItemMeg.data()); meg && !main.frmItemExpent) {
     for (int row = 0; row < meg->qryData->rowCount(); ++row)

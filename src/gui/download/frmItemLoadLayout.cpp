@@ -97,8 +97,7 @@ void TfrmItemLoad::CreateControls() {
   pbLoad->setRange(0, 1);
   pbLoad->setValue(0);
   pbLoad->setFormat(QStringLiteral("%v / %m"));
-  pbLoad->setMinimumWidth(160);
-  pbLoad->setMaximumWidth(260);
+  pbLoad->setFixedWidth(260);
   lblProgress = Named(new QLabel(this), "lblProgress");
   lblProgress->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* progress = new QHBoxLayout;
@@ -160,11 +159,13 @@ QWidget* TfrmItemLoad::CreateInputGroup() {
   urlRow->addWidget(btnUrl);
   // A narrow window wraps the shop's fields onto a second line.
   auto* shopRow = new TFlowLayout(nullptr, 8, 4);
-  shopRow->AddWidget(Together(rzgrpbxInp, {Caption("店铺帐号：", edtNick, rzgrpbxInp), edtNick}, 1), 3);
+  shopRow->AddWidget(Together(rzgrpbxInp, {Caption("店铺帐号：", edtNick, rzgrpbxInp), edtNick}, 1),
+                     3);
   shopRow->AddWidget(
       Together(rzgrpbxInp, {Caption("查找关键字：", edtkeyword, rzgrpbxInp), edtkeyword}, 1), 3);
-  shopRow->AddWidget(Together(rzgrpbxInp, {Caption("页码：从", edtPbeg, rzgrpbxInp), edtPbeg,
-                                           Caption("至：", edtPend, rzgrpbxInp), edtPend, btnNick}));
+  shopRow->AddWidget(
+      Together(rzgrpbxInp, {Caption("页码：从", edtPbeg, rzgrpbxInp), edtPbeg,
+                            Caption("至：", edtPend, rzgrpbxInp), edtPend, btnNick}));
   edtPbeg->setAccessibleName(QStringLiteral("起始页码"));
   edtPend->setAccessibleName(QStringLiteral("结束页码"));
   auto* layout = new QVBoxLayout(rzgrpbxInp);

@@ -14,8 +14,8 @@
 #include "gui/items/ItemGridModel.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
-#include "gui/widgets/Workbench.h"
 #include "gui/widgets/WindowState.h"
+#include "gui/widgets/Workbench.h"
 #include "store/ItemRows.h"
 
 namespace vistrel {

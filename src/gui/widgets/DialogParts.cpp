@@ -5,9 +5,9 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -86,9 +86,9 @@ int TextFieldWidth(const QLineEdit* edit, const QString& sample) {
                     text.left() + text.right() + contents.left() + contents.right() + 2;
   QStyleOptionFrame option;
   option.initFrom(edit);
-  option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
-                                                                    &option, edit)
-                                      : 0;
+  option.lineWidth = edit->hasFrame()
+                         ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                         : 0;
   const QSize outer = edit->style()->sizeFromContents(
       QStyle::CT_LineEdit, &option, QSize(inner, edit->sizeHint().height()), edit);
   return outer.width();

@@ -54,9 +54,7 @@ Qt::Orientations TFlowLayout::expandingDirections() const { return Qt::Horizonta
 
 bool TFlowLayout::hasHeightForWidth() const { return true; }
 
-int TFlowLayout::heightForWidth(int width) const {
-  return DoLayout(QRect(0, 0, width, 0), false);
-}
+int TFlowLayout::heightForWidth(int width) const { return DoLayout(QRect(0, 0, width, 0), false); }
 
 QSize TFlowLayout::minimumSize() const {
   // One item a line at the narrowest.
@@ -129,7 +127,8 @@ int TFlowLayout::DoLayout(const QRect& rect, bool place) const {
         QLayoutItem* item = FItems[i].Item;
         if (item->isEmpty()) continue;
         const int w = widths[i - first];
-        const int h = std::min(lineHeight, std::max(HeightAt(item, w), item->minimumSize().height()));
+        const int h =
+            std::min(lineHeight, std::max(HeightAt(item, w), item->minimumSize().height()));
         item->setGeometry(QRect(x, y + (lineHeight - h) / 2, w, h));
         x += w + FHSpacing;
       }

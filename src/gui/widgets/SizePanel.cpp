@@ -1,9 +1,9 @@
 #include "gui/widgets/SizePanel.h"
 
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace vistrel {
 namespace {

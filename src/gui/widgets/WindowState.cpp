@@ -88,7 +88,6 @@ void TWindowState::Restore() {
         h->resizeSection(c, width);
     }
   }
-  FRestored = true;
 }
 
 void TWindowState::Follow() {

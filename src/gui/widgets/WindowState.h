@@ -29,11 +29,6 @@ class TWindowState : public QObject {
 
   // The settings key of `name`.
   static QString Key(const QString& name);
-  // Whether something was stored and given back.
-  bool Restored() const { return FRestored; }
-  // Writes what the window shows now (also done by itself a moment after each change, when
-  // the window hides and when it goes).
-  void WriteNow();
 
   ~TWindowState() override;
 
@@ -44,6 +39,9 @@ class TWindowState : public QObject {
   TWindowState(QWidget* window, const QString& name, TRemember what);
   void Restore();
   void Follow();
+  // Writes what the window shows now (also done a moment after each change, and when the
+  // window goes).
+  void WriteNow();
   // Takes what the window shows into FPending; the write follows a moment later.
   void Capture();
   QByteArray Snapshot() const;
@@ -52,7 +50,6 @@ class TWindowState : public QObject {
   QWidget* FWindow;
   QString FName;
   TRemember FWhat;
-  bool FRestored = false;
   bool FMayWrite = true;  // false while the stored value is one we cannot read
   bool FShown = false;
   QByteArray FStored;   // what the settings hold
