@@ -346,6 +346,20 @@ class AppKeyWindowsTest : public QObject {
     QCOMPARE(List->dsData->index(0, 3).data().toString(), QStringLiteral("是"));
   }
 
+  // A column the seller widened stays so when the list is read again (after an add, a
+  // change, a reset) and in the next key list window.
+  void widenedColumnsStay() {
+    InsertKey("k1", "2024-01-02", 3, 1, true, 7);
+    List->Refresh();
+    List->grdAppKeyInfo->horizontalHeader()->resizeSection(4, 171);
+    List->btnReset->click();
+    QCOMPARE(List->grdAppKeyInfo->columnWidth(4), 171);
+    delete List;
+    List = new TfrmSetAppKey;
+    List->show();
+    QCOMPARE(List->grdAppKeyInfo->columnWidth(4), 171);
+  }
+
   void doubleClickOnAnEmptyGridDoesNothing() {
     bool opened = WithModal<TfrmAddAppKey>(
         [&] { QTest::mouseDClick(List->grdAppKeyInfo->viewport(), Qt::LeftButton); },

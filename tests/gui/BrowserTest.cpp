@@ -270,6 +270,17 @@ class BrowserTest : public QObject {
     QCOMPARE(Main->PCMain->count(), 1);
   }
 
+  // The browser at each screen size: nothing cut, nothing over anything else.
+  void fitsEachScreen() {
+    TProgramLook look;
+    for (const QSize& screen : ScreenSizes()) {
+      Main->resize(screen);
+      QApplication::processEvents();
+      const QStringList faults = LayoutFaults(Main.get());
+      QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+  }
+
   void startsWithOneBlankTabAndEveryClickAddsOne() {
     QCOMPARE(Main->PCMain->count(), 1);
     TfrmWeb* w = Browser();

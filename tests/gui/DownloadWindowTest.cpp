@@ -26,7 +26,9 @@
 #include "gui/download/frmChgDownParam.h"
 #include "gui/download/frmItemLoad.h"
 #include "gui/main/TabSheet.h"
+#include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
+#include "gui/widgets/SizePanel.h"
 #include "support/MarketSim.h"
 
 using namespace vistrel;
@@ -1324,6 +1326,79 @@ class DownloadWindowTest : public QObject {
     while (q.executeStep()) stored << QString::fromStdString(q.getColumn(0).getString());
     QCOMPARE(stored, shownDone);
     QVERIFY2(stored.size() < 40, qPrintable(QString::number(stored.size())));
+  }
+
+  // In a main window of each screen size the task list keeps ten whole rows in view where it
+  // can; the worker panel under it gives way first and folds away only where ten rows and the
+  // panel's titles and first row cannot both be seen.
+  void theTaskListGetsTheSpace_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("workersShown");
+    QTest::newRow("800x600") << QSize(800, 600) << 6 << false;
+    QTest::newRow("1024x768") << QSize(1024, 768) << 10 << true;
+    QTest::newRow("1280x800") << QSize(1280, 800) << 10 << true;
+  }
+  void theTaskListGetsTheSpace() {
+    QFETCH(QSize, screen);
+    QFETCH(int, rows);
+    QFETCH(bool, workersShown);
+    TProgramLook look;
+    W.reset();
+    WorkWindowMakers().ItemLoad = [](IWorkbench&) { return new TfrmItemLoad(); };
+    TfrmMain main;
+    main.show();
+    main.resize(screen);
+    main.actItemLoad->trigger();
+    auto* w = qobject_cast<TfrmItemLoad*>(main.frmItemLoad.data());
+    QVERIFY(w);
+    for (int i = 0; i < 40; ++i) w->AddNewItem(QString::number(38519270001LL + i), "宝贝");
+    QApplication::processEvents();
+    const QTableView* list = w->lvLoadList;
+    int whole = 0;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+      whole += list->visualRect(list->model()->index(r, 0)).bottom() < list->viewport()->height();
+    QVERIFY2(whole >= rows, qPrintable(QString::number(whole)));
+    QCOMPARE(!w->SPThr->Collapsed(), workersShown);
+  }
+
+  // The worker panel's bar and the column widths the seller set are there again in the next
+  // download window, whether the tab was closed or the program left with it open.
+  void theNextWindowIsArrangedAsTheSellerLeftIt_data() {
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("tab closed") << true;
+    QTest::newRow("freed open") << false;
+  }
+  void theNextWindowIsArrangedAsTheSellerLeftIt() {
+    QFETCH(bool, closed);
+    // In a tab sheet of a main window, as the program shows it.
+    QWidget main;
+    auto* sheet = new QWidget(&main);
+    W->setParent(sheet);
+    W->resize(1000, 640);
+    main.resize(1000, 640);
+    main.show();
+    QVERIFY(!W->SPThr->Collapsed());
+    W->SPThr->ToggleCollapsed();
+    W->lvLoadList->horizontalHeader()->resizeSection(TDownloadTaskModel::kItemTag, 163);
+    W->lvThrList->horizontalHeader()->resizeSection(TDownloadWorkerModel::kThrTag, 121);
+    if (closed) {
+      W->close();
+      W.reset();
+    } else {
+      // The program's end frees the sheet with the window in it.
+      W.release();
+    }
+    delete sheet;
+    W = std::make_unique<TfrmItemLoad>();
+    W->resize(1000, 640);
+    W->show();
+    QVERIFY(W->SPThr->Collapsed());
+    QCOMPARE(W->lvLoadList->columnWidth(TDownloadTaskModel::kItemTag), 163);
+    QCOMPARE(W->lvThrList->columnWidth(TDownloadWorkerModel::kThrTag), 121);
+    // The hot spot brings the panel back as before.
+    W->SPThr->ToggleCollapsed();
+    QVERIFY(!W->SPThr->Collapsed());
   }
 
   void everyControlHasAName() {

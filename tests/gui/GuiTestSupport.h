@@ -1,5 +1,9 @@
 #pragma once
 #include <QApplication>
+#include <QFont>
+#include <QList>
+#include <QSize>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -33,6 +37,27 @@ std::vector<std::string> BoxTexts(const TRecordingDialogs& dialogs);
 // Runs `trigger` while watching for a modal widget that `act` accepts (answers true). A modal
 // widget still open a few seconds later is closed, so a test cannot hang.
 void RunWhenModal(const std::function<void()>& trigger, const std::function<bool(QWidget*)>& act);
+
+// What is cut or overruns in `window` as it is laid out now, a line each: a caption, a check
+// box or a button narrower than its text, a short value its field cannot show whole, a spin
+// box narrower than its values, two visible siblings that overlap, a control reaching out of
+// its parent. Inside lists, editors and tab bars nothing is looked at (they scroll).
+QStringList LayoutFaults(QWidget* window);
+
+// The program's own font and theme, which decide every width, for as long as it lives; the
+// look before comes back after.
+class TProgramLook {
+ public:
+  TProgramLook();
+  ~TProgramLook();
+
+ private:
+  QString FSheet;
+  QFont FFont;
+};
+
+// The screen sizes a window must fit, smallest first.
+QList<QSize> ScreenSizes();
 
 template <class T>
 bool WithModal(const std::function<void()>& trigger, const std::function<void(T*)>& act) {

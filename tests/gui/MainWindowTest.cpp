@@ -6,14 +6,24 @@
 #include <QtTest>
 
 #include "GuiTestSupport.h"
+#include "core/MyComm.h"
+#include "gui/download/frmAddLoad.h"
+#include "gui/download/frmChgDownParam.h"
+#include "gui/download/frmItemLoad.h"
 #include "gui/items/frmItemEdit.h"
+#include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemMeg.h"
+#include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
+#include "gui/rules/frmAddRegExList.h"
+#include "gui/rules/frmAddRegExTitleKey.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/SizePanel.h"
+#include "gui/widgets/WindowState.h"
 #include "gui/widgets/WorkWindow.h"
 #include "support/FreePages.h"
 
@@ -414,6 +424,116 @@ class MainWindowTest : public QObject {
     QVERIFY(Main->actCompact->isEnabled());
     Main->redtLog->Flush();
     QVERIFY(!Main->redtLog->toPlainText().contains(QStringLiteral("压缩数据库")));
+  }
+
+  // Every window at each screen size: nothing cut, nothing overrunning its frame, no two
+  // controls over each other. Work windows are seen in their tab of a main window of that
+  // size; dialogs at their own size, which must leave room for a title bar and a panel.
+  void everyWindowFitsEachScreen_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("screen");
+    for (const QSize& screen : ScreenSizes())
+      for (const char* window : {"keys", "download", "items", "export", "itemedit", "setsys-0",
+                                 "setsys-1", "setsys-2", "setsys-3", "appkey-dialog",
+                                 "download-pick", "download-options", "rule-desc", "rule-title"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3")
+                                     .arg(QLatin1String(window))
+                                     .arg(screen.width())
+                                     .arg(screen.height())))
+            << QString::fromLatin1(window) << screen;
+  }
+  void everyWindowFitsEachScreen() {
+    QFETCH(QString, window);
+    QFETCH(QSize, screen);
+    TProgramLook look;
+    Main.reset();
+    WorkWindowMakers().ItemLoad = [](IWorkbench&) { return new TfrmItemLoad(); };
+    WorkWindowMakers().ItemMeg = [](IWorkbench& shell) { return new TfrmItemMeg(shell); };
+    InstallItemEditMaker();
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+    Main->resize(screen);
+    const std::map<QString, std::function<void()>> tabs = {
+        {"keys", [&] { Main->actSetAppKey->trigger(); }},
+        {"download",
+         [&] {
+           Main->actItemLoad->trigger();
+           auto* w = qobject_cast<TfrmItemLoad*>(Main->frmItemLoad.data());
+           w->edtNick->setText(QStringLiteral("简约生活馆01"));
+           w->edtItemTag->setText(QStringLiteral("20240520"));
+         }},
+        {"items", [&] { Main->actItemMeg->trigger(); }},
+        {"export", [&] { Main->ExportItems({}); }},
+        {"itemedit", [&] { Main->OpenItemEdit("520013141001", "<p>夏季新款</p>"); }},
+    };
+    std::unique_ptr<QDialog> dialog;
+    if (auto tab = tabs.find(window); tab != tabs.end()) {
+      tab->second();
+    } else if (window.startsWith("setsys-")) {
+      auto* setSys = new TfrmSetSys(Main.get());
+      setSys->pcSetSys->setCurrentIndex(window.back().digitValue());
+      dialog.reset(setSys);
+    } else if (window == "appkey-dialog") {
+      dialog = std::make_unique<TfrmAddAppKey>(Main.get(), NewAppKeyRow(), 0);
+    } else if (window == "download-pick") {
+      dialog = std::make_unique<TfrmAddLoad>(Main.get());
+    } else if (window == "download-options") {
+      dialog = std::make_unique<TfrmChgDownParam>(TDownloadTaskOptions{"20240520", true, true},
+                                                  Main.get());
+    } else if (window == "rule-desc") {
+      dialog = std::make_unique<TfrmAddRegExList>(Main.get());
+    } else {
+      dialog = std::make_unique<TfrmAddRegExTitleKey>(Main.get());
+    }
+    QWidget* checked = Main.get();
+    if (dialog) {
+      dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+      dialog->show();
+      const QSize room(screen.width(), screen.height() - 60);
+      QVERIFY2(dialog->width() <= room.width() && dialog->height() <= room.height(),
+               qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
+      checked = dialog.get();
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QStringList faults = LayoutFaults(checked);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+  }
+
+  // The main window's size and the log pane's height come back at the next start.
+  void theNextStartHasTheSizeAndLogHeightLeft() {
+    Main->resize(700, 500);
+    Main->SPLog->setSizes({300, 120});
+    Q_EMIT Main->SPLog->splitterMoved(300, 1);  // as a drag of the bar tells it
+    Main->hide();
+    Main.reset();
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+    QCOMPARE(Main->size(), QSize(700, 500));
+    QCOMPARE(Main->SPLog->sizes().last(), 120);
+  }
+
+  // A stored arrangement this program cannot read (broken, or another version's) is neither
+  // used nor written over; the window opens as it always does.
+  void anUnreadableArrangementIsLeftAlone_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("broken") << QStringLiteral("{\"v\":1,\"geometry\":");
+    QTest::newRow("other version") << QStringLiteral("{\"v\":7,\"splitters\":{\"SPLog\":[1,400]}}");
+    QTest::newRow("not an object") << QStringLiteral("[1,2,3]");
+  }
+  void anUnreadableArrangementIsLeftAlone() {
+    QFETCH(QString, stored);
+    const std::string key = TWindowState::Key(QStringLiteral("frmMain")).toStdString();
+    Main.reset();
+    QVERIFY(MyComm->SetKey(key, stored.toStdString()));
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+    QCOMPARE(Main->size(), QSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight));
+    Main->resize(700, 500);
+    Main->SPLog->ToggleCollapsed();
+    Main->hide();
+    Main.reset();
+    QCOMPARE(QString::fromStdString(MyComm->GetKey(key, "")), stored);
   }
 
   void everyActionHasItsPicture() {

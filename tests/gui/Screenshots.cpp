@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -46,6 +48,7 @@
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
 #include "gui/widgets/Appearance.h"
+#include "gui/widgets/GuiDialogs.h"
 #include "store/DescImage.h"
 #include "store/ItemStore.h"
 #include "support/MarketSim.h"
@@ -412,6 +415,95 @@ void SaveScreen(QWidget* w, const char* name) {
     std::printf("%s\n", qPrintable(file));
 }
 
+// What a seller sees on a screen of `size` with the program filling it: the main window with
+// `form`'s tab in front and `dialog`, when there is one, over it in the middle.
+void ShootScreen(TfrmMain& main, QSize size, const char* name, QWidget* form,
+                 QWidget* dialog = nullptr) {
+  main.setGeometry(QRect(QPoint(0, 0), size));
+  if (form) main.ShowFormTab(form);
+  Settle(300);
+  if (dialog) {
+    dialog->show();
+    dialog->move(main.geometry().center() - dialog->rect().center());
+    dialog->raise();
+    Settle(200);
+  }
+  const QString file = QDir(gOut).filePath(
+      QStringLiteral("%1-%2x%3.png").arg(QLatin1String(name)).arg(size.width()).arg(size.height()));
+  if (!main.screen()->grabWindow(0, 0, 0, size.width(), size.height()).save(file))
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+  else
+    std::printf("%s\n", qPrintable(file));
+}
+
+// The question box of a delete, as the program shows it, over `main`.
+void ShootQuestion(TfrmMain& main, QSize size) {
+  main.setGeometry(QRect(QPoint(0, 0), size));
+  Settle(200);
+  TGuiDialogs dialogs;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    watch.stop();
+    box->move(main.geometry().center() - box->rect().center());
+    Settle(200);
+    ShootScreen(main, size, "question", nullptr);
+    box->button(QMessageBox::No)->click();
+  });
+  watch.start();
+  dialogs.AskQuestion("系统提示", "是否确定删除？");
+}
+
+// Every window at each screen size the program must fit.
+void DrawAtScreenSizes(TfrmMain& main) {
+  const QSize sizes[] = {{800, 600}, {1024, 768}, {1280, 800}};
+  tItemUrlList found;
+  for (int i = 0; i < 24; ++i)
+    found.MyAdd({std::to_string(38519270001LL + 7919 * i),
+                 "韩版修身显瘦连衣裙 夏季新款 " + std::to_string(i + 1) + " 号"});
+  // The export window with the manager's items waiting (its run's window was closed since).
+  if (auto* meg = qobject_cast<TfrmItemMeg*>(main.frmItemMeg.data()); meg && !main.frmItemExpent) {
+    for (int row = 0; row < meg->qryData->rowCount(); ++row)
+      meg->grdData->selectionModel()->select(
+          meg->qryData->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    meg->btnExportClick();
+  }
+  for (const QSize& size : sizes) {
+    ShootScreen(main, size, "keys", main.frmSetAppKey);
+    ShootScreen(main, size, "download", main.frmItemLoad);
+    {
+      TfrmAddLoad pick(&main);
+      pick.setAttribute(Qt::WA_DeleteOnClose, false);
+      pick.ShowItems(found);
+      pick.ShowSt(false);
+      ShootScreen(main, size, "download-pick", main.frmItemLoad, &pick);
+      pick.hide();
+    }
+    {
+      TfrmChgDownParam options({"20240520", true, false}, &main);
+      ShootScreen(main, size, "download-options", main.frmItemLoad, &options);
+    }
+    ShootScreen(main, size, "items", main.frmItemMeg);
+    ShootScreen(main, size, "export", main.frmItemExpent);
+    if (TTabSheet* sheet = main.FindTabByCaption(QStringLiteral("宝贝描述-") + kSampleItem))
+      ShootScreen(main, size, "itemedit", sheet->Form());
+    {
+      TfrmSetSys setSys(&main);
+      setSys.pcSetSys->setCurrentIndex(2);
+      ShootScreen(main, size, "setsys", main.frmSetAppKey, &setSys);
+    }
+    {
+      TfrmAddAppKey add(&main, NewAppKeyRow(), 0);
+      add.dbedtappkey->setText(QStringLiteral("21678901"));
+      add.dbedtnick->setText(QStringLiteral("晨光家居"));
+      ShootScreen(main, size, "appkey-dialog", main.frmSetAppKey, &add);
+    }
+    ShootQuestion(main, size);
+  }
+}
+
 // The browser over the marketplace stand-in: a shop's search page with the mouse on an item,
 // then the menu of a right click on an item link.
 void DrawBrowser(TfrmMain& main) {
@@ -459,6 +551,8 @@ void DrawBrowser(TfrmMain& main) {
               30000);
   Settle(1500);
   Save(&main, "browser-item");
+  for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1280, 800)})
+    ShootScreen(main, size, "browser", web);
 }
 
 }  // namespace
@@ -524,6 +618,7 @@ int main(int argc, char** argv) {
 
   ShowEditorPages(main);
   DrawDownloadWindows(main);
+  DrawAtScreenSizes(main);
   DrawBrowser(main);
   return 0;
 }

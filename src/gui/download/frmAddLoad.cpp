@@ -14,6 +14,7 @@
 #include "gui/download/PickListModel.h"
 #include "gui/widgets/CellTextSort.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
@@ -99,6 +100,7 @@ TfrmAddLoad::TfrmAddLoad(QWidget* parent) : QDialog(parent) {
   setFixedSize(kWidth, kHeight);
   CenterOnScreen();
   connect(&FCall, &TBackgroundCall::Finished, this, &TfrmAddLoad::LoadEnded);
+  TWindowState::Remember(this, QStringLiteral("frmAddLoad"));
 }
 
 TfrmAddLoad::~TfrmAddLoad() {

@@ -1,5 +1,6 @@
 // The controls of TfrmItemLoad and their places.
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -11,12 +12,17 @@
 #include "gui/download/frmItemLoad.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/FlowLayout.h"
 #include "gui/widgets/SizePanel.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
 namespace {
-constexpr int kWorkerPanelHeight = 185;
+// The task list keeps at least this many rows in view before the worker panel gives way; the
+// worker panel never needs more than the most workers a run has.
+constexpr int kTaskRowsKept = 10;
+constexpr int kMostWorkers = 5;
 
 // A caption whose control is named after it, for the screen readers and the tests.
 QLabel* Caption(const char* text, QWidget* buddy, QWidget* parent) {
@@ -24,6 +30,26 @@ QLabel* Caption(const char* text, QWidget* buddy, QWidget* parent) {
   label->setBuddy(buddy);
   buddy->setAccessibleName(label->text().remove(QStringLiteral("：")));
   return label;
+}
+
+// Captions and their fields side by side, kept together when a row wraps.
+QWidget* Together(QWidget* parent, std::initializer_list<QWidget*> parts, int stretchOf = -1) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  int i = 0;
+  for (QWidget* w : parts) {
+    w->setParent(box);
+    row->addWidget(w, i++ == stretchOf ? 1 : 0);
+  }
+  return box;
+}
+
+// The height a row list needs to show `rows` rows under its titles.
+int ListHeightFor(const QTableView* list, int rows) {
+  return list->horizontalHeader()->sizeHint().height() +
+         rows * list->verticalHeader()->defaultSectionSize() + 2 * list->frameWidth();
 }
 
 }  // namespace
@@ -63,8 +89,8 @@ void TfrmItemLoad::CreateControls() {
 
   auto* groups = new QHBoxLayout;
   groups->setSpacing(6);
-  groups->addWidget(CreateInputGroup(), 3);
-  groups->addWidget(CreateOptionGroup(), 2);
+  groups->addWidget(CreateInputGroup(), 1);
+  groups->addWidget(CreateOptionGroup(), 0);
 
   pbLoad = Named(new QProgressBar(this), "pbLoad");
   pbLoad->setAccessibleName(QStringLiteral("下载进度"));
@@ -92,6 +118,7 @@ void TfrmItemLoad::CreateControls() {
   layout->addWidget(ToolBar);
   layout->addLayout(top);
   layout->addWidget(SPThr, 1);
+  TWindowState::Remember(this, QStringLiteral("frmItemLoad"));
 }
 
 QWidget* TfrmItemLoad::CreateInputGroup() {
@@ -108,7 +135,7 @@ QWidget* TfrmItemLoad::CreateInputGroup() {
   for (QSpinBox* page : {edtPbeg, edtPend}) {
     page->setRange(1, 99999);
     page->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    page->setFixedWidth(56);
+    page->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   edtPbeg->setValue(1);
   edtPend->setValue(9999);
@@ -120,20 +147,25 @@ QWidget* TfrmItemLoad::CreateInputGroup() {
   connect(edtNick, &QLineEdit::returnPressed, btnNick, &QPushButton::click);
   connect(edtkeyword, &QLineEdit::returnPressed, btnNick, &QPushButton::click);
 
+  // Room for a shop's name and a few search words; the page numbers take what 99999 needs.
+  FitWidthToText(edtNick, QStringLiteral("简约生活馆旗舰店"));
+  FitWidthToText(edtkeyword, QStringLiteral("夏季新款连衣裙"));
+  FitWidthToText(edtUrl, QStringLiteral("http://item.taobao.com/item.htm?id="));
+
   auto* urlRow = new QHBoxLayout;
+  urlRow->setSpacing(4);
   urlRow->addWidget(Caption("搜索网址：", edtUrl, rzgrpbxInp));
   urlRow->addWidget(edtUrl, 1);
   urlRow->addWidget(btnUrl);
-  auto* shopRow = new QHBoxLayout;
-  shopRow->addWidget(Caption("店铺帐号：", edtNick, rzgrpbxInp));
-  shopRow->addWidget(edtNick, 2);
-  shopRow->addWidget(Caption("查找关键字：", edtkeyword, rzgrpbxInp));
-  shopRow->addWidget(edtkeyword, 2);
-  shopRow->addWidget(Caption("页码：从", edtPbeg, rzgrpbxInp));
-  shopRow->addWidget(edtPbeg);
-  shopRow->addWidget(Caption("至：", edtPend, rzgrpbxInp));
-  shopRow->addWidget(edtPend);
-  shopRow->addWidget(btnNick);
+  // A narrow window wraps the shop's fields onto a second line.
+  auto* shopRow = new TFlowLayout(nullptr, 8, 4);
+  shopRow->AddWidget(Together(rzgrpbxInp, {Caption("店铺帐号：", edtNick, rzgrpbxInp), edtNick}, 1),
+                     3);
+  shopRow->AddWidget(
+      Together(rzgrpbxInp, {Caption("查找关键字：", edtkeyword, rzgrpbxInp), edtkeyword}, 1), 3);
+  shopRow->AddWidget(
+      Together(rzgrpbxInp, {Caption("页码：从", edtPbeg, rzgrpbxInp), edtPbeg,
+                            Caption("至：", edtPend, rzgrpbxInp), edtPend, btnNick}));
   edtPbeg->setAccessibleName(QStringLiteral("起始页码"));
   edtPend->setAccessibleName(QStringLiteral("结束页码"));
   auto* layout = new QVBoxLayout(rzgrpbxInp);
@@ -151,7 +183,8 @@ QWidget* TfrmItemLoad::CreateOptionGroup() {
   edtThrCount = Named(new QSpinBox(rzgrpbx2), "edtThrCount");
   edtThrCount->setRange(1, 5);
   edtThrCount->setValue(2);
-  edtThrCount->setFixedWidth(56);
+  // Its arrows beside the widest count.
+  edtThrCount->setFixedWidth(qMax(56, edtThrCount->sizeHint().width()));
   chkLoadImgA = Named(new QCheckBox(QStringLiteral("下载宝贝图片"), rzgrpbx2), "chkLoadImgA");
   chkLoadImgB = Named(new QCheckBox(QStringLiteral("下载宝贝描述图片"), rzgrpbx2), "chkLoadImgB");
   chkLoadImgA->setChecked(true);
@@ -160,20 +193,27 @@ QWidget* TfrmItemLoad::CreateOptionGroup() {
   connect(chkLoadImgA, &QCheckBox::toggled, this, &TfrmItemLoad::SyncNewTaskOptions);
   connect(chkLoadImgB, &QCheckBox::toggled, this, &TfrmItemLoad::SyncNewTaskOptions);
 
-  auto* tagRow = new QHBoxLayout;
-  tagRow->addWidget(Caption("宝贝标识：", edtItemTag, rzgrpbx2));
-  tagRow->addWidget(edtItemTag, 1);
-  tagRow->addWidget(Caption("启动线程数：", edtThrCount, rzgrpbx2));
-  tagRow->addWidget(edtThrCount);
+  FitWidthToText(edtItemTag, QStringLiteral("20240520-ABC"));
+  // Two lines at most: the options are few and short, so the group asks for the width they
+  // need and the ways of adding take the rest.
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(4);
+  grid->addWidget(Caption("宝贝标识：", edtItemTag, rzgrpbx2), 0, 0);
+  grid->addWidget(edtItemTag, 0, 1);
+  grid->addItem(new QSpacerItem(8, 0, QSizePolicy::Fixed), 0, 2);
+  grid->addWidget(Caption("启动线程数：", edtThrCount, rzgrpbx2), 0, 3);
+  grid->addWidget(edtThrCount, 0, 4);
   auto* checkRow = new QHBoxLayout;
+  checkRow->setSpacing(12);
   checkRow->addWidget(chkLoadImgA);
   checkRow->addWidget(chkLoadImgB);
   checkRow->addStretch(1);
+  grid->addLayout(checkRow, 1, 0, 1, 5);
+  grid->setColumnStretch(1, 1);
   auto* layout = new QVBoxLayout(rzgrpbx2);
   layout->setContentsMargins(8, 4, 8, 6);
-  layout->setSpacing(4);
-  layout->addLayout(tagRow);
-  layout->addLayout(checkRow);
+  layout->addLayout(grid);
   return rzgrpbx2;
 }
 
@@ -211,12 +251,17 @@ void TfrmItemLoad::CreateLists() {
   lvThrList->setSelectionMode(QAbstractItemView::NoSelection);
   panelLayout->addWidget(lvThrList);
 
+  // The worker panel: as high as its rows at most, and the first to give way.
+  const int workersHeight = ListHeightFor(lvThrList, kMostWorkers);
+  panel->setMaximumHeight(workersHeight);
   SPThr->addWidget(lvLoadList);
   SPThr->addWidget(panel);
   SPThr->setCollapsible(0, false);
+  SPThr->setCollapsible(1, true);
   SPThr->setStretchFactor(0, 1);
   SPThr->setStretchFactor(1, 0);
-  SPThr->setSizes({400, kWorkerPanelHeight});
+  SPThr->SetFirstPaneKeeps(ListHeightFor(lvLoadList, kTaskRowsKept), workersHeight);
+  SPThr->setSizes({ListHeightFor(lvLoadList, kTaskRowsKept), workersHeight});
 }
 
 void TfrmItemLoad::ShowListMenu(const QPoint& pos) {

@@ -16,6 +16,7 @@
 #include "gui/widgets/DialogParts.h"
 #include "gui/widgets/Duration.h"
 #include "gui/widgets/FileDialogs.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
@@ -127,6 +128,7 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   body->addLayout(progressRow);
   layout->addLayout(body, 1);
   ShowSt(true);
+  TWindowState::Remember(this, QStringLiteral("frmItemExpent"));
 }
 
 TfrmItemExpent::~TfrmItemExpent() {

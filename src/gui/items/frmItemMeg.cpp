@@ -15,6 +15,7 @@
 #include "gui/items/ItemGridModel.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/WindowState.h"
 #include "gui/widgets/Workbench.h"
 #include "store/ItemRows.h"
 
@@ -58,6 +59,7 @@ TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent) : TWorkWindow(paren
   layout->addWidget(rzgrpbx1);
   layout->addWidget(grdData, 1);
   ShowMode(false);
+  TWindowState::Remember(this, QStringLiteral("frmItemMeg"));
 }
 
 TfrmItemMeg::~TfrmItemMeg() = default;

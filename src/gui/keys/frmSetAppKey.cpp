@@ -8,6 +8,7 @@
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
@@ -49,6 +50,7 @@ TfrmSetAppKey::TfrmSetAppKey(QWidget* parent) : TWorkWindow(parent) {
   FCounters.setInterval(kCountersMs);
   connect(&FCounters, &QTimer::timeout, this, &TfrmSetAppKey::RefreshCounters);
   Load(-1);
+  TWindowState::Remember(this, QStringLiteral("frmSetAppKey"));
 }
 
 TfrmSetAppKey::~TfrmSetAppKey() = default;

@@ -28,6 +28,7 @@
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
 #include "gui/widgets/SizePanel.h"
+#include "gui/widgets/WindowState.h"
 #include "gui/widgets/WorkWindow.h"
 
 namespace vistrel {
@@ -59,6 +60,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   resize(kClientWidth, kClientHeight);
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+  TWindowState::Remember(this, QStringLiteral("frmMain"), TRemember::SizeAndParts);
   frmMain = this;
   if (MyComm) MyComm->SetLogSink(this);
 }

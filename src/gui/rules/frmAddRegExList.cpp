@@ -6,6 +6,7 @@
 
 #include "core/UserDialogs.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
@@ -42,6 +43,7 @@ TfrmAddRegExList::TfrmAddRegExList(QWidget* parent) : QDialog(parent) {
   layout->addWidget(splitter, 1);
   layout->addLayout(ButtonRow({btnO, btnC}));
   resize(460, 380);
+  TWindowState::Remember(this, QStringLiteral("frmAddRegExList"), TRemember::SizeAndParts);
 }
 
 void TfrmAddRegExList::btnOClick() {

@@ -10,6 +10,7 @@
 
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
+#include "gui/widgets/WindowState.h"
 
 namespace vistrel {
 
@@ -71,6 +72,7 @@ TfrmSetSys::TfrmSetSys(QWidget* parent) : QDialog(parent) {
 
   setFixedSize(600, 480);
   FillData();
+  TWindowState::Remember(this, QStringLiteral("frmSetSys"));
 }
 
 TfrmSetSys::~TfrmSetSys() = default;

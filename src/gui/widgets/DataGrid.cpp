@@ -37,7 +37,8 @@ TDataGrid::TDataGrid(TRowsModel* model, QWidget* parent) : TFrozenTableView(pare
             Frozen()->horizontalHeader()->setSortIndicator(section, order);
           });
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
-  connect(FProxy, &QAbstractItemModel::modelReset, this, &TDataGrid::SetUpColumns);
+  // New rows keep the widths the seller gave the columns.
+  connect(FProxy, &QAbstractItemModel::modelReset, this, &TDataGrid::PlaceFrozen);
 
   SetUpColumns();
 }

@@ -4,7 +4,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -72,6 +75,27 @@ QToolButton* AddToolButton(QToolBar* bar, const char* name, QAction* action, TTo
   QToolButton* b = NewToolButton(bar, name, look);
   b->setDefaultAction(action);
   return b;
+}
+
+int TextFieldWidth(const QLineEdit* edit, const QString& sample) {
+  // As QLineEdit measures itself: the text, its margins, then the frame the style draws.
+  constexpr int kHorizontalMargin = 2;
+  const QMargins text = edit->textMargins();
+  const QMargins contents = edit->contentsMargins();
+  const int inner = edit->fontMetrics().horizontalAdvance(sample) + 2 * kHorizontalMargin +
+                    text.left() + text.right() + contents.left() + contents.right() + 2;
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.lineWidth = edit->hasFrame()
+                         ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                         : 0;
+  const QSize outer = edit->style()->sizeFromContents(
+      QStyle::CT_LineEdit, &option, QSize(inner, edit->sizeHint().height()), edit);
+  return outer.width();
+}
+
+void FitWidthToText(QLineEdit* edit, const QString& sample) {
+  edit->setMinimumWidth(TextFieldWidth(edit, sample));
 }
 
 QTableView* NewRowList(const char* name, QWidget* parent) {

@@ -7,6 +7,7 @@
 class QAction;
 class QDialog;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QToolBar;
@@ -46,6 +47,12 @@ template <class W>
 std::function<void()> Bound(W* window, void (W::*handler)()) {
   return [window, handler] { (window->*handler)(); };
 }
+
+// The width `edit` needs to show `sample` whole, frame and margins included, in its own font.
+int TextFieldWidth(const QLineEdit* edit, const QString& sample);
+// Gives `edit` that width for `sample` as its least: a narrow window wraps or scrolls its
+// fields instead of cutting their values.
+void FitWidthToText(QLineEdit* edit, const QString& sample);
 
 // A read-only list of rows (the task, worker, job and found-item lists): whole rows selected,
 // grid lines, alternate colours, no row numbers, one fixed row height so that a long list

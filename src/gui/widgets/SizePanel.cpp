@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace vistrel {
 namespace {
@@ -81,6 +82,8 @@ class THotSpotHandle : public QSplitterHandle {
 TSizePanel::TSizePanel(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
   setHandleWidth(kBarHeight);
   setChildrenCollapsible(true);
+  // What the seller does with the bar stays as he left it.
+  connect(this, &QSplitter::splitterMoved, this, [this] { FFoldedForRoom = false; });
 }
 
 QSplitterHandle* TSizePanel::createHandle() { return new THotSpotHandle(orientation(), this); }
@@ -104,6 +107,38 @@ void TSizePanel::ToggleCollapsed() {
   }
   setSizes(s);
   if (QSplitterHandle* h = handle(count() - 1)) h->update();
+  // Those who remember the bar's place hear of it as of a drag.
+  Q_EMIT splitterMoved(s[0], count() - 1);
+}
+
+void TSizePanel::SetFirstPaneKeeps(int height, int restoreHeight) {
+  FFirstKeeps = height;
+  FRestoreHeight = restoreHeight;
+}
+
+void TSizePanel::resizeEvent(QResizeEvent* event) {
+  QSplitter::resizeEvent(event);
+  QList<int> s = sizes();
+  if (FFirstKeeps <= 0 || s.size() < 2) return;
+  const int lastLeast = widget(count() - 1)->minimumSizeHint().height();
+  if (s.last() == 0) {
+    const int room = qMin(FRestoreHeight, s[0] - FFirstKeeps);
+    if (!FFoldedForRoom || room < lastLeast) return;
+    s[0] -= room;
+    s.last() = room;
+    FFoldedForRoom = false;
+  } else {
+    if (s[0] >= FFirstKeeps) return;
+    const int give = qMin(FFirstKeeps - s[0], s.last());
+    s[0] += give;
+    s.last() -= give;
+    if (s.last() < lastLeast) {
+      s[0] += s.last();
+      s.last() = 0;
+      FFoldedForRoom = true;
+    }
+  }
+  setSizes(s);
 }
 
 }  // namespace vistrel
