@@ -3,7 +3,7 @@
 _vistrel_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local global_opts="--home --data --yes --quiet --help --version"
-    local commands="compact crawl download export filter item items keys rules settings shop version"
+    local commands="changes compact crawl download export filter item items keys refresh rules settings shop version"
 
     # Values of the options that take one.
     case $prev in
@@ -31,7 +31,7 @@ _vistrel_cli() {
             COMPREPLY=($(compgen -W "1 2 3 4 5" -- "$cur"))
             return
             ;;
-        --shop | --keyword | --from | --to | --tag | --ids | --appkey | --nick | --priority)
+        --shop | --keyword | --from | --to | --tag | --ids | --appkey | --nick | --priority | --since)
             return
             ;;
     esac
@@ -43,7 +43,7 @@ _vistrel_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --home | --data | --format | --out | --tasks | --target-folder | --threads | --shop | \
-                --keyword | --from | --to | --tag | --appkey | --nick | --priority)
+                --keyword | --from | --to | --tag | --appkey | --nick | --priority | --since)
                 ((i++))
                 ;;
             -*) ;;
@@ -121,7 +121,13 @@ _vistrel_cli() {
             ;;
         download)
             opts="--help --tasks --shop --keyword --from --to --threads --tag --no-item-pictures
-                --no-desc-pictures"
+                --no-desc-pictures --only-new"
+            ;;
+        refresh)
+            opts="--help --shop --tag --ids --threads --no-item-pictures --no-desc-pictures"
+            ;;
+        changes)
+            opts="--help --since --ids --json"
             ;;
         export)
             opts="--help --format --out --target-folder --zip --workers --tag --ids --all"

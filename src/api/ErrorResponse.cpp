@@ -28,4 +28,10 @@ std::string TError_response::Text() const {
   return text;
 }
 
+bool TError_response::ItemMissing() const {
+  for (const char* mark : {"item-not-exist", "item-is-delete", "ITEM_NOT_FOUND"})
+    if (sub_code.find(mark) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace vistrel

@@ -19,6 +19,9 @@ class TError_response : public TResponseBas {
   void InitData() override;
   // The error as a seller reads it: "平台错误 15：msg（sub_code：sub_msg）".
   std::string Text() const;
+  // The platform says the item asked for does not exist: deleted, or taken off the shelf, which
+  // item.get answers alike for another seller's item.
+  bool ItemMissing() const;
 };
 
 }  // namespace vistrel

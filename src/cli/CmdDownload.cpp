@@ -1,17 +1,11 @@
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <iostream>
-#include <memory>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/DownloadConsole.h"
 #include "core/CommonFuncs.h"
-#include "core/TextCodec.h"
 #include "core/UserDialogs.h"
 #include "download/DownloadSession.h"
 #include "web/ItemWeb.h"
@@ -30,136 +24,17 @@ struct TDownloadOptions {
   std::string Tag;
   bool NoItemPictures = false;
   bool NoDescPictures = false;
+  bool OnlyNew = false;
 };
 
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-void OnInterrupt(int) { gInterrupted = true; }
-
-// While it lives, the first Ctrl-C asks the download to stop; a second one ends the program
-// as usual.
-class TInterruptGuard {
- public:
-  TInterruptGuard() {
-    gInterrupted = false;
-    // A caller that ignores Ctrl-C (a background job of a script) keeps it ignored.
-    if (sigaction(SIGINT, nullptr, &FPrevious) != 0 || FPrevious.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    FInstalled = sigaction(SIGINT, &action, nullptr) == 0;
-  }
-  ~TInterruptGuard() {
-    if (FInstalled) sigaction(SIGINT, &FPrevious, nullptr);
-  }
-
- private:
-  struct sigaction FPrevious {};
-  bool FInstalled = false;
-};
-
-// The bytes of the character at `at`: a broken sequence counts as its broken bytes.
-size_t CharBytes(std::string_view text, size_t at) {
-  size_t broken = 0;
-  const size_t len = Utf8SequenceLength(text.substr(at), broken);
-  return len > 0 ? len : std::max<size_t>(broken, 1);
-}
-
-// Columns a character of `bytes` bytes takes on a terminal: East Asian characters take two.
-size_t CharColumns(size_t bytes) { return bytes >= 3 ? 2 : 1; }
-
-// Columns a text takes on a terminal.
-size_t DisplayWidth(const std::string& text) {
-  size_t width = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t len = CharBytes(text, i);
-    width += CharColumns(len);
-    i += len;
-  }
-  return width;
-}
-
-// The longest start of `text` (whole characters) that fits in `columns`.
-std::string FitToColumns(const std::string& text, size_t columns) {
-  size_t end = 0, width = 0;
-  while (end < text.size()) {
-    const size_t len = CharBytes(text, end);
-    if (width + CharColumns(len) > columns) break;
-    width += CharColumns(len);
-    end += len;
-  }
-  return text.substr(0, end);
-}
-
-// The console face of a download session: one line per ended task on standard output and,
-// on a terminal, a live line with the counts and what each worker is doing.
-class TConsoleDownload : public IDownloadObserver {
- public:
-  TConsoleDownload(const TDownloadSession& session, bool live, bool clearForLog)
-      : FSession(session), FLive(live), FClearForLog(clearForLog) {}
-
-  // A task that has ended gets one line: identifier, status, remark, title.
-  void TaskChanged(const tItemCls& task) override {
-    // The remark is the last value a worker sets when a task ends.
-    if (task.GetSt() != tItemCls::kLoaded && task.GetSt() != tItemCls::kFailed) return;
-    if (task.Remark().empty()) return;
-    Print(task.Num_iid() + '\t' + tItemCls::GetStText(task.GetSt()) + '\t' + task.Remark() + '\t' +
-          task.Title());
-  }
-  // Log lines start on a line of their own, not behind the live line.
-  void LogLine(const std::string&) override {
-    if (FClearForLog) ClearLive();
-  }
-
-  void Print(const std::string& line) {
-    ClearLive();
-    std::cout << line << '\n' << std::flush;
-  }
-
-  void DrawLive() {
-    if (!FLive) return;
-    winsize size{};
-    size_t columns =
-        ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
-    std::cout << "\r\033[K" << LiveText(columns) << std::flush;
-    FLiveShown = true;
-  }
-
-  void ClearLive() {
-    if (!FLiveShown) return;
-    std::cout << "\r\033[K" << std::flush;
-    FLiveShown = false;
-  }
-
- private:
-  // Counts, then each worker's current text, every worker getting an equal share of the line.
-  std::string LiveText(size_t columns) const {
-    const TDownloadCounts& counts = FSession.Counts();
-    std::string text = "完成 " + std::to_string(counts.Loaded) + " / 失败 " +
-                       std::to_string(counts.Failed) + " / 等待 " + std::to_string(counts.Waiting);
-    const auto workers = FSession.Workers();
-    const size_t used = DisplayWidth(text);
-    const size_t share = workers.empty() || columns <= used ? 0 : (columns - used) / workers.size();
-    for (const auto& worker : workers)
-      text += FitToColumns(" | " + worker.ThrTag + " " + worker.Text, share);
-    return FitToColumns(text, columns);
-  }
-
-  const TDownloadSession& FSession;
-  const bool FLive, FClearForLog;
-  bool FLiveShown = false;
-};
-
-// Tasks from identifiers and addresses; false (exit status set) on a usage error. A page that
+// Items named and those pages link to; false (exit status set) on a usage error. A page that
 // cannot be read is reported and sets `pagesFailed`.
-bool AddInputs(const TDownloadOptions& o, TDownloadSession& session, bool& pagesFailed,
+bool AddInputs(const TDownloadOptions& o, tItemUrlList& found, bool& pagesFailed,
                TCliContext& ctx) {
   for (const std::string& raw : o.Inputs) {
     std::string input = TrimStr(raw);
     if (TItemWeb::IsItemId(input)) {
-      session.AddItem(input, "未知");
+      found.MyAdd({input, "未知"});
       continue;
     }
     if (!TItemWeb::IsWebAddress(input)) {
@@ -170,15 +45,14 @@ bool AddInputs(const TDownloadOptions& o, TDownloadSession& session, bool& pages
     }
     tItemUrlList items;
     std::string error;
-    const int found = TDownloadSession::ItemsOfPage(input, items, &error);
-    if (found < 0) {
+    const int count = TDownloadSession::ItemsOfPage(input, items, &error);
+    if (count < 0) {
       std::cerr << "vistrel-cli: cannot read " << input << ": " << error << std::endl;
       pagesFailed = true;
-    } else if (found == 0) {
+    } else if (count == 0) {
       ShowMeg(1, "未搜索到宝贝连接！");
-    } else {
-      session.AddItems(items);
     }
+    for (const tItemUrl& item : items.Items()) found.MyAdd(item);
   }
   return true;
 }
@@ -197,57 +71,34 @@ bool AddTaskList(const TDownloadOptions& o, TDownloadSession& session) {
   return true;
 }
 
-// Tasks from a shop's search pages; Ctrl-C ends the page loop. False when the shop cannot be
+// Items of a shop's search pages; Ctrl-C ends the page loop. False when the shop cannot be
 // looked up.
-bool AddShop(const TDownloadOptions& o, TDownloadSession& session) {
-  tItemUrlList items;
+bool AddShop(const TDownloadOptions& o, tItemUrlList& found) {
   std::string error;
-  if (!TDownloadSession::ItemsOfShop({o.Nick, o.Keyword, o.From, o.To}, items, &gInterrupted,
+  if (!TDownloadSession::ItemsOfShop({o.Nick, o.Keyword, o.From, o.To}, found, &InterruptFlag(),
                                      &error)) {
     ShowMeg(1, error);
     return false;
   }
-  session.AddItems(items);
   return true;
 }
 
-// Starts the workers and serves them until the last has ended; Ctrl-C stops them between
-// steps.
-void Run(const TDownloadOptions& o, TDownloadSession& session, TConsoleDownload& console,
-         TCliContext& ctx) {
-  std::cout << "下载 " << session.Tasks().Count() << " 个宝贝，" << o.Threads << " 个线程"
-            << std::endl;
-  if (!session.Start(o.Threads)) {
-    ShowMeg(1, session.LastError());
-    return;
+// Tasks for the found items: all of them, or with --only-new those not in the store, with a
+// line of how many were which. False when the store cannot be read.
+bool AddFound(const TDownloadOptions& o, const tItemUrlList& found, TDownloadSession& session) {
+  if (!o.OnlyNew) {
+    session.AddItems(found);
+    return true;
   }
-  bool stopping = false;
-  ctx.Queue().ServeUntil(
-      [&] {
-        if (gInterrupted && !stopping) {
-          stopping = true;
-          session.Stop();
-          console.Print("正在停止，等待线程结束...");
-        }
-        console.DrawLive();
-        return !session.Running();
-      },
-      std::chrono::milliseconds(200));
-  console.ClearLive();
-}
-
-// Prints the summary; answers the exit status.
-int Summary(const TDownloadSession& session, bool pagesFailed) {
-  const TDownloadCounts& c = session.Counts();
-  std::cout << "共 " << c.Tasks << " 个任务：下载完成 " << c.Loaded << "，下载错误 " << c.Failed
-            << "，等待执行 " << c.Waiting << std::endl;
-  if (gInterrupted) {
-    std::cerr << "vistrel-cli: stopped; unfinished tasks were left waiting" << std::endl;
-  } else if (c.Waiting > 0) {
-    std::cerr << "vistrel-cli: tasks were left waiting: no usable API key (see keys list)"
-              << std::endl;
+  TNewItemCounts counts;
+  std::string error;
+  if (!session.AddNewItems(found, counts, &error)) {
+    std::cerr << "vistrel-cli: 读取宝贝库失败：" << error << std::endl;
+    return false;
   }
-  return c.Loaded == c.Tasks && !pagesFailed ? kExitOk : kExitFailed;
+  std::cout << "找到 " << counts.Found << " 个宝贝：已在库中 " << counts.Stored << " 个，新宝贝 "
+            << counts.New << " 个" << std::endl;
+  return true;
 }
 
 void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
@@ -274,18 +125,21 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
     return;
   }
   bool pagesFailed = false;
-  if (!AddInputs(o, session, pagesFailed, ctx)) return;
-  if (byShop && !AddShop(o, session)) {
+  tItemUrlList found;
+  if (!AddInputs(o, found, pagesFailed, ctx)) return;
+  if ((byShop && !AddShop(o, found)) || !AddFound(o, found, session)) {
     ctx.ExitCode = kExitFailed;
     return;
   }
   if (session.Tasks().Count() == 0) {
+    // Nothing new is not a failure: the store already holds the shop.
+    if (o.OnlyNew && !pagesFailed) return;
     ShowMeg(1, "请先添加任务！");
     ctx.ExitCode = kExitFailed;
     return;
   }
-  if (!gInterrupted) Run(o, session, console, ctx);
-  ctx.ExitCode = Summary(session, pagesFailed);
+  if (!Interrupted()) RunDownloadSession(session, o.Threads, console, ctx);
+  ctx.ExitCode = DownloadSummary(session, pagesFailed);
 }
 
 }  // namespace
@@ -319,6 +173,8 @@ static TCommandRegistrar registrar("download", [](CLI::App& app, TCliContext& ct
                      "Do not download the main and property pictures");
   download->add_flag("--no-desc-pictures", o.NoDescPictures,
                      "Do not download the pictures of the descriptions");
+  download->add_flag("--only-new", o.OnlyNew,
+                     "Only items not in the store yet; says how many were found, stored and new");
   download->callback([&ctx, shop, tasks] {
     if (!ctx.Start()) {
       ctx.ExitCode = kExitFailed;

@@ -143,6 +143,34 @@ CREATE TRIGGER IF NOT EXISTS trItemTitleDelete AFTER DELETE ON tItem BEGIN
 END;
 )SQL";
 
+// What a download found changed in a stored item before it overwrote it, and the items the
+// platform no longer returns. Both follow the item's row when it is deleted; tItem itself keeps
+// its columns, which the upload assistants' layouts and older copies of the program expect.
+constexpr const char* kSchemaV4 = R"SQL(
+CREATE TABLE IF NOT EXISTS tItemChange (
+  ChangeID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ItemID INTEGER,
+  num_iid TEXT,
+  ChangeTime TEXT,
+  Field TEXT,
+  OldValue TEXT,
+  NewValue TEXT
+);
+CREATE INDEX IF NOT EXISTS ixItemChangeItem ON tItemChange(num_iid, ChangeID);
+CREATE INDEX IF NOT EXISTS ixItemChangeTime ON tItemChange(ChangeTime);
+CREATE TABLE IF NOT EXISTS tItemGone (
+  ItemID INTEGER PRIMARY KEY,
+  num_iid TEXT,
+  since TEXT,
+  reason TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ixItemGoneNumIid ON tItemGone(num_iid);
+CREATE TRIGGER IF NOT EXISTS trItemHistoryDelete AFTER DELETE ON tItem BEGIN
+  DELETE FROM tItemChange WHERE ItemID = old.ItemID;
+  DELETE FROM tItemGone WHERE ItemID = old.ItemID;
+END;
+)SQL";
+
 }  // namespace
 
 bool IsOtherProgramsDatabase(SQLite::Database& db) {
@@ -165,6 +193,7 @@ void EnsureSchema(TConnection& connection) {
   if (version < 1) db.exec(kSchemaV1);
   if (version < 2) db.exec(kSchemaV2);
   if (version < 3) db.exec(kSchemaV3);
+  if (version < 4) db.exec(kSchemaV4);
   db.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
   tx.commit();
 }

@@ -169,6 +169,55 @@ int TDownloadSession::AddItems(const tItemUrlList& items) {
   return static_cast<int>(added.size());
 }
 
+bool TDownloadSession::AddNewItems(const tItemUrlList& items, TNewItemCounts& counts,
+                                   std::string* error) {
+  counts = {};
+  if (!dmData) {
+    if (error) *error = "no database";
+    return false;
+  }
+  std::vector<std::string> ids;
+  ids.reserve(items.Items().size());
+  for (const tItemUrl& item : items.Items()) ids.push_back(item.ItemID);
+  TItemHistory history(*dmData);
+  std::unordered_set<std::string> stored;
+  if (!history.StoredIds(ids, stored)) {
+    if (error) *error = history.LastError();
+    return false;
+  }
+  tItemUrlList fresh;
+  for (const tItemUrl& item : items.Items())
+    if (!stored.count(item.ItemID)) fresh.MyAdd(item);
+  counts.Found = items.Count();
+  counts.Stored = counts.Found - fresh.Count();
+  counts.New = fresh.Count();
+  AddItems(fresh);
+  return true;
+}
+
+int TDownloadSession::AddStoredItems(const TStoredChoice& choice, std::string* error) {
+  if (!dmData) {
+    if (error) *error = "no database";
+    return -1;
+  }
+  TItemHistory history(*dmData);
+  std::vector<TStoredRef> items;
+  if (!history.ItemsOf(choice, items)) {
+    if (error) *error = history.LastError();
+    return -1;
+  }
+  TDownloadTaskOptions options = FNewTaskOptions;
+  options.ItemTag.clear();
+  std::vector<const tItemCls*> added;
+  ReserveFor(items.size());
+  for (const TStoredRef& item : items) {
+    if (GetItemOfNum_iid(item.num_iid)) continue;
+    added.push_back(&NewTask(item.num_iid, item.Title, options, tItemCls::kWaiting, "", false));
+  }
+  AnnounceAdded(added);
+  return static_cast<int>(added.size());
+}
+
 int TDownloadSession::AddSavedTasks(const std::vector<TSavedTask>& saved) {
   if (FRunning) return -1;
   std::vector<const tItemCls*> added;

@@ -12,6 +12,7 @@
 #include "download/ItemClsList.h"
 #include "download/TaskListFile.h"
 #include "download/ThrItemLoadList.h"
+#include "store/ItemHistory.h"
 #include "web/ItemUrlList.h"
 #include "web/ShopSearch.h"
 
@@ -47,6 +48,14 @@ struct TShopPages {
   std::string Keyword;  // as typed; encoded for the pages on the way
   int FirstPage = 1;
   int LastPage = 9999;
+};
+
+// How many items a look for new ones found, how many of them are stored already, and how many
+// are new.
+struct TNewItemCounts {
+  int Found = 0;
+  int Stored = 0;
+  int New = 0;
 };
 
 // What the caller of ItemsOfShop hears while it runs, on the thread that runs it.
@@ -122,6 +131,14 @@ class TDownloadSession {
   tItemCls& AddNewItem(const std::string& Num_iid, const std::string& Title);
   // AddItem for each found item (its text as the title); answers how many tasks are new.
   int AddItems(const tItemUrlList& items);
+  // AddItems for those of the found items that are not in the store (one look-up per batch of
+  // identifiers). False, with the reason and nothing added, when the store cannot be read.
+  bool AddNewItems(const tItemUrlList& items, TNewItemCounts& counts,
+                   std::string* error = nullptr);
+  // A task for each stored item of the choice, to download it again; the task has no tag, so
+  // the item keeps its own. Answers how many tasks are new, or -1 with the reason when the
+  // store cannot be read.
+  int AddStoredItems(const TStoredChoice& choice, std::string* error = nullptr);
   // A task for each saved one whose identifier is not listed, with the saved values (a task
   // saved while a worker held it waits again). Answers how many were added; -1 (nothing
   // changed) while the workers run.

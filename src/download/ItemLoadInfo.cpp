@@ -3,6 +3,7 @@
 #include "core/dmData.h"
 #include "download/ItemClsList.h"
 #include "download/ListRow.h"
+#include "store/ItemHistory.h"
 #include "store/ItemStore.h"
 
 namespace vistrel {
@@ -30,6 +31,19 @@ int TItemLoadInfo::SaveItem(TItem& Item, const tItemAdd& ItemAdd, std::string& W
   const int itemId = store.SaveItem(Item, ItemAdd);
   if (itemId < 0) Why = store.LastError();
   return itemId;
+}
+
+bool TItemLoadInfo::MarkGone(const std::string& Num_iid, const std::string& Reason,
+                             std::string& Why) const {
+  Why.clear();
+  if (!dmData) {
+    Why = "no database";
+    return false;
+  }
+  TItemHistory history(*dmData);
+  if (history.MarkGone(Num_iid, Reason) != TGoneMark::Failed) return true;
+  Why = history.LastError();
+  return false;
 }
 
 void TItemLoadInfo::WThrSt(const std::string& text, int icon) const {

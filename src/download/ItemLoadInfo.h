@@ -25,6 +25,9 @@ class TItemLoadInfo {
   // Stores the item with its outcome through the item store: its key, or -1 with the reason in
   // Why.
   int SaveItem(TItem& Item, const tItemAdd& ItemAdd, std::string& Why) const;
+  // Marks a stored item as gone from the platform; false, with the reason, when the store
+  // failed (an item that is not stored is left alone).
+  bool MarkGone(const std::string& Num_iid, const std::string& Reason, std::string& Why) const;
   // The worker row's status text and state icon.
   void WThrSt(const std::string& text, int icon) const;
 

@@ -98,6 +98,11 @@ void tThrItemLoad::LoadCurrentItem() {
   Fitem_get_Send->num_iid = FNum_iid;
   std::unique_ptr<TJsonDocument> reply = FTaobaoClient->Execute(*Fitem_get_Send);
   int n = Fitem_get_respons->GetData(reply.get());
+  if (n < 1 && reply && Fitem_get_respons->GetErrorCode(reply.get()) != 0 &&
+      Fitem_get_respons->Error_response()->ItemMissing()) {
+    MarkGone();
+    return;
+  }
   if (n < 1) {
     // The platform's own error, or why no reply came (time-out, HTTP error, broken or
     // oversized body, every key refused).
@@ -150,6 +155,16 @@ void tThrItemLoad::LoadCurrentItem() {
   } else {
     ChgGetSt(tItemCls::kLoaded, "下载成功！");
   }
+}
+
+void tThrItemLoad::MarkGone() {
+  // A stored item stays with its pictures: the seller may still want it, or the shop may put
+  // it back.
+  std::string why;
+  bool marked = false;
+  RunOnMainThread([&] { marked = FItemLoadInfo->MarkGone(FNum_iid, kItemGoneRemark, why); });
+  if (!marked && MyComm) MyComm->WlogThr("标记下架宝贝失败：" + FNum_iid + "（" + why + "）");
+  ChgGetSt(tItemCls::kFailed, kItemGoneRemark);
 }
 
 bool tThrItemLoad::GetAppKeyInfo() { return FAppKeyInfo->GetAppKeyInfo(); }

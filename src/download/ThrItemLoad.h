@@ -26,6 +26,10 @@ class tItemCls;
 // the log is handed to the main thread, and the worker waits; transfers and picture files
 // run on the worker. It owns its HTTP clients, which share one set of open connections; an
 // item's pictures are fetched several at a time unless the installation says one.
+// The remark of a task whose item the platform no longer returns, and the reason kept with the
+// item's mark.
+inline constexpr const char* kItemGoneRemark = "宝贝已下架或不存在";
+
 class tThrItemLoad {
  public:
   // Main thread. Builds the worker, enters it in `ItemLoadThrList` and starts it at once. When
@@ -55,6 +59,8 @@ class tThrItemLoad {
   bool GetItem();
   // False, with the reason, when the store refused the item.
   bool SaveItem(TItem& item, std::string& why);
+  // The platform no longer returns the item: marks a stored one and fails the task.
+  void MarkGone();
   void RemoveUnstoredPictures(const TItem& item) const;
   void ChgGetSt(int32_t GetSt, const std::string& Remark);
   void ReturnHeldTask();

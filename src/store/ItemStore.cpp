@@ -1,6 +1,7 @@
 #include "store/ItemStore.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "api/Item.h"
 #include "core/Currency.h"
@@ -9,6 +10,7 @@
 #include "core/Query.h"
 #include "core/dmData.h"
 #include "store/DescImage.h"
+#include "store/ItemChanges.h"
 
 namespace vistrel {
 namespace {
@@ -85,6 +87,13 @@ int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
     q.SetParam("num_iid", key);
     q.Open();
     const bool isNew = q.IsEmpty();
+    const bool replacePictures = ItemAdd.IsimgAOk || ItemAdd.ImgAPassed;
+    // A first download has no history; a later one records what the shop changed before the
+    // row forgets it. A stored picture set is compared only when this save replaces it.
+    std::vector<TFieldChange> changes;
+    if (!isNew)
+      changes = CompareFacts(FactsOfRow(q, db, key, replacePictures),
+                             FactsOfItem(Item, replacePictures));
     if (isNew)
       q.Append();
     else
@@ -110,8 +119,16 @@ int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
     q.Post();
     const int itemId = q.FieldByName("ItemID").AsInt32();
 
+    if (!isNew) {
+      // The platform answers for the item again.
+      SQLite::Statement back(db, "DELETE FROM tItemGone WHERE num_iid=?");
+      back.bind(1, key);
+      if (back.exec() > 0) changes.push_back({kGoneField, "是", "否"});
+      AppendChanges(db, itemId, key, Now().ToString(), changes);
+    }
+
     // Picture rows are replaced only when the pictures were fetched again.
-    if (ItemAdd.IsimgAOk || ItemAdd.ImgAPassed) {
+    if (replacePictures) {
       DeleteImgRows(key, kItemImgType);
       AppendImgRows(itemId, Item, kItemImgType);
       DeleteImgRows(key, kPropImgType);

@@ -50,7 +50,8 @@ class TItemStore {
   // row's tag) and, when `ItemAdd.IsimgAOk` or
   // `ItemAdd.ImgAPassed`, replaces the item's picture rows of both types. Everything is written in
   // one transaction: on any failure every row stays as it was and the answer is -1; otherwise the
-  // row's ItemID.
+  // row's ItemID. Saving over a stored row first records in tItemChange each followed value that
+  // differs (ItemChanges.h), and lifts the item's mark of being gone from the platform.
   int SaveItem(TItem& Item, const tItemAdd& ItemAdd);
 
   // Appends the item's main pictures (type 0) / property pictures (type 1) to tImgInfo and

@@ -108,6 +108,23 @@ TEST(ErrorCode, ReadsTheErrorObject) {
   EXPECT_EQ(record.GetErrorCode(nullptr), 0);
 }
 
+TEST(ErrorCode, AMissingItemIsToldApartFromOtherErrors) {
+  const std::pair<const char*, bool> cases[] = {
+      {"isv.item-not-exist:invalid-numIid", true},
+      {"isv.item-is-delete:invalid-numIid-or-iid", true},
+      {"isv.item-get-service-error:ITEM_NOT_FOUND", true},
+      {"isv.invalid-parameter:num_iid", false},
+      {"", false},  // an error 15 without a reason may pass; the item may still be there
+  };
+  for (const auto& [subCode, missing] : cases) {
+    TResponseBas record;
+    TJsonDocument reply = Parse(std::string(R"({"error_response":{"code":15,"sub_code":")") +
+                                subCode + "\"}}");
+    ASSERT_EQ(record.GetErrorCode(&reply), 15);
+    EXPECT_EQ(record.Error_response()->ItemMissing(), missing) << subCode;
+  }
+}
+
 TEST(ListData, KeepsObjectsAndDropsTheRest) {
   TObjectList<TProbe> list;
   TJsonDocument three = Parse(R"([{"num":1},{"num":2},{"num":3}])");

@@ -5,50 +5,13 @@
 #include <filesystem>
 #include <regex>
 
+#include "CliDownloadFixture.h"
 #include "html/DescImageList.h"
-#include "support/CliRunner.h"
-#include "support/MarketSim.h"
 
 using namespace vistrel;
+using vistrel::test::CliDownload;
 
 namespace {
-
-// vistrel-cli over a fresh home and data folder, pointed at a running stand-in with its key.
-class CliDownload : public ::testing::Test {
- protected:
-  void Start(test::TMarketSimOptions options, bool withKey = true) {
-    sim = std::make_unique<test::TMarketSim>(std::move(options));
-    ASSERT_TRUE(cli.UseMarketSim(*sim, withKey)) << cli.Out;
-    shop = sim->Catalogue().at(0);
-  }
-  int Run(const std::string& args) {
-    const int status = cli.Run(args);
-    out = cli.Out;
-    return status;
-  }
-  bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
-  rapidjson::Document Items(const std::string& args = {}) {
-    EXPECT_EQ(cli.RunApart("items list --json " + args), 0);
-    out = cli.Out;
-    rapidjson::Document doc;
-    doc.Parse(out.c_str());
-    EXPECT_TRUE(doc.IsArray()) << out;
-    return doc;
-  }
-  static test::TMarketSimOptions Shop(int items, int pictures) {
-    test::TMarketSimOptions o;
-    o.ItemsPerShop = items;
-    o.PicturesPerItem = pictures;
-    o.DescKb = 1;
-    o.ExtraArgs = {"--large-every", "0"};
-    return o;
-  }
-
-  test::TCliRunner cli;
-  std::unique_ptr<test::TMarketSim> sim;
-  test::TMarketSim::Shop shop;
-  std::string out;
-};
 
 TEST_F(CliDownload, ShopWithPicturesIsStoredAndListed) {
   Start(Shop(4, 1));
@@ -213,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Nothing", "download", "download needs items, --tasks FILE or --shop"},
         UsageCase{"SixThreads", "download 1 --threads 6", "--threads"},
         UsageCase{"NotAnAddress", "download ftp://x/y", "not an item identifier"},
-        UsageCase{"PagesBackwards", "download --shop x --from 3 --to 2", "请设置正确的页码范围！"}),
+        UsageCase{"PagesBackwards", "download --shop x --from 3 --to 2", "请设置正确的页码范围！"},
+        UsageCase{"RefreshOfNothingChosen", "refresh", "--shop"},
+        UsageCase{"RefreshOfTwoChoices", "refresh --tag a --ids 1", "--ids"},
+        UsageCase{"ChangesSinceNoDate", "changes --since yesterday", "yyyy-MM-dd"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A task list nested a million levels deep overflowed the stack of the recursive

@@ -57,12 +57,11 @@ const FaultCase kFaults[] = {
      "下載宝贝信息失败！（平台错误 7：App Call Limited（accesscontrol.limited-by-app-access-count："
      "This ban will last for 1 more seconds））",
      false, 0, 0, 0},
+    // The platform no longer has the item: said plainly (a stored one would be marked).
     {"NoSuchItem",
      R"({"fault":{"path":"/router/rest","error_code":15,"error_msg":"Remote service error",)"
      R"("sub_code":"isv.item-not-exist","sub_msg":"宝贝不存在"}})",
-     false, false, tItemCls::kFailed,
-     "下載宝贝信息失败！（平台错误 15：Remote service error（isv.item-not-exist：宝贝不存在））", false,
-     0, 0, 0},
+     false, false, tItemCls::kFailed, "宝贝已下架或不存在", false, 0, 0, 0},
     // A main picture that fails is marked on its row and keeps the item among those to
     // download again.
     {"PictureTimeout", R"({"fault":{"path":"/img/","stall_ms":7000,"times":1}})", true, false,

@@ -408,7 +408,7 @@ class BrowserTest : public QObject {
     QVERIFY2(box.startsWith(QStringLiteral("下载失败：") + chosen) &&
                  QRegularExpression(QStringLiteral("\\n\\S+（\\d+）$")).match(box).hasMatch(),
              qPrintable(box));
-    QVERIFY(Main->redtLog->toPlainText().contains(QStringLiteral("浏览器下载失败：")));
+    QTRY_VERIFY(Main->redtLog->toPlainText().contains(QStringLiteral("浏览器下载失败：")));
     QCOMPARE(asked, 2);
   }
 

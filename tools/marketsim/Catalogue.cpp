@@ -186,6 +186,18 @@ void TCatalogue::RegisterPicturesIn(const rapidjson::Value& value) {
   }
 }
 
+void TCatalogue::Swap(TCatalogue& other) noexcept {
+  // The document's values live in its allocator, which the swap hands over whole, so the
+  // indexes stay valid on their new side.
+  FDoc.Swap(other.FDoc);
+  FShops.swap(other.FShops);
+  FKeys.swap(other.FKeys);
+  FItems.swap(other.FItems);
+  FSids.swap(other.FSids);
+  FNicks.swap(other.FNicks);
+  FPictures.swap(other.FPictures);
+}
+
 bool TCatalogue::DumpTo(std::ostream& out) const {
   rapidjson::OStreamWrapper stream(out);
   rapidjson::Writer<rapidjson::OStreamWrapper> writer(stream);

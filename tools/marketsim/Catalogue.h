@@ -30,8 +30,8 @@ struct TShopEntry {
   std::vector<const rapidjson::Value*> Items;
 };
 
-// Every shop, item, picture and key the stand-in serves. Immutable once loaded, so the server
-// threads read it without a lock.
+// Every shop, item, picture and key the stand-in serves. The server reads it under a shared lock
+// and changes it (the /_control catalogue commands) only by swapping in a checked new one.
 //
 // File form: {"format":"vistrel-marketsim-catalogue","version":1,
 //   "keys":[{"app_key","app_secret","call_limit"?}],
@@ -44,6 +44,11 @@ class TCatalogue {
   bool LoadText(const std::string& text, std::string* error);
   bool LoadFile(const std::string& path, std::string* error);
   bool Adopt(rapidjson::Document document, std::string* error);
+
+  // The catalogue in its file form.
+  const rapidjson::Document& Document() const { return FDoc; }
+  // Exchanges the whole contents; what either side handed out points into the other's now.
+  void Swap(TCatalogue& other) noexcept;
 
   std::string DumpText() const;
   // The same text, written straight to a stream (a big catalogue is not held twice).

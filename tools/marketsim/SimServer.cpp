@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 
+#include "CatalogueEdit.h"
 #include "SimRandom.h"
 #include "SimText.h"
 
@@ -212,6 +213,7 @@ void TSimServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
     reply.ContentType = path == "/router/rest" ? kJsonType : kHtmlType;
     reply.Body = std::make_shared<std::string>();
   } else {
+    std::shared_lock catalogueLock(FCatalogueLock);
     reply = Serve(req, query, apiParams, apiMalformed, plan);
   }
   Deliver(req, res, reply, plan);
@@ -336,7 +338,11 @@ void TSimServer::ServeControl(const httplib::Request& req, httplib::Response& re
     res.set_content(text, "application/json;charset=UTF-8");
   };
   if (req.path == "/_catalogue" && req.method == "GET") {
-    std::string summary = FCatalogue->SummaryJson();
+    std::string summary;
+    {
+      std::shared_lock catalogueLock(FCatalogueLock);
+      summary = FCatalogue->SummaryJson();
+    }
     summary.insert(1, "\"base_url\":\"" + BaseUrl() + "\",\"search_url\":\"" + BaseUrl() +
                           "/shop/{sid}/search.htm\",");
     return json(200, summary);
@@ -364,10 +370,20 @@ std::string TSimServer::ApplyControl(const std::string& body) {
     actions.push_back([this, r = *rule] { FFaults.Add(r); });
     return true;
   };
+  // Catalogue commands edit a copy in the order given; it replaces the catalogue only when
+  // every command and the whole result check out.
+  std::unique_ptr<rapidjson::Document> edited;
   for (const auto& m : doc.GetObject()) {
     std::string name = m.name.GetString();
     const auto& v = m.value;
-    if (name == "reset_stats" || name == "clear_faults") {
+    if (IsCatalogueEdit(name)) {
+      if (!edited) {
+        edited = std::make_unique<rapidjson::Document>();
+        std::shared_lock catalogueLock(FCatalogueLock);
+        edited->CopyFrom(FCatalogue->Document(), edited->GetAllocator());
+      }
+      if (!EditCatalogue(*edited, name, v, &error)) return error;
+    } else if (name == "reset_stats" || name == "clear_faults") {
       if (!v.IsBool()) return "\"" + name + "\" must be true or false";
       if (!v.GetBool()) continue;
       if (name == "reset_stats")
@@ -420,6 +436,14 @@ std::string TSimServer::ApplyControl(const std::string& body) {
     } else {
       return "unknown control command \"" + name + "\"";
     }
+  }
+  if (edited) {
+    auto next = std::make_shared<TCatalogue>();
+    if (!next->Adopt(std::move(*edited), &error)) return "the changed catalogue: " + error;
+    actions.push_back([this, next] {
+      std::unique_lock catalogueLock(FCatalogueLock);
+      FCatalogue->Swap(*next);
+    });
   }
   for (auto& action : actions) action();
   return {};

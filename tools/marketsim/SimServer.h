@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ class TSimServer {
   int RandomBetween(int lo, int hi);
 
   std::unique_ptr<TCatalogue> FCatalogue;
+  // Held shared while a request reads the catalogue, alone while a control command swaps it.
+  mutable std::shared_mutex FCatalogueLock;
   TSimSettings FSettings;
   TKeyRing FKeys;
   TSimStats FStats;

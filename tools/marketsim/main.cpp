@@ -38,6 +38,10 @@ Addresses (BASE is the first line printed, http://127.0.0.1:PORT):
        {"reset_stats":true}  {"clear_faults":true}  {"fault":RULE}  {"faults":[RULE,...]}
        {"call_limit":N}  {"key_limits":{"KEY":N}}  {"add_keys":[{"app_key","app_secret",
        "call_limit"}]}  {"timestamp_check":false}  {"encoding":"gzip"}
+       {"add_items":{"shop":NICK,"items":[ITEM | {"copy_of":NUM_IID,"num_iid":NEW,...}]}}
+       {"change_items":[{"num_iid":N,"price":"9.90","num":5,"title":"..."}]}  (any members)
+       {"remove_items":[NUM_IID,...]}  (item.get then answers error 15, isv.item-not-exist,
+       and the shop's search pages no longer list it)
 
 A fault RULE (for --fault and /_control) is a JSON object. Where it applies (all given must
 hold): "path" (prefix of the request path), "item" (num_iid of taobao.item.get or id of an

@@ -1,0 +1,170 @@
+#include "store/ItemHistory.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+
+#include "core/dmData.h"
+#include "store/ItemChanges.h"
+#include "store/ItemStore.h"
+
+namespace vistrel {
+namespace {
+
+// Well under SQLite's limit of bound values in one statement.
+constexpr size_t kIdBatch = 500;
+
+std::string Placeholders(size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += i ? ",?" : "?";
+  return text;
+}
+
+}  // namespace
+
+template <class F>
+bool TItemHistory::Guarded(F&& body) {
+  FLastError.clear();
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+bool TItemHistory::StoredIds(const std::vector<std::string>& ids,
+                             std::unordered_set<std::string>& stored) {
+  stored.clear();
+  const bool ok = Guarded([&] {
+    SQLite::Database& db = FData.conData.Db();
+    for (size_t start = 0; start < ids.size(); start += kIdBatch) {
+      const size_t count = std::min(kIdBatch, ids.size() - start);
+      SQLite::Statement s(db, "SELECT num_iid FROM tItem WHERE num_iid IN (" +
+                                  Placeholders(count) + ")");
+      for (size_t i = 0; i < count; ++i) s.bind(static_cast<int>(i + 1), ids[start + i]);
+      while (s.executeStep()) stored.insert(s.getColumn(0).getString());
+    }
+    return true;
+  });
+  if (!ok) stored.clear();
+  return ok;
+}
+
+bool TItemHistory::ItemsOf(const TStoredChoice& choice, std::vector<TStoredRef>& items) {
+  items.clear();
+  const bool ok = Guarded([&] {
+    SQLite::Database& db = FData.conData.Db();
+    if (!choice.Ids.empty()) {
+      std::unordered_map<std::string, std::string> titles;
+      for (size_t start = 0; start < choice.Ids.size(); start += kIdBatch) {
+        const size_t count = std::min(kIdBatch, choice.Ids.size() - start);
+        SQLite::Statement s(db, "SELECT num_iid, title FROM tItem WHERE num_iid IN (" +
+                                    Placeholders(count) + ")");
+        for (size_t i = 0; i < count; ++i) s.bind(static_cast<int>(i + 1), choice.Ids[start + i]);
+        while (s.executeStep()) titles[s.getColumn(0).getString()] = s.getColumn(1).getString();
+      }
+      for (const std::string& id : choice.Ids) {
+        auto it = titles.find(id);
+        if (it == titles.end()) continue;
+        items.push_back({id, it->second});
+        titles.erase(it);  // an identifier named twice is downloaded once
+      }
+      return true;
+    }
+    const bool byNick = !choice.Nick.empty();
+    SQLite::Statement s(db, std::string("SELECT num_iid, title FROM tItem WHERE ") +
+                                (byNick ? "user_name=?" : "ItemTag=?") + " ORDER BY ItemID");
+    s.bind(1, byNick ? choice.Nick : choice.Tag);
+    while (s.executeStep()) items.push_back({s.getColumn(0).getString(), s.getColumn(1).getString()});
+    return true;
+  });
+  if (!ok) items.clear();
+  return ok;
+}
+
+TGoneMark TItemHistory::MarkGone(const std::string& num_iid, const std::string& reason) {
+  TGoneMark mark = TGoneMark::Failed;
+  Guarded([&] {
+    SQLite::Database& db = FData.conData.Db();
+    SQLite::Transaction tx(db);
+    SQLite::Statement find(db, "SELECT ItemID FROM tItem WHERE num_iid=?");
+    find.bind(1, num_iid);
+    if (!find.executeStep()) {
+      mark = TGoneMark::NotStored;
+      return true;
+    }
+    const int itemId = find.getColumn(0).getInt();
+    SQLite::Statement add(db,
+                          "INSERT OR IGNORE INTO tItemGone(ItemID,num_iid,since,reason) "
+                          "VALUES(?,?,?,?)");
+    const std::string now = TItemStore::Now().ToString();
+    add.bind(1, itemId);
+    add.bind(2, num_iid);
+    add.bind(3, now);
+    add.bind(4, reason);
+    if (add.exec() == 0) {
+      mark = TGoneMark::AlreadyMarked;
+      return true;
+    }
+    AppendChanges(db, itemId, num_iid, now, {{kGoneField, "否", "是"}});
+    tx.commit();
+    mark = TGoneMark::Marked;
+    return true;
+  });
+  return mark;
+}
+
+bool TItemHistory::ReadChanges(const std::string& where, const std::vector<std::string>& binds,
+                               std::vector<TItemChange>& rows) {
+  rows.clear();
+  const bool ok = Guarded([&] {
+    SQLite::Statement s(FData.conData.Db(),
+                        "SELECT c.ChangeID, c.ItemID, c.num_iid, t.title, c.ChangeTime, c.Field, "
+                        "c.OldValue, c.NewValue FROM tItemChange c "
+                        "LEFT JOIN tItem t ON t.ItemID=c.ItemID" +
+                            where + " ORDER BY c.ChangeTime DESC, c.ChangeID DESC");
+    for (size_t i = 0; i < binds.size(); ++i) s.bind(static_cast<int>(i + 1), binds[i]);
+    while (s.executeStep()) {
+      TItemChange row;
+      row.ChangeID = s.getColumn(0).getInt64();
+      row.ItemID = s.getColumn(1).getInt();
+      row.num_iid = s.getColumn(2).getString();
+      row.Title = s.getColumn(3).getString();
+      row.ChangeTime = s.getColumn(4).getString();
+      row.Field = s.getColumn(5).getString();
+      row.OldValue = s.getColumn(6).getString();
+      row.NewValue = s.getColumn(7).getString();
+      rows.push_back(std::move(row));
+    }
+    return true;
+  });
+  if (!ok) rows.clear();
+  return ok;
+}
+
+bool TItemHistory::Changes(const TChangeFilter& filter, std::vector<TItemChange>& rows) {
+  std::string where;
+  std::vector<std::string> binds;
+  if (!filter.Since.empty()) {
+    where += " WHERE c.ChangeTime >= ?";
+    binds.push_back(filter.Since);
+  }
+  if (!filter.Ids.empty()) {
+    where += std::string(where.empty() ? " WHERE" : " AND") + " c.num_iid IN (" +
+             Placeholders(filter.Ids.size()) + ")";
+    binds.insert(binds.end(), filter.Ids.begin(), filter.Ids.end());
+  }
+  return ReadChanges(where, binds, rows);
+}
+
+bool TItemHistory::LastChanges(std::vector<TItemChange>& rows) {
+  return ReadChanges(
+      " WHERE c.ChangeID IN (SELECT max(ChangeID) FROM tItemChange GROUP BY num_iid)", {}, rows);
+}
+
+}  // namespace vistrel

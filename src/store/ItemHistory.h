@@ -1,0 +1,78 @@
+#pragma once
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace vistrel {
+
+class TdmData;
+
+// A row of the history of changes, with the item's title as stored now.
+struct TItemChange {
+  long long ChangeID = 0;
+  int ItemID = 0;
+  std::string num_iid, Title, ChangeTime, Field, OldValue, NewValue;
+};
+
+// Which stored items to download again: those of one seller (tItem.user_name, the shop's
+// account), of one tag, or named one by one. Exactly one is meant to be set.
+struct TStoredChoice {
+  std::string Nick;
+  std::string Tag;
+  std::vector<std::string> Ids;
+};
+
+// A stored item to download again.
+struct TStoredRef {
+  std::string num_iid, Title;
+};
+
+// Which changes to read: since a date ("yyyy-MM-dd" or a full time; empty: all) and of some
+// items (empty: all).
+struct TChangeFilter {
+  std::string Since;
+  std::vector<std::string> Ids;
+};
+
+// What a mark of an item gone from the platform did.
+enum class TGoneMark { Failed, NotStored, AlreadyMarked, Marked };
+
+// The store's view of items over time: which are stored, what changed between downloads, which
+// the platform no longer returns. Main thread only; no operation raises: a failure answers
+// false (or TGoneMark::Failed) with the reason in LastError().
+class TItemHistory {
+ public:
+  explicit TItemHistory(TdmData& data) : FData(data) {}
+
+  // The identifiers among `ids` that have a stored row, looked up a batch at a time.
+  bool StoredIds(const std::vector<std::string>& ids, std::unordered_set<std::string>& stored);
+  // The stored items of the choice: by identifiers in the order given (unstored ones left
+  // out), otherwise in the order they were first stored.
+  bool ItemsOf(const TStoredChoice& choice, std::vector<TStoredRef>& items);
+
+  // Marks the stored item as gone since now, for `reason`, with a change row of field "下架",
+  // in one transaction. The item's row and pictures stay.
+  TGoneMark MarkGone(const std::string& num_iid, const std::string& reason);
+
+  // The changes of the filter, newest first.
+  bool Changes(const TChangeFilter& filter, std::vector<TItemChange>& rows);
+  // The newest change of each item that has one, newest first.
+  bool LastChanges(std::vector<TItemChange>& rows);
+  // Every change of one item, newest first.
+  bool HistoryOf(const std::string& num_iid, std::vector<TItemChange>& rows) {
+    return Changes({{}, {num_iid}}, rows);
+  }
+
+  const std::string& LastError() const { return FLastError; }
+
+ private:
+  template <class F>
+  bool Guarded(F&& body);
+  bool ReadChanges(const std::string& where, const std::vector<std::string>& binds,
+                   std::vector<TItemChange>& rows);
+
+  TdmData& FData;
+  std::string FLastError;
+};
+
+}  // namespace vistrel
