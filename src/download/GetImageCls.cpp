@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 namespace vistrel {
 namespace {
@@ -41,41 +42,46 @@ int TGetImageCls::GetImage(const std::string& url, const std::string& fileName) 
 bool TGetImageCls::GetImages(std::vector<TImageJob>& jobs, int atOnce,
                              const std::function<void(size_t i)>& onDone,
                              const std::function<bool()>& stopped) {
-  std::vector<THttpRequest> requests(jobs.size());
+  const int group = Transfer().NewGroup();
+  QueueImages(jobs, onDone, group);
+  return Transfer().Run(group, atOnce, {}, stopped);
+}
+
+void TGetImageCls::QueueImages(std::vector<TImageJob>& jobs, std::function<void(size_t i)> onDone,
+                               int group) {
+  auto done = std::make_shared<std::function<void(size_t)>>(std::move(onDone));
   for (size_t i = 0; i < jobs.size(); ++i) {
-    requests[i].Url = jobs[i].Url;
-    requests[i].MaxBodyBytes = TReplyLimits::kPicture;
-    Prepare(requests[i]);
+    THttpRequest request;
+    request.Url = jobs[i].Url;
+    request.MaxBodyBytes = TReplyLimits::kPicture;
+    Prepare(request);
+    TImageJob& job = jobs[i];
+    // The file is made (or emptied) just before its transfer, as GetImage does.
+    auto start = [&job](THttpResponse& response) {
+      if (std::ofstream(job.FileName, std::ios::binary | std::ios::trunc)) return true;
+      response.Error = "cannot create " + job.FileName;
+      return false;
+    };
+    auto ended = [this, &job, done, i](THttpResponse& response, bool ok) {
+      job.Bytes = -1;
+      if (ok && response.Body.empty()) {
+        job.Error = "empty body";
+      } else if (!ok) {
+        job.Error = response.Error;
+      } else if (WriteBody(job.FileName, response.Body)) {
+        job.Bytes = static_cast<int>(response.Body.size());
+      } else {
+        job.Error = "cannot write " + job.FileName;
+      }
+      if (!job.Error.empty()) SetLastError(job.Error);
+      // An empty or partial file would pass for the picture.
+      if (job.Bytes < 0) std::remove(job.FileName.c_str());
+      response.Body.clear();
+      response.Body.shrink_to_fit();
+      if (*done) (*done)(i);
+    };
+    Transfer().Queue(group, std::move(request), std::move(ended), std::move(start));
   }
-  std::vector<THttpResponse> responses;
-  THttpTransfer::THooks hooks;
-  // The file is made (or emptied) before its transfer, as GetImage does.
-  hooks.Start = [&](size_t i) {
-    if (std::ofstream(jobs[i].FileName, std::ios::binary | std::ios::trunc)) return true;
-    responses[i].Error = "cannot create " + jobs[i].FileName;
-    return false;
-  };
-  hooks.Done = [&](size_t i, bool ok) {
-    THttpResponse& response = responses[i];
-    jobs[i].Bytes = -1;
-    if (ok && response.Body.empty()) {
-      jobs[i].Error = "empty body";
-    } else if (!ok) {
-      jobs[i].Error = response.Error;
-    } else if (WriteBody(jobs[i].FileName, response.Body)) {
-      jobs[i].Bytes = static_cast<int>(response.Body.size());
-    } else {
-      jobs[i].Error = "cannot write " + jobs[i].FileName;
-    }
-    if (!jobs[i].Error.empty()) SetLastError(jobs[i].Error);
-    // An empty or partial file would pass for the picture.
-    if (jobs[i].Bytes < 0) std::remove(jobs[i].FileName.c_str());
-    response.Body.clear();
-    response.Body.shrink_to_fit();
-    if (onDone) onDone(i);
-  };
-  hooks.Stopped = stopped;
-  return Transfer().PerformAll(requests, responses, atOnce, hooks);
 }
 
 }  // namespace vistrel
