@@ -30,6 +30,7 @@ struct TDownloadOptions {
   std::string Tag;
   bool NoItemPictures = false;
   bool NoDescPictures = false;
+  bool NoPipeline = false;
 };
 
 std::atomic<bool> gInterrupted{false};
@@ -264,6 +265,7 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   const bool live = isatty(STDOUT_FILENO) == 1;
   TConsoleDownload console(session, live, live && !ctx.Quiet);
   session.SetObserver(&console);
+  session.SetPipeline(!o.NoPipeline);
   session.SetNewTaskOptions(
       {o.Tag.empty() ? TDownloadSession::TodayTag() : o.Tag, !o.NoItemPictures, !o.NoDescPictures});
   if (!o.TasksFile.empty() && !AddTaskList(o, session)) {
@@ -316,6 +318,9 @@ static TCommandRegistrar registrar("download", [](CLI::App& app, TCliContext& ct
                      "Do not download the main and property pictures");
   download->add_flag("--no-desc-pictures", o.NoDescPictures,
                      "Do not download the pictures of the descriptions");
+  download->add_flag("--no-pipeline", o.NoPipeline,
+                     "Each worker takes one item after another instead of sending the next "
+                     "item's call and pictures while the current item's pictures come in");
   download->callback([&ctx, shop, tasks] {
     if (!ctx.Start()) {
       ctx.ExitCode = kExitFailed;

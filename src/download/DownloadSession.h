@@ -148,6 +148,11 @@ class TDownloadSession {
   // ("请先添加任务！") or a run is going. When no worker could be started at all, Finished
   // comes before this returns.
   bool Start(int ThrCount);
+  // Workers of the next Start send the next item's call and pictures while the current item's
+  // pictures come in (the default; with PictureTransfers above 1), or take one item after
+  // another.
+  void SetPipeline(bool pipeline) { FPipeline = pipeline; }
+  bool Pipeline() const { return FPipeline; }
   // Asks the workers to stop after their current step (the program-wide flag); a held task
   // goes back to waiting. Finished follows when the last one has ended.
   void Stop();
@@ -209,6 +214,7 @@ class TDownloadSession {
   bool FRunning = false;
   bool FStarting = false;
   bool FEditing = false;  // EditTasks tells of its tasks itself
+  bool FPipeline = true;
   std::string FLastError;
   TLogListener FLogListener{*this};
   TThrItemLoadList FThreads;  // last: its workers use everything above until they end
