@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -56,6 +57,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   std::string value = TrimStr(line.substr(colon + 1));
   if (strcasecmp(name.c_str(), "Content-Encoding") == 0) st->ContentEncoding = value;
   if (strcasecmp(name.c_str(), "Content-Type") == 0) st->ContentType = value;
+  // Room for the whole body at once, within its bound.
+  if (strcasecmp(name.c_str(), "Content-Length") == 0)
+    st->Raw.reserve(std::min<size_t>(std::strtoull(value.c_str(), nullptr, 10), st->MaxBodyBytes));
   return size * count;
 }
 
@@ -284,7 +288,8 @@ void THttpTransfer::Finish(TSlot& slot, int rc, bool timedOut) {
   } else if (response.Status >= 400) {
     response.Error = "HTTP status " + std::to_string(response.Status);
   } else {
-    switch (DecodeContent(slot.State.ContentEncoding, slot.State.Raw, response.Body, limit)) {
+    switch (DecodeContent(slot.State.ContentEncoding, std::move(slot.State.Raw), response.Body,
+                          limit)) {
       case TDecodeResult::Ok:
         ok = true;
         break;

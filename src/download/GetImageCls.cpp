@@ -1,5 +1,9 @@
 #include "download/GetImageCls.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -7,12 +11,25 @@
 namespace vistrel {
 namespace {
 
-bool WriteBody(const std::string& fileName, const std::string& body) {
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  file.write(body.data(), static_cast<std::streamsize>(body.size()));
-  file.close();
-  return static_cast<bool>(file);
-}
+// A picture file open from the start of its transfer to its end (or the transfer's drop).
+struct TPictureFile {
+  int Fd = -1;
+  ~TPictureFile() { Close(); }
+  bool Write(const std::string& body) {
+    for (size_t done = 0; done < body.size();) {
+      const ssize_t n = ::write(Fd, body.data() + done, body.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool Close() {
+    const bool ok = Fd < 0 || ::close(Fd) == 0;
+    Fd = -1;
+    return ok;
+  }
+};
 
 }  // namespace
 
@@ -56,23 +73,28 @@ void TGetImageCls::QueueImages(std::vector<TImageJob>& jobs, std::function<void(
     request.MaxBodyBytes = TReplyLimits::kPicture;
     Prepare(request);
     TImageJob& job = jobs[i];
-    // The file is made (or emptied) just before its transfer, as GetImage does.
-    auto start = [&job](THttpResponse& response) {
-      if (std::ofstream(job.FileName, std::ios::binary | std::ios::trunc)) return true;
+    // The file is made (or emptied) just before its transfer, as GetImage does, and written
+    // through the same descriptor: opened again with O_TRUNC, ext4 would write it out at once
+    // on its close.
+    auto file = std::make_shared<TPictureFile>();
+    auto start = [&job, file](THttpResponse& response) {
+      file->Fd = ::open(job.FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (file->Fd >= 0) return true;
       response.Error = "cannot create " + job.FileName;
       return false;
     };
-    auto ended = [this, &job, done, i](THttpResponse& response, bool ok) {
+    auto ended = [this, &job, done, file, i](THttpResponse& response, bool ok) {
       job.Bytes = -1;
       if (ok && response.Body.empty()) {
         job.Error = "empty body";
       } else if (!ok) {
         job.Error = response.Error;
-      } else if (WriteBody(job.FileName, response.Body)) {
+      } else if (file->Write(response.Body) && file->Close()) {
         job.Bytes = static_cast<int>(response.Body.size());
       } else {
         job.Error = "cannot write " + job.FileName;
       }
+      file->Close();
       if (!job.Error.empty()) SetLastError(job.Error);
       // An empty or partial file would pass for the picture.
       if (job.Bytes < 0) std::remove(job.FileName.c_str());

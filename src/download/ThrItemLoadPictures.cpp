@@ -8,10 +8,13 @@
 #include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "download/GetImageCls.h"
+#include "download/ItemLoadInfo.h"
 #include "download/PictureNames.h"
 #include "download/ThrItemLoad.h"
 #include "html/DescImageList.h"
+#include "core/dmData.h"
 #include "store/DescImage.h"
+#include "store/ItemStore.h"
 
 namespace vistrel {
 
@@ -103,8 +106,13 @@ bool tThrItemLoad::PreparePictures(TItemJob& job, const TItemJob* earlier) {
   // records go to the main thread in one step each, not one per picture: each step wakes it.
   TPictureBatch& batch = job.Batch;
   TItem& item = *job.Response.Item;
+  // The passes' first texts are shown with the description's lookups, in one step.
+  std::vector<std::string> texts;
+  auto showTexts = [&] {
+    for (const std::string& text : texts) FItemLoadInfo->WThrSt(text, 1);
+  };
   if (job.IsLoadImgA) {
-    WThrSt("正在下载宝贝图片...", 1);
+    texts.push_back("正在下载宝贝图片...");
     for (auto& img : item.item_imgs) {
       img->FileName = NewGuidName();
       batch.Add(TPictureBatch::kMain, img->url, GetItemImageFileName(img->FileName),
@@ -116,14 +124,18 @@ bool tThrItemLoad::PreparePictures(TItemJob& job, const TItemJob* earlier) {
                 &img->IsLoadOk);
     }
     for (int pass : {TPictureBatch::kMain, TPictureBatch::kProp})
-      if (batch.Passes[pass].Total == 0) WThrSt(batch.Passes[pass].DoneText, 1);
+      if (batch.Passes[pass].Total == 0) texts.push_back(batch.Passes[pass].DoneText);
   }
-  if (!job.IsLoadImgB) return true;
-  WThrSt("正在下载宝贝说明图片...", 1);
+  if (!job.IsLoadImgB) {
+    if (!texts.empty()) RunOnMainThread(showTexts);
+    return true;
+  }
+  texts.push_back("正在下载宝贝说明图片...");
   std::vector<std::string> urls;
   GetDescImageList(item.desc, urls);
   std::set<std::string> fetched;
   RunOnMainThread([&] {
+    showTexts();
     FDecsImage->num_iid = job.Num_iid;
     for (const std::string& url : urls) {
       TPictureBatch::TDescPicture picture;
@@ -181,8 +193,8 @@ void tThrItemLoad::SettlePictures(TItemJob& job) {
   size_t good = 0, at = 0;
   bool stopped = false;
   while (at < pictures.size() && !stopped) {
-    RunOnMainThread([&] {
-      FDecsImage->num_iid = job.Num_iid;
+    // The item's records reach the file in one commit.
+    auto records = [&] {
       for (; at < pictures.size() && !stopped; ++at) {
         const TPictureBatch::TDescPicture& picture = pictures[at];
         FDecsImage->Url = picture.Url;
@@ -203,6 +215,14 @@ void tThrItemLoad::SettlePictures(TItemJob& job) {
           return;  // its first fetch failed: fetched again below, off the main thread
         }
         stopped = Stopped();
+      }
+    };
+    RunOnMainThread([&] {
+      FDecsImage->num_iid = job.Num_iid;
+      if (dmData) {
+        TItemStore(*dmData).WriteTogether(records);
+      } else {
+        records();
       }
     });
     if (at < pictures.size() && !stopped) {
