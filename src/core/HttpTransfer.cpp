@@ -308,13 +308,66 @@ void THttpTransfer::Finish(TSlot& slot, int rc, bool timedOut) {
   FEnded.push_back(std::move(slot.Entry));
 }
 
+int THttpTransfer::BeginWaiting(int group, int atOnce, const std::function<bool()>& stopped) {
+  auto of = [group](const auto& e) { return e->Group == group; };
+  int busy = Busy(group);
+  while (busy < atOnce && !(stopped && stopped())) {
+    auto it = std::find_if(FWaiting.begin(), FWaiting.end(), of);
+    if (it == FWaiting.end()) break;
+    std::unique_ptr<TEntry> entry = std::move(*it);
+    FWaiting.erase(it);
+    Begin(std::move(entry));
+    busy = Busy(group);
+  }
+  return busy;
+}
+
+bool THttpTransfer::Pump(int group) {
+  CURLM* multi = static_cast<CURLM*>(FMulti);
+  int running = 0;
+  curl_multi_perform(multi, &running);
+  int left = 0;
+  bool ended = false;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    TSlot* slot = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &slot);
+    const CURLcode rc = msg->data.result;
+    if (slot && slot->Entry) {
+      ended = ended || slot->Entry->Group == group;
+      Finish(*slot, rc, false);
+    }
+  }
+  // The read time-out counts from the last bytes received (or the start).
+  const auto now = Clock::now();
+  for (auto& slot : FSlots) {
+    if (!slot->Entry) continue;
+    auto idle =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - slot->State.LastActivity);
+    if (idle.count() > slot->Entry->Request.ReadTimeoutMs) {
+      ended = ended || slot->Entry->Group == group;
+      Finish(*slot, CURLE_OPERATION_TIMEDOUT, true);
+    }
+  }
+  return ended;
+}
+
+void THttpTransfer::Launch(int group, int atOnce) {
+  try {
+    BeginWaiting(group, std::max(atOnce, 1), {});
+    Pump(group);
+  } catch (...) {
+    Drop(group);
+    throw;
+  }
+}
+
 bool THttpTransfer::Run(int group, int atOnce, const std::function<bool()>& until,
                         const std::function<bool()>& stopped) {
   CURLM* multi = static_cast<CURLM*>(FMulti);
   const bool onMain = MainThread().IsMainThread();
   atOnce = std::max(atOnce, 1);
   auto of = [group](const auto& e) { return e->Group == group; };
-  auto isStopped = [&] { return stopped && stopped(); };
   try {
     for (;;) {
       if (until && until()) return true;
@@ -326,48 +379,15 @@ bool THttpTransfer::Run(int group, int atOnce, const std::function<bool()>& unti
         if (entry->Done) entry->Done(entry->Response, entry->Ok);
         if (until && until()) return true;
       }
-      int busy = Busy(group);
-      while (busy < atOnce && !isStopped()) {
-        auto it = std::find_if(FWaiting.begin(), FWaiting.end(), of);
-        if (it == FWaiting.end()) break;
-        std::unique_ptr<TEntry> entry = std::move(*it);
-        FWaiting.erase(it);
-        Begin(std::move(entry));
-        busy = Busy(group);
-      }
-      if (isStopped()) {
+      const int busy = BeginWaiting(group, atOnce, stopped);
+      if (stopped && stopped()) {
         Drop(group);
         return false;
       }
       if (std::any_of(FEnded.begin(), FEnded.end(), of)) continue;  // a start that failed
       if (busy == 0) return true;  // nothing waits either
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      bool ended = false;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        TSlot* slot = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &slot);
-        const CURLcode rc = msg->data.result;
-        if (slot && slot->Entry) {
-          ended = ended || slot->Entry->Group == group;
-          Finish(*slot, rc, false);
-        }
-      }
-      // The read time-out counts from the last bytes received (or the start).
-      const auto now = Clock::now();
-      for (auto& slot : FSlots) {
-        if (!slot->Entry) continue;
-        auto idle =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - slot->State.LastActivity);
-        if (idle.count() > slot->Entry->Request.ReadTimeoutMs) {
-          ended = ended || slot->Entry->Group == group;
-          Finish(*slot, CURLE_OPERATION_TIMEDOUT, true);
-        }
-      }
-      const bool canBegin =
-          busy < atOnce && std::any_of(FWaiting.begin(), FWaiting.end(), of);
+      const bool ended = Pump(group);
+      const bool canBegin = busy < atOnce && std::any_of(FWaiting.begin(), FWaiting.end(), of);
       if (!ended && !canBegin) curl_multi_poll(multi, nullptr, 0, onMain ? 20 : 100, nullptr);
       if (onMain) MainThread().Idle();
     }

@@ -96,6 +96,9 @@ class THttpTransfer {
   // dropped and Run answers false. A hook's exception drops them too and passes through.
   bool Run(int group, int atOnce, const std::function<bool()>& until = {},
            const std::function<bool()>& stopped = {});
+  // Begins waiting requests of `group` while fewer than `atOnce` are under way and sends what
+  // it can, then returns: they go on while the owner does other work. No hook runs but Start.
+  void Launch(int group, int atOnce);
   // Drops the requests of `group`, waiting, under way or ended: their Done never runs.
   void Drop(int group);
   // Requests of `group` waiting, under way or ended without their Done yet.
@@ -108,6 +111,9 @@ class THttpTransfer {
   struct TSlot;
   struct TEntry;
   void Begin(std::unique_ptr<TEntry> entry);
+  int BeginWaiting(int group, int atOnce, const std::function<bool()>& stopped);
+  // Drives the transfers under way; true when one of `group` has ended.
+  bool Pump(int group);
   void Finish(TSlot& slot, int rc, bool timedOut);
   void Release(TSlot& slot);
   int Busy(int group) const;

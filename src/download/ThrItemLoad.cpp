@@ -4,6 +4,7 @@
 
 #include "api/AppKeyInfo.h"
 #include "api/GetAppKey.h"
+#include "core/HttpTransfer.h"
 #include "core/InstallConfig.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
@@ -73,6 +74,8 @@ void tThrItemLoad::Execute() {
     // Left to the user: the held task keeps "下载中..." and can be downloaded again.
     if (MyComm) MyComm->WlogThrNoThrow(FItemLoadInfo->ThrTag() + ": " + e.what());
   }
+  // Nothing queued may outlive the tasks it was sent for.
+  if (FGetImageCls) FGetImageCls->Transfer().Drop(THttpTransfer::kQueued);
   FJob.reset();
   FNextJob.reset();
   FTaobaoClient.reset();

@@ -23,7 +23,7 @@ bool tThrItemLoad::Await(const std::function<bool()>& until) {
 void tThrItemLoad::Launch() {
   // Fills the free transfer slots and returns: what is under way goes on during a main-thread
   // step.
-  FGetImageCls->Transfer().Run(THttpTransfer::kQueued, FPictureTransfers, [] { return true; });
+  FGetImageCls->Transfer().Launch(THttpTransfer::kQueued, FPictureTransfers);
 }
 
 bool tThrItemLoad::QueuePictures(TItemJob& job, const TItemJob* earlier) {

@@ -128,6 +128,10 @@ class HttpTransferTest : public ::testing::Test {
       if (req.matches[1] == "404") res.status = 404;
       res.set_content("n" + std::string(req.matches[1]), "text/plain");
     });
+    server.Get("/arrive", [this](const httplib::Request&, httplib::Response& res) {
+      ++arrived;
+      res.set_content("here", "text/plain");
+    });
     server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("Accept-Language"), "text/plain");
     });
@@ -140,7 +144,7 @@ class HttpTransferTest : public ::testing::Test {
     return r;
   }
   test::TCaptureServer server;
-  std::atomic<int> inProgress{0}, mostAtOnce{0};
+  std::atomic<int> inProgress{0}, mostAtOnce{0}, arrived{0};
 };
 
 }  // namespace
@@ -326,4 +330,23 @@ TEST_F(HttpTransferTest, ARequestEndedDuringAnotherGroupsRunWaitsForItsOwn) {
   EXPECT_EQ(http.Pending(THttpTransfer::kQueued), 1u);
   ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 1));
   EXPECT_EQ(done, 1);
+}
+
+TEST_F(HttpTransferTest, ALaunchedRequestGoesOutWhileItsOwnerDoesOtherWork) {
+  THttpTransfer http;
+  THttpResponse warm;
+  ASSERT_TRUE(http.Perform(Get(Url("/gzip")), warm));  // a connection kept open
+  bool done = false;
+  http.Queue(THttpTransfer::kQueued, Get(Url("/arrive")), [&](THttpResponse& r, bool ok) {
+    done = ok && r.Body == "here";
+  });
+  http.Launch(THttpTransfer::kQueued, 1);
+  // Nothing of this thread drives it now, yet the server has it.
+  for (int i = 0; i < 200 && arrived == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(arrived, 1);
+  EXPECT_FALSE(done) << "its Done waits for a Run";
+  ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 1));
+  EXPECT_TRUE(done);
+  EXPECT_EQ(http.NewConnections(), 1);
 }
