@@ -121,7 +121,7 @@ _vistrel_cli() {
             ;;
         download)
             opts="--help --tasks --shop --keyword --from --to --threads --tag --no-item-pictures
-                --no-desc-pictures"
+                --no-desc-pictures --no-pipeline"
             ;;
         export)
             opts="--help --format --out --target-folder --zip --workers --tag --ids --all"
