@@ -1,9 +1,12 @@
 // Download speed past the one-request-at-a-time bound: `vistrel-cli download --threads W`
-// against the stand-in with a fixed latency per request and per new connection, once with
-// pictures fetched one at a time (vistrel.conf's PictureTransfers=1) and once several at a
-// time, in the same run. One at a time, W workers keep at most W items in flight and each item
-// needs its requests one after another, so items/s <= W / (requests per item x latency); the
-// requests per item and the new connections are those the stand-in counted in the same run.
+// against the stand-in with a fixed latency per request and per new connection, in three modes
+// taken in turn: pictures fetched one at a time (vistrel.conf's PictureTransfers=1), several
+// at a time one item after another (--no-pipeline), and several at a time with the next
+// item's call and pictures sent while the current item's come in (the default). One at a time,
+// W workers keep at most W items in flight and each item needs its requests one after another,
+// so items/s <= W / (requests per item x latency); the requests per item and the new
+// connections are those the stand-in counted in the same run. The last round's stores of the
+// second and third modes are compared: the same rows and the same picture bytes.
 #include <SQLiteCpp/Database.h>
 
 #include <rapidjson/document.h>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/StoreDigest.h"
 #include "BenchTools.h"
 #include "CatalogueGen.h"
 #include "core/HttpTransfer.h"
@@ -25,7 +29,14 @@ using namespace vistrel::bench;
 
 namespace {
 
-constexpr double kGoalRatio = 2.5;
+constexpr double kGoalRatio = 5.0;
+
+// How the workers fetch.
+struct TMode {
+  std::string Name;
+  int Transfers = 1;
+  bool Pipeline = false;
+};
 
 // The running stand-in and the few calls the benchmark makes to it.
 class TStandIn {
@@ -119,9 +130,9 @@ struct TRunCounts {
 // One download of the first `count` items into a new data folder; false (with the reason
 // printed) when it failed or left an item incomplete.
 bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vector<std::string>& ids,
-              int count, int workers, int transfers, TChildEnd& end, TRunCounts& counts) {
+              int count, int workers, const TMode& mode, TChildEnd& end, TRunCounts& counts) {
   std::string ignored;
-  if (!PrepareHome(home, sim.Base(), transfers) ||
+  if (!PrepareHome(home, sim.Base(), mode.Transfers) ||
       !sim.Call("/_control", R"({"reset_stats":true})", ignored)) {
     std::fprintf(stderr, "the data folder %s could not be prepared\n", home.c_str());
     return false;
@@ -137,6 +148,7 @@ bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vecto
                                    std::to_string(workers),
                                    "--tag",
                                    "bench"};
+  if (!mode.Pipeline) argv.push_back("--no-pipeline");
   argv.insert(argv.end(), ids.begin(), ids.begin() + count);
   std::string log = (home / "download.log").string();
   end = RunChild(argv, {}, log);
@@ -146,6 +158,16 @@ bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vecto
   std::fprintf(stderr, "download with %d workers: exit %d, %d of %d items complete; see %s\n",
                workers, end.ExitCode, complete, count, log.c_str());
   return false;
+}
+
+// The store's rows and picture bytes as text; empty when it cannot be read.
+std::string Digest(const std::filesystem::path& home) {
+  try {
+    SQLite::Database db((home / "Data.db").string(), SQLite::OPEN_READONLY);
+    return test::StoreDigest(db, (home / "宝贝图片/").string(), (home / "宝贝详情图片/").string());
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -173,7 +195,7 @@ int main(int argc, char** argv) {
   app.add_option("--items-per-worker", perWorker, "items of a run per worker")
       ->check(CLI::Range(1, 100000));
   app.add_option("--workers", workers, "download workers (--threads)")->check(CLI::Range(1, 5));
-  app.add_option("--transfers", transfers, "pictures at a time in the second mode")
+  app.add_option("--transfers", transfers, "pictures at a time in the second and third modes")
       ->check(CLI::Range(2, 16));
   app.add_option("--runs", runs, "runs of each mode, taken in turn; medians are reported")
       ->check(CLI::Range(1, 100));
@@ -223,25 +245,28 @@ int main(int argc, char** argv) {
                 workers, latencyMs, connectLatencyMs, pictures, pictures, pictures, perWorker,
                 runs);
   TReport report(title);
+  const TMode modes[] = {{"1 at a time", 1, false},
+                         {std::to_string(transfers) + " at a time", transfers, false},
+                         {std::to_string(transfers) + " at a time, pipelined", transfers, true}};
+  constexpr int kModes = 3;
   // The stand-in makes each picture shape once and keeps it; a first download, not timed,
   // lets it do so, so that the runs measure the client and not the stand-in's encoders.
   {
     TChildEnd end;
     TRunCounts counts;
-    if (!Download(sim, dir.Path() / "warm-up", ids, items, workers, transfers, end, counts)) {
+    if (!Download(sim, dir.Path() / "warm-up", ids, items, workers, modes[2], end, counts)) {
       dir.Keep();
       return 1;
     }
     std::filesystem::remove_all(dir.Path() / "warm-up");
   }
-  const int modes[] = {1, transfers};
-  std::vector<double> rates[2], bounds[2], ratios[2], requests[2], connections[2], cpu[2],
-      simCpu[2];
-  // The modes take turns, so that a change of the machine's speed meets both.
+  std::vector<double> rates[kModes], bounds[kModes], ratios[kModes], requests[kModes],
+      connections[kModes], cpu[kModes], simCpu[kModes];
+  std::string digests[kModes];
+  // The modes take turns, so that a change of the machine's speed meets all of them.
   for (int r = 0; r < runs; ++r) {
-    for (int m = 0; m < 2; ++m) {
-      std::filesystem::path home =
-          dir.Path() / ("t" + std::to_string(modes[m]) + "-" + std::to_string(r));
+    for (int m = 0; m < kModes; ++m) {
+      std::filesystem::path home = dir.Path() / ("m" + std::to_string(m) + "-" + std::to_string(r));
       TChildEnd end;
       TRunCounts counts;
       const double simStart = sim.CpuSeconds();
@@ -260,11 +285,12 @@ int main(int argc, char** argv) {
       connections[m].push_back(static_cast<double>(counts.Connections) /
                                (workers * std::max<long long>(counts.Hosts, 1)));
       cpu[m].push_back(end.CpuSeconds * 1000 / items);
+      if (r == runs - 1) digests[m] = Digest(home);
       std::filesystem::remove_all(home);
     }
   }
-  for (int m = 0; m < 2; ++m) {
-    const std::string name = std::to_string(modes[m]) + " at a time: ";
+  for (int m = 0; m < kModes; ++m) {
+    const std::string name = modes[m].Name + ": ";
     report.Line(name + "items/s (bound W/(req x latency))", Median(rates[m]), "items/s",
                 Median(bounds[m]), "bound");
     report.Info(name + "requests per item served", Median(requests[m]), "requests");
@@ -272,16 +298,24 @@ int main(int argc, char** argv) {
     report.Info(name + "CPU time of vistrel-cli per item", Median(cpu[m]), "ms");
     report.Info(name + "CPU time of the stand-in per item", Median(simCpu[m]), "ms");
   }
-  report.Line(std::to_string(transfers) + " at a time against 1 at a time", Median(rates[1]),
-              "items/s", Median(rates[0]), "items/s");
-  report.Goal("at least 2.5 times the bound with " + std::to_string(transfers) +
-                  " pictures at a time, W = " + std::to_string(workers),
-              Median(ratios[1]) >= kGoalRatio);
+  report.Line(modes[1].Name + " against 1 at a time", Median(rates[1]), "items/s",
+              Median(rates[0]), "items/s");
+  report.Line(modes[2].Name + " against " + modes[1].Name, Median(rates[2]), "items/s",
+              Median(rates[1]), "items/s");
+  report.Line(modes[2].Name + ": client CPU per item against " + modes[1].Name, Median(cpu[2]),
+              "ms", Median(cpu[1]), "ms");
+  report.Goal("at least " + std::to_string(static_cast<int>(kGoalRatio)) + " times the bound " +
+                  modes[2].Name + ", W = " + std::to_string(workers),
+              Median(ratios[2]) >= kGoalRatio);
   report.Goal("one at a time: at most 1 new connection per worker and host",
               Median(connections[0]) <= 1.0);
   // HTTP/1.1 carries one transfer at a time on a connection, so N at once need N connections.
-  report.Goal(std::to_string(transfers) + " at a time: at most 1 new connection per worker, host " +
-                  "and transfer at a time",
-              Median(connections[1]) <= transfers);
+  for (int m : {1, 2})
+    report.Goal(modes[m].Name + ": at most 1 new connection per worker, host and transfer slot",
+                Median(connections[m]) <= transfers);
+  report.Goal(modes[2].Name + ": client CPU per item not above " + modes[1].Name,
+              Median(cpu[2]) <= Median(cpu[1]));
+  report.Goal("the pipelined store has the rows and picture bytes of the one-item-at-a-time store",
+              !digests[1].empty() && digests[2] == digests[1]);
   return 0;
 }

@@ -121,7 +121,7 @@ _vistrel_cli() {
             ;;
         download)
             opts="--help --tasks --shop --keyword --from --to --threads --tag --no-item-pictures
-                --no-desc-pictures --only-new"
+                --no-desc-pictures --only-new --no-pipeline"
             ;;
         refresh)
             opts="--help --shop --tag --ids --threads --no-item-pictures --no-desc-pictures"

@@ -31,20 +31,25 @@ void THttpBas::Prepare(THttpRequest& request) {
 }
 
 bool THttpBas::Perform(THttpRequest& request, THttpResponse& response) {
-  Prepare(request);
   bool ok = FTransfer->Perform(request, response);
   FLastError = ok ? std::string() : response.Error;
   return ok;
 }
 
+THttpRequest THttpBas::PostRequest(const TParamList& sParams) {
+  THttpRequest request;
+  request.Url = ApiUrl();
+  request.Post = true;
+  request.MaxBodyBytes = TReplyLimits::kApi;
+  request.Body = FormBody(sParams);
+  request.Headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  Prepare(request);
+  return request;
+}
+
 int THttpBas::PostData(const TParamList& sParams, std::string& replyStream) {
   try {
-    THttpRequest request;
-    request.Url = ApiUrl();
-    request.Post = true;
-    request.MaxBodyBytes = TReplyLimits::kApi;
-    request.Body = FormBody(sParams);
-    request.Headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    THttpRequest request = PostRequest(sParams);
     THttpResponse response;
     if (!Perform(request, response)) return -1;
     replyStream += response.Body;
@@ -60,6 +65,7 @@ int THttpBas::GetFile(const std::string& url, std::string& targetStream) {
     THttpRequest request;
     request.Url = url;
     request.MaxBodyBytes = TReplyLimits::kPicture;
+    Prepare(request);
     THttpResponse response;
     if (!Perform(request, response)) return -1;
     if (response.Body.empty()) {

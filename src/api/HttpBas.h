@@ -30,6 +30,9 @@ class THttpBas {
   // reuse them (one connection cache for a worker's clients). Both must stay on one thread.
   void ShareConnections(THttpBas& other) { FTransfer = other.FTransfer; }
 
+  // The connections this client shares; its queued requests run in their Run.
+  THttpTransfer& Transfer() { return *FTransfer; }
+
   // Why the last call failed, for messages.
   const std::string& LastError() const { return FLastError; }
 
@@ -44,7 +47,8 @@ class THttpBas {
  protected:
   // The client's headers and read time-out, added to a request.
   static void Prepare(THttpRequest& request);
-  THttpTransfer& Transfer() { return *FTransfer; }
+  // The request PostData sends for the list.
+  static THttpRequest PostRequest(const TParamList& sParams);
   void SetLastError(std::string error) { FLastError = std::move(error); }
 
  private:

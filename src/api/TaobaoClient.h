@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,13 @@ class TTaobaoClientBase : public THttpBas {
   // says why in each case: the transfer's reason, or the platform's error ("平台错误 …").
   std::unique_ptr<TJsonDocument> ExecuteRequest(const TSendBas& request);
 
+  // ExecuteRequest without waiting: each attempt goes to the front of the queue of this
+  // client's connections (THttpTransfer::kQueued) and out as their owner runs it; `done` gets,
+  // inside that Run, what ExecuteRequest would answer, with LastError set alike. `request`
+  // must stay until then. One call at a time per client.
+  using TAnswerFunc = std::function<void(std::unique_ptr<TJsonDocument> answer)>;
+  void ExecuteQueued(const TSendBas& request, TAnswerFunc done);
+
   // A reply's text as a JSON document; none, with the reason in `why`, when it is not
   // well-formed JSON in UTF-8 or passes the limits of kApiReplyJson.
   static std::unique_ptr<TJsonDocument> ParseReply(const std::string& replyStream,
@@ -44,6 +52,12 @@ class TTaobaoClientBase : public THttpBas {
                                             std::string& replyStream, TError_response& errorRecord);
 
  private:
+  // What one attempt's reply means: true with the answer (none without one), false when the
+  // call goes out again with the next key. `sent`: a non-empty reply came.
+  bool EndAttempt(bool sent, const std::string& replyStream, TError_response& errorRecord,
+                  std::unique_ptr<TJsonDocument>& answer);
+  void QueueAttempt(const TSendBas& request, std::shared_ptr<TAnswerFunc> done);
+
   tAppKeyInfo* FAppKeyInfo;
   int FMAX_TRY_APPKEY;
   int FSendCount = 0;

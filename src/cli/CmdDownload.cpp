@@ -25,6 +25,7 @@ struct TDownloadOptions {
   bool NoItemPictures = false;
   bool NoDescPictures = false;
   bool OnlyNew = false;
+  bool NoPipeline = false;
 };
 
 // Items named and those pages link to; false (exit status set) on a usage error. A page that
@@ -118,6 +119,7 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   const bool live = isatty(STDOUT_FILENO) == 1;
   TConsoleDownload console(session, live, live && !ctx.Quiet);
   session.SetObserver(&console);
+  session.SetPipeline(!o.NoPipeline);
   session.SetNewTaskOptions(
       {o.Tag.empty() ? TDownloadSession::TodayTag() : o.Tag, !o.NoItemPictures, !o.NoDescPictures});
   if (!o.TasksFile.empty() && !AddTaskList(o, session)) {
@@ -175,6 +177,9 @@ static TCommandRegistrar registrar("download", [](CLI::App& app, TCliContext& ct
                      "Do not download the pictures of the descriptions");
   download->add_flag("--only-new", o.OnlyNew,
                      "Only items not in the store yet; says how many were found, stored and new");
+  download->add_flag("--no-pipeline", o.NoPipeline,
+                     "Each worker takes one item after another instead of sending the next "
+                     "item's call and pictures while the current item's pictures come in");
   download->callback([&ctx, shop, tasks] {
     if (!ctx.Start()) {
       ctx.ExitCode = kExitFailed;

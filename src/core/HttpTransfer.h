@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,14 +73,57 @@ class THttpTransfer {
   bool PerformAll(const std::vector<THttpRequest>& requests, std::vector<THttpResponse>& responses,
                   int atOnce, const THooks& hooks = {});
 
+  // --- Requests queued to run while their owner does other work ------------------------------
+  // Perform and PerformAll run queued requests of a group of their own, so they may be called
+  // between two Runs, and from a Done hook, without disturbing the queue.
+
+  // Just before a queued request begins; false: it is not sent and ends failed (with the
+  // response's Error when the hook set one).
+  using TStartFunc = std::function<bool(THttpResponse& response)>;
+  // A queued request has ended; `ok` is what Perform would answer.
+  using TDoneFunc = std::function<void(THttpResponse& response, bool ok)>;
+  // The queue's own group, run by Run(kQueued).
+  static constexpr int kQueued = 0;
+  // A group no other request belongs to.
+  int NewGroup() { return ++FLastGroup; }
+  // Adds a request of `group` to the queue: behind those waiting, or before them with `first`.
+  void Queue(int group, THttpRequest request, TDoneFunc done, TStartFunc start = {},
+             bool first = false);
+  // Runs the queued requests of `group`, at most `atOnce` of them under way, begun in queue
+  // order, until `until` answers true (asked as each ends and between waits) or none is left.
+  // Their hooks run on this thread, inside Run; a request ended while another group ran gets
+  // its Done here. When `stopped` answers true (asked between waits) the group's requests are
+  // dropped and Run answers false. A hook's exception drops them too and passes through.
+  bool Run(int group, int atOnce, const std::function<bool()>& until = {},
+           const std::function<bool()>& stopped = {});
+  // Begins waiting requests of `group` while fewer than `atOnce` are under way and sends what
+  // it can, then returns: they go on while the owner does other work. No hook runs but Start.
+  void Launch(int group, int atOnce);
+  // Drops the requests of `group`, waiting, under way or ended: their Done never runs.
+  void Drop(int group);
+  // Requests of `group` waiting, under way or ended without their Done yet.
+  size_t Pending(int group) const;
+
   // Connections this client has opened so far.
   long NewConnections() const { return FNewConnections; }
 
  private:
   struct TSlot;
+  struct TEntry;
+  void Begin(std::unique_ptr<TEntry> entry);
+  int BeginWaiting(int group, int atOnce, const std::function<bool()>& stopped);
+  // Drives the transfers under way; true when one of `group` has ended.
+  bool Pump(int group);
+  void Finish(TSlot& slot, int rc, bool timedOut);
+  void Release(TSlot& slot);
+  int Busy(int group) const;
+
   void* FMulti = nullptr;
   std::vector<std::unique_ptr<TSlot>> FSlots;  // easy handles kept for the next requests
+  std::deque<std::unique_ptr<TEntry>> FWaiting;
+  std::deque<std::unique_ptr<TEntry>> FEnded;  // their Done has not run yet
   long FNewConnections = 0;
+  int FLastGroup = kQueued;
 };
 
 }  // namespace vistrel

@@ -36,7 +36,7 @@ TDecodeResult InflateWith(int windowBits, const std::string& in, std::string& ou
 
 }  // namespace
 
-TDecodeResult DecodeContent(const std::string& contentEncoding, const std::string& body,
+TDecodeResult DecodeContent(const std::string& contentEncoding, std::string body,
                             std::string& out, size_t maxOut) {
   std::string enc = TrimStr(contentEncoding);
   const bool gzip = strcasecmp(enc.c_str(), "gzip") == 0 || strcasecmp(enc.c_str(), "x-gzip") == 0;
@@ -47,7 +47,7 @@ TDecodeResult DecodeContent(const std::string& contentEncoding, const std::strin
     return wrapped == TDecodeResult::Broken ? InflateWith(-MAX_WBITS, body, out, maxOut) : wrapped;
   }
   if (body.size() > maxOut) return TDecodeResult::TooLarge;
-  out = body;
+  out = std::move(body);
   return TDecodeResult::Ok;
 }
 

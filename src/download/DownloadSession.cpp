@@ -334,7 +334,7 @@ bool TDownloadSession::Start(int ThrCount) {
   FRunning = true;
   FStarting = true;
   StartItemLoadWorkers(FTasks, FThreads, std::clamp(ThrCount, 1, 5),
-                       [this] { return std::make_unique<TWorkerRow>(*this); });
+                       [this] { return std::make_unique<TWorkerRow>(*this); }, FPipeline);
   FStarting = false;
   MaybeFinish();  // when no worker could be started
   return true;

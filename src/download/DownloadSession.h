@@ -172,6 +172,11 @@ class TDownloadSession {
   // Why no API key of the program's store is usable today (UsableAppKeyProblem), or empty; the
   // check of Start, for a shop lookup too. Main thread.
   static std::string UsableKeyProblem();
+  // Workers of the next Start send the next item's call and pictures while the current item's
+  // pictures come in (the default; with PictureTransfers above 1), or take one item after
+  // another.
+  void SetPipeline(bool pipeline) { FPipeline = pipeline; }
+  bool Pipeline() const { return FPipeline; }
   // Asks the workers to stop after their current step (the program-wide flag); a held task
   // goes back to waiting. Finished follows when the last one has ended.
   void Stop();
@@ -240,6 +245,7 @@ class TDownloadSession {
   bool FStarting = false;
   bool FEditing = false;  // EditTasks tells of its tasks itself
   bool FNoUsableKey = false;
+  bool FPipeline = true;
   std::string FLastError;
   TLogListener FLogListener{*this};
   TThrItemLoadList FThreads;  // last: its workers use everything above until they end

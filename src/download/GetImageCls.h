@@ -29,6 +29,12 @@ class TGetImageCls : public THttpBas {
   // as they are) and later jobs never begin.
   bool GetImages(std::vector<TImageJob>& jobs, int atOnce,
                  const std::function<void(size_t i)>& onDone, const std::function<bool()>& stopped);
+  // GetImages without waiting: the jobs join the end of the queue of this client's
+  // connections, in `group`, and go out as their owner runs it (THttpTransfer::Run);
+  // `onDone(i)` runs inside that Run as job i ends. `jobs` must stay in place until each has
+  // ended or the group has been dropped.
+  void QueueImages(std::vector<TImageJob>& jobs, std::function<void(size_t i)> onDone,
+                   int group = THttpTransfer::kQueued);
 };
 
 }  // namespace vistrel

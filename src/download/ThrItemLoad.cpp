@@ -4,6 +4,7 @@
 
 #include "api/AppKeyInfo.h"
 #include "api/GetAppKey.h"
+#include "core/HttpTransfer.h"
 #include "core/InstallConfig.h"
 #include "core/MainThread.h"
 #include "core/MyComm.h"
@@ -16,11 +17,11 @@
 namespace vistrel {
 
 tThrItemLoad* tThrItemLoad::Create(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
-                                   TThrItemLoadList& ItemLoadThrList) {
+                                   TThrItemLoadList& ItemLoadThrList, bool pipeline) {
   const std::string tag = ItemLoadInfo ? ItemLoadInfo->ThrTag() : std::string();
   tThrItemLoad* worker = nullptr;
   try {
-    worker = new tThrItemLoad(std::move(ItemLoadInfo), ItemLoadThrList);
+    worker = new tThrItemLoad(std::move(ItemLoadInfo), ItemLoadThrList, pipeline);
   } catch (const std::exception& e) {
     if (MyComm) MyComm->Wlog(tag + ": 线程未能启动：" + e.what());
     return nullptr;
@@ -40,16 +41,16 @@ tThrItemLoad* tThrItemLoad::Create(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
 }
 
 tThrItemLoad::tThrItemLoad(std::unique_ptr<TItemLoadInfo> ItemLoadInfo,
-                           TThrItemLoadList& ItemLoadThrList)
+                           TThrItemLoadList& ItemLoadThrList, bool pipeline)
     : FItemLoadInfo(std::move(ItemLoadInfo)), FItemLoadThrList(ItemLoadThrList) {
-  Fitem_get_Send = std::make_unique<Titem_get_Send>();
-  Fitem_get_respons = std::make_unique<Titem_get_respons>();
   FAppKeyInfo = std::make_unique<tAppKeyInfo>(AppKeyProvider());
   FTaobaoClient =
       std::make_unique<TItemClient>(FAppKeyInfo.get(), MyComm ? MyComm->MaxReGetAppKeyCount() : 0);
   FGetImageCls = std::make_unique<TGetImageCls>();
   FGetImageCls->ShareConnections(*FTaobaoClient);
   FPictureTransfers = InstallConfig().PictureTransfers();
+  // One picture at a time leaves no room for a second item's transfers.
+  FPipeline = pipeline && FPictureTransfers > 1;
   if (MyComm) {
     FImageDescPath = MyComm->ImageDescPath();
     FImageItemPath = MyComm->ImageItemPath();
@@ -64,13 +65,19 @@ bool tThrItemLoad::Stopped() const { return MyComm && MyComm->bStopGet; }
 
 void tThrItemLoad::Execute() {
   try {
-    RunTasks();
+    if (FPipeline) {
+      RunTasksPipelined();
+    } else {
+      RunTasks();
+    }
   } catch (const std::exception& e) {
     // Left to the user: the held task keeps "下载中..." and can be downloaded again.
     if (MyComm) MyComm->WlogThrNoThrow(FItemLoadInfo->ThrTag() + ": " + e.what());
   }
-  Fitem_get_Send.reset();
-  Fitem_get_respons.reset();
+  // Nothing queued may outlive the tasks it was sent for.
+  if (FGetImageCls) FGetImageCls->Transfer().Drop(THttpTransfer::kQueued);
+  FJob.reset();
+  FNextJob.reset();
   FTaobaoClient.reset();
   FAppKeyInfo.reset();
   FGetImageCls.reset();
@@ -81,118 +88,140 @@ void tThrItemLoad::Execute() {
 
 void tThrItemLoad::RunTasks() {
   FGetAppKey_OK = GetAppKeyInfo();
-  if (FGetAppKey_OK) GetItem();
-  while (!Stopped() && FItemCls && FGetAppKey_OK) {
-    LoadCurrentItem();
+  if (FGetAppKey_OK) FJob = GetItem();
+  while (!Stopped() && FJob && FGetAppKey_OK) {
+    LoadItem(*FJob);
     if (Stopped()) break;
-    GetItem();
+    FJob = GetItem();
   }
-  ReturnHeldTask();
+  ReturnHeldTasks();
 }
 
-void tThrItemLoad::LoadCurrentItem() {
-  FItemAdd.Clear();
-  FDescRecordError.clear();
-  WThrSt("正在下载宝贝信息...", 0);
-  WThrSt("下载宝贝详情...", 0);
-  Fitem_get_Send->num_iid = FNum_iid;
-  std::unique_ptr<TJsonDocument> reply = FTaobaoClient->Execute(*Fitem_get_Send);
-  int n = Fitem_get_respons->GetData(reply.get());
-  if (n < 1 && reply && Fitem_get_respons->GetErrorCode(reply.get()) != 0 &&
-      Fitem_get_respons->Error_response()->ItemMissing()) {
-    MarkGone();
-    return;
-  }
-  if (n < 1) {
-    // The platform's own error, or why no reply came (time-out, HTTP error, broken or
-    // oversized body, every key refused).
-    const std::string& why = FTaobaoClient->LastError();
-    ChgGetSt(tItemCls::kFailed, "下載宝贝信息失败！" + (why.empty() ? "[" + std::to_string(n) + "]"
-                                                                   : "（" + why + "）"));
-    return;
-  }
-  TItem& item = *Fitem_get_respons->Item;
-  if (FPictureTransfers > 1 && (FIsLoadImgA || FIsLoadImgB)) {
-    GetPicturesTogether(item);
-  } else {
-    if (FIsLoadImgA) {
-      WThrSt("正在下载宝贝图片...", 1);
-      FItemAdd.ImgAPassed = GetItemImage(item) && GetPropImage(item);
-    }
-    if (FIsLoadImgB) {
-      WThrSt("正在下载宝贝说明图片...", 1);
-      FItemAdd.IsimgBOk = GetDescImage(item.desc);
+void tThrItemLoad::LoadItem(TItemJob& job) {
+  CallItem(job);
+  if (job.Found >= 1) {
+    if (FPictureTransfers > 1 && (job.IsLoadImgA || job.IsLoadImgB)) {
+      GetPicturesTogether(job);
+    } else {
+      if (job.IsLoadImgA) {
+        WThrSt("正在下载宝贝图片...", 1);
+        job.ItemAdd.ImgAPassed = GetItemImage(job) && GetPropImage(job);
+      }
+      if (job.IsLoadImgB) {
+        WThrSt("正在下载宝贝说明图片...", 1);
+        job.ItemAdd.IsimgBOk = GetDescImage(job);
+      }
     }
   }
-  if (FIsLoadImgA) {
-    // A picture that failed keeps the item among those to download again.
-    bool all = FItemAdd.ImgAPassed;
-    for (const auto& img : item.item_imgs) all = all && img->IsLoadOk;
-    for (const auto& img : item.prop_imgs) all = all && img->IsLoadOk;
-    FItemAdd.IsimgAOk = all;
-  }
-  // An interrupted item is not stored: its task goes back to waiting.
-  if (Stopped()) return;
-  std::string whyNotStored;
-  if (!SaveItem(item, whyNotStored)) {
-    // Reported as a success before: the task said "下载成功！" though nothing was kept.
-    if (MyComm) MyComm->WlogThr("保存宝贝信息失败：" + FNum_iid + "（" + whyNotStored + "）");
-    RemoveUnstoredPictures(item);
-    if (Stopped()) return;
-    ChgGetSt(tItemCls::kFailed, "宝贝信息保存失败！（" + whyNotStored + "）");
-    return;
-  }
-  const bool failA = FIsLoadImgA && !FItemAdd.IsimgAOk;
-  const bool failB = FIsLoadImgB && !FItemAdd.IsimgBOk;
-  if (failA || failB) {
-    std::string remark = "宝贝信息下载成功！";
-    if (failA) remark += "宝贝图片下载失败！";
-    if (failB) remark += "详情图片图片下载失败！";
-    // A picture that is in the folder but has no row for this item is not found on export.
-    if (!FDescRecordError.empty()) remark += "（" + FDescRecordError + "）";
-    if (Stopped()) return;
-    ChgGetSt(tItemCls::kFailed, remark);
-  } else {
-    ChgGetSt(tItemCls::kLoaded, "下载成功！");
-  }
+  EndItem(job);
 }
 
-void tThrItemLoad::MarkGone() {
+void tThrItemLoad::MarkGone(TItemJob& job) {
   // A stored item stays with its pictures: the seller may still want it, or the shop may put
   // it back.
   std::string why;
   bool marked = false;
-  RunOnMainThread([&] { marked = FItemLoadInfo->MarkGone(FNum_iid, kItemGoneRemark, why); });
-  if (!marked && MyComm) MyComm->WlogThr("标记下架宝贝失败：" + FNum_iid + "（" + why + "）");
-  ChgGetSt(tItemCls::kFailed, kItemGoneRemark);
+  RunOnMainThread([&] { marked = FItemLoadInfo->MarkGone(job.Num_iid, kItemGoneRemark, why); });
+  if (!marked && MyComm) MyComm->WlogThr("标记下架宝贝失败：" + job.Num_iid + "（" + why + "）");
+  ChgGetSt(job, tItemCls::kFailed, kItemGoneRemark);
 }
 
 bool tThrItemLoad::GetAppKeyInfo() { return FAppKeyInfo->GetAppKeyInfo(); }
 
-bool tThrItemLoad::GetItem() {
-  tItemCls* held = nullptr;
+std::unique_ptr<TItemJob> tThrItemLoad::GetItem() {
+  auto job = std::make_unique<TItemJob>();
   // Picking a task and marking it taken are one step, so no two workers hold the same task.
   RunOnMainThread([&] {
-    held = FItemLoadInfo->GetItem();
+    tItemCls* held = FItemLoadInfo->GetItem();
     if (!held) return;
     held->SetGetSt(tItemCls::kLoading);
     held->SetRemark("");
-    FNum_iid = held->Num_iid();
-    FIsLoadImgA = held->IsLoadImgA();
-    FIsLoadImgB = held->IsLoadImgB();
+    job->Task = held;
+    job->Num_iid = held->Num_iid();
+    job->IsLoadImgA = held->IsLoadImgA();
+    job->IsLoadImgB = held->IsLoadImgB();
+    FItemLoadInfo->WThrSt("正在下载宝贝信息...", 0);
+    FItemLoadInfo->WThrSt("下载宝贝详情...", 0);
   });
-  FItemCls = held;
-  return held != nullptr;
+  if (!job->Task) return nullptr;
+  job->Send.num_iid = job->Num_iid;
+  return job;
 }
 
-bool tThrItemLoad::SaveItem(TItem& item, std::string& why) {
-  bool stored = false;
-  RunOnMainThread([&] {
-    FItemAdd.ItemTag = FItemCls->ItemTag();
-    FItemCls->ItemID = FItemLoadInfo->SaveItem(item, FItemAdd, why);
-    stored = FItemCls->ItemID >= 0;
+void tThrItemLoad::CallItem(TItemJob& job) {
+  TookReply(job, FTaobaoClient->Execute(job.Send));
+}
+
+void tThrItemLoad::SendItemCall(TItemJob& job) {
+  FTaobaoClient->ExecuteQueued(job.Send, [this, &job](std::unique_ptr<TJsonDocument> reply) {
+    TookReply(job, std::move(reply));
   });
-  return stored;
+}
+
+void tThrItemLoad::TookReply(TItemJob& job, std::unique_ptr<TJsonDocument> reply) {
+  job.Found = job.Response.GetData(reply.get());
+  job.Gone = job.Found < 1 && reply && job.Response.GetErrorCode(reply.get()) != 0 &&
+             job.Response.Error_response()->ItemMissing();
+  // The platform's own error, or why no reply came (time-out, HTTP error, broken or
+  // oversized body, every key refused).
+  if (job.Found < 1) job.CallError = FTaobaoClient->LastError();
+  job.Called = true;
+}
+
+void tThrItemLoad::EndItem(TItemJob& job) {
+  if (job.Gone) {
+    MarkGone(job);
+    return;
+  }
+  if (job.Found < 1) {
+    const std::string& why = job.CallError;
+    ChgGetSt(job, tItemCls::kFailed,
+             "下載宝贝信息失败！" +
+                 (why.empty() ? "[" + std::to_string(job.Found) + "]" : "（" + why + "）"));
+    return;
+  }
+  TItem& item = *job.Response.Item;
+  if (job.IsLoadImgA) {
+    // A picture that failed keeps the item among those to download again.
+    bool all = job.ItemAdd.ImgAPassed;
+    for (const auto& img : item.item_imgs) all = all && img->IsLoadOk;
+    for (const auto& img : item.prop_imgs) all = all && img->IsLoadOk;
+    job.ItemAdd.IsimgAOk = all;
+  }
+  // An interrupted item is not stored: its task goes back to waiting.
+  if (Stopped()) return;
+  const bool failA = job.IsLoadImgA && !job.ItemAdd.IsimgAOk;
+  const bool failB = job.IsLoadImgB && !job.ItemAdd.IsimgBOk;
+  std::string remark = "下载成功！";
+  if (failA || failB) {
+    remark = "宝贝信息下载成功！";
+    if (failA) remark += "宝贝图片下载失败！";
+    if (failB) remark += "详情图片图片下载失败！";
+    // A picture that is in the folder but has no row for this item is not found on export.
+    if (!job.DescRecordError.empty()) remark += "（" + job.DescRecordError + "）";
+  }
+  std::string whyNotStored;
+  bool stored = false;
+  // Stored and told in one step.
+  RunOnMainThread([&] {
+    job.ItemAdd.ItemTag = job.Task->ItemTag();
+    job.Task->ItemID = FItemLoadInfo->SaveItem(item, job.ItemAdd, whyNotStored);
+    stored = job.Task->ItemID >= 0;
+    if (!stored) return;
+    if (!failA && !failB) {
+      job.Task->SetTitle(item.title);
+    } else if (Stopped()) {
+      return;
+    }
+    job.Task->SetGetSt(failA || failB ? tItemCls::kFailed : tItemCls::kLoaded);
+    job.Task->SetRemark(remark);
+  });
+  if (stored) return;
+  // Reported as a success before: the task said "下载成功！" though nothing was kept.
+  if (MyComm) MyComm->WlogThr("保存宝贝信息失败：" + job.Num_iid + "（" + whyNotStored + "）");
+  RemoveUnstoredPictures(item);
+  if (Stopped()) return;
+  ChgGetSt(job, tItemCls::kFailed, "宝贝信息保存失败！（" + whyNotStored + "）");
 }
 
 void tThrItemLoad::RemoveUnstoredPictures(const TItem& item) const {
@@ -207,21 +236,29 @@ void tThrItemLoad::RemoveUnstoredPictures(const TItem& item) const {
   removeAll(item.prop_imgs);
 }
 
-void tThrItemLoad::ChgGetSt(int32_t GetSt, const std::string& Remark) {
-  if (!FItemCls) return;
+void tThrItemLoad::RemoveBatchFiles(const TItemJob& job) const {
+  // Every file of the batch has a fresh name that no row shows yet.
+  std::error_code ec;
+  for (const auto& picture : job.Batch.Jobs)
+    if (!picture.FileName.empty()) std::filesystem::remove(picture.FileName, ec);
+}
+
+void tThrItemLoad::ChgGetSt(TItemJob& job, int32_t GetSt, const std::string& Remark) {
   RunOnMainThread([&] {
-    if (GetSt == tItemCls::kLoaded) FItemCls->SetTitle(Fitem_get_respons->Item->title);
-    FItemCls->SetGetSt(GetSt);
-    FItemCls->SetRemark(Remark);
+    if (GetSt == tItemCls::kLoaded) job.Task->SetTitle(job.Response.Item->title);
+    job.Task->SetGetSt(GetSt);
+    job.Task->SetRemark(Remark);
   });
 }
 
-void tThrItemLoad::ReturnHeldTask() {
-  if (!FItemCls) return;
+void tThrItemLoad::ReturnHeldTasks() {
+  if (!FJob && !FNextJob) return;
   RunOnMainThread([&] {
-    if (FItemCls->GetSt() != tItemCls::kLoading) return;
-    FItemCls->SetGetSt(tItemCls::kWaiting);
-    FItemCls->SetRemark("");
+    for (TItemJob* job : {FJob.get(), FNextJob.get()}) {
+      if (!job || job->Task->GetSt() != tItemCls::kLoading) continue;
+      job->Task->SetGetSt(tItemCls::kWaiting);
+      job->Task->SetRemark("");
+    }
   });
 }
 
@@ -243,13 +280,14 @@ void tThrItemLoad::DoStop() {
 }
 
 int StartItemLoadWorkers(TItemClsList& ItemList, TThrItemLoadList& ItemLoadThrList, int count,
-                         const std::function<std::unique_ptr<IListRow>()>& newWorkerRow) {
+                         const std::function<std::unique_ptr<IListRow>()>& newWorkerRow,
+                         bool pipeline) {
   ItemLoadThrList.FreeEnded();
   int started = 0;
   for (int i = 0; i < count; ++i) {
     auto info = std::make_unique<TItemLoadInfo>("线程" + std::to_string(i), ItemList,
                                                 newWorkerRow ? newWorkerRow() : nullptr);
-    if (tThrItemLoad::Create(std::move(info), ItemLoadThrList)) ++started;
+    if (tThrItemLoad::Create(std::move(info), ItemLoadThrList, pipeline)) ++started;
   }
   return started;
 }

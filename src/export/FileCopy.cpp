@@ -74,7 +74,7 @@ bool CopyByRange(int in, int out, off_t size, bool& unsupported) {
 }  // namespace
 
 TCopyResult CopyFileInKernel(const std::string& source, const std::string& target,
-                             std::string* error) {
+                             std::string* error, std::uintmax_t copyUpTo) {
   auto fail = [&](const char* what) {
     if (error) *error = std::string(what) + ": " + std::strerror(errno);
     return TCopyResult::Failed;
@@ -88,6 +88,7 @@ TCopyResult CopyFileInKernel(const std::string& source, const std::string& targe
     errno = EINVAL;
     return fail("the source is not a file");
   }
+  if (static_cast<std::uintmax_t>(st.st_size) > copyUpTo) return TCopyResult::Larger;
   TFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
   if (out.Get() < 0 && errno == EEXIST) return TCopyResult::TargetExists;
   if (out.Get() < 0) return fail("cannot create the copy");

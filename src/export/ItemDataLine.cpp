@@ -69,11 +69,29 @@ const std::vector<TColumnPlan>& PlanOf(int expType) {
 
 // Every text must stay within its column: a line break would end the record and a tab would
 // start a new column for every reader of the file, inside quotes or not.
+// The bytes AppendOneLine changes, without and with double quotes.
+struct TLineSpecials {
+  bool Plain[256] = {};
+  bool Quoted[256] = {};
+  constexpr TLineSpecials() {
+    for (unsigned char c : {'\r', '\n', '\t'}) Plain[c] = Quoted[c] = true;
+    Quoted[static_cast<unsigned char>('"')] = true;
+  }
+};
+constexpr TLineSpecials kLineSpecials;
+
 void AppendOneLine(std::string& out, const std::string& text, bool doubleQuotes = false) {
-  const char* special = doubleQuotes ? "\r\n\t\"" : "\r\n\t";
+  // A table rather than find_first_of, which looks each byte up in the set with a call of
+  // its own: a description is tens of kilobytes.
+  const bool* special = doubleQuotes ? kLineSpecials.Quoted : kLineSpecials.Plain;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  auto next = [&](size_t from) {
+    while (from < text.size() && !special[bytes[from]]) ++from;
+    return from < text.size() ? from : std::string::npos;
+  };
   size_t i = 0;
   // Plain runs go in whole: a description is tens of kilobytes with few line breaks.
-  for (size_t at; (at = text.find_first_of(special, i)) != std::string::npos; i = at + 1) {
+  for (size_t at; (at = next(i)) != std::string::npos; i = at + 1) {
     out.append(text, i, at - i);
     const char c = text[at];
     if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {

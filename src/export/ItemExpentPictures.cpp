@@ -244,14 +244,18 @@ int TItemExpentTools::CopyDescImg(const std::string& imgFils) {
   bool missing = !IsPlainFileName(imgFils);
   std::string refused;  // why a large picture was copied as it is rather than re-encoded
   const int copied = missing ? 0 : CopyClaimed(source, target, [&] {
+    // The copy reads the source's size itself: no look of its own at every picture.
+    TCopyResult result = CopyFileInKernel(source, target, nullptr, zip ? kZipAbove : UINTMAX_MAX);
+    if (result != TCopyResult::Larger) {
+      missing = result == TCopyResult::NoSource;
+      return CopyCode(result);
+    }
     std::error_code ec;
-    const std::uintmax_t size = zip ? fs::file_size(source, ec) : 0;
-    if (zip && !ec && size > kZipAbove && !fs::exists(target, ec) &&
-        CompressPic(source, target, kZipQuality, 0, 0, &refused)) {
+    if (!fs::exists(target, ec) && CompressPic(source, target, kZipQuality, 0, 0, &refused)) {
       Count(&TCounts::DescCompressed);
       return 1;
     }
-    const TCopyResult result = CopyFileInKernel(source, target);
+    result = CopyFileInKernel(source, target);
     missing = result == TCopyResult::NoSource;
     return CopyCode(result);
   });

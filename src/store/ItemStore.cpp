@@ -297,6 +297,23 @@ bool TItemStore::ImageExists(const std::string& Url, std::string& FileName, int 
   });
 }
 
+void TItemStore::WriteTogether(const std::function<void()>& writes) {
+  SQLite::Database& db = FData.conData.Db();
+  db.exec("SAVEPOINT WriteTogether");
+  try {
+    writes();
+  } catch (...) {
+    try {
+      db.exec("ROLLBACK TO WriteTogether");
+      db.exec("RELEASE WriteTogether");
+    } catch (const std::exception&) {
+      // The connection is gone; nothing was committed either.
+    }
+    throw;
+  }
+  db.exec("RELEASE WriteTogether");
+}
+
 bool TItemStore::SaveDecsImage(const TDecsImage& DecsImage) {
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA(q);

@@ -73,6 +73,11 @@ class TItemStore {
   // a database failure.
   bool SaveDecs(const std::string& num_iid, const std::string& Decs);
 
+  // Runs `writes` in one transaction (nested in one already open), so that the rows of several
+  // writes reach the file in one commit; a write that fails leaves the others. When `writes`
+  // throws, none of them stays and the exception passes through.
+  void WriteTogether(const std::function<void()>& writes);
+
   // The newest recorded download of the description picture `Url`, if no more than `DIff`
   // days old: true and its `FileName`. Otherwise false and `FileName` unchanged.
   bool ImageExists(const std::string& Url, std::string& FileName, int DIff);

@@ -2,6 +2,7 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -128,6 +129,10 @@ class HttpTransferTest : public ::testing::Test {
       if (req.matches[1] == "404") res.status = 404;
       res.set_content("n" + std::string(req.matches[1]), "text/plain");
     });
+    server.Get("/arrive", [this](const httplib::Request&, httplib::Response& res) {
+      ++arrived;
+      res.set_content("here", "text/plain");
+    });
     server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("Accept-Language"), "text/plain");
     });
@@ -140,7 +145,7 @@ class HttpTransferTest : public ::testing::Test {
     return r;
   }
   test::TCaptureServer server;
-  std::atomic<int> inProgress{0}, mostAtOnce{0};
+  std::atomic<int> inProgress{0}, mostAtOnce{0}, arrived{0};
 };
 
 }  // namespace
@@ -285,4 +290,90 @@ TEST_F(HttpTransferTest, AStopAbandonsTheRest) {
   EXPECT_EQ(responses[0].Body, "n1");
   EXPECT_EQ(responses[1].Error, "没有开始");
   EXPECT_EQ(responses[2].Body, "n1");
+}
+
+TEST_F(HttpTransferTest, QueuedRequestsGoOutFirstOnesFirstAndEndInTheirOwnRun) {
+  THttpTransfer http;
+  std::vector<std::string> ended;
+  auto note = [&](const std::string& name) {
+    return [&ended, name](THttpResponse& r, bool ok) {
+      ended.push_back(name + (ok ? "" : "!") + r.Body);
+    };
+  };
+  for (const char* n : {"1", "2", "3"})
+    http.Queue(THttpTransfer::kQueued, Get(Url("/slow/") + n), note("q"));
+  // Sent ahead of those waiting, and queued again from its own Done.
+  http.Queue(
+      THttpTransfer::kQueued, Get(Url("/slow/9")),
+      [&](THttpResponse& r, bool) {
+        ended.push_back("first" + r.Body);
+        http.Queue(THttpTransfer::kQueued, Get(Url("/slow/404")), note("again"));
+      },
+      {}, true);
+  EXPECT_EQ(http.Pending(THttpTransfer::kQueued), 4u);
+  // Runs until the first one has ended: one at a time, so nothing else has begun.
+  ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 1, [&] { return !ended.empty(); }));
+  EXPECT_EQ(ended, (std::vector<std::string>{"firstn9"}));
+  // A blocking call in between leaves the queue as it is.
+  THttpResponse one;
+  ASSERT_TRUE(http.Perform(Get(Url("/slow/7")), one));
+  EXPECT_EQ(one.Body, "n7");
+  EXPECT_EQ(ended.size(), 1u);
+  EXPECT_EQ(http.Pending(THttpTransfer::kQueued), 4u);
+  ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 2));
+  // Two at a time end in either order.
+  std::sort(ended.begin() + 1, ended.end());
+  EXPECT_EQ(ended, (std::vector<std::string>{"firstn9", "again!", "qn1", "qn2", "qn3"}));
+  EXPECT_EQ(mostAtOnce, 2);
+  EXPECT_EQ(http.NewConnections(), 2) << "one set of connections for every group";
+  EXPECT_EQ(http.Pending(THttpTransfer::kQueued), 0u);
+}
+
+TEST_F(HttpTransferTest, ARequestEndedDuringAnotherGroupsRunWaitsForItsOwn) {
+  THttpTransfer http;
+  bool queuedDone = false;
+  http.Queue(THttpTransfer::kQueued, Get(Url("/slow/1")),
+             [&](THttpResponse&, bool) { queuedDone = true; });
+  // Under way, then the other group runs past its end.
+  ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 1, [] { return true; }));
+  const int group = http.NewGroup();
+  bool otherDone = false;
+  http.Queue(group, Get(Url("/slow/2")), [&](THttpResponse&, bool) { otherDone = true; });
+  http.Queue(group, Get(Url("/slow/3")), [&](THttpResponse&, bool) {});
+  ASSERT_TRUE(http.Run(group, 1));
+  EXPECT_TRUE(otherDone);
+  EXPECT_FALSE(queuedDone);
+  EXPECT_EQ(http.Pending(THttpTransfer::kQueued), 1u);
+  ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 1));
+  EXPECT_TRUE(queuedDone);
+
+  // A stopped run drops its group alone, and no Done of it runs later.
+  int done = 0;
+  http.Queue(THttpTransfer::kQueued, Get(Url("/slow/5")), [&](THttpResponse&, bool) { ++done; });
+  for (int i = 0; i < 3; ++i)
+    http.Queue(group, Get(Url("/slow/1")), [&](THttpResponse&, bool) { ++done; });
+  EXPECT_FALSE(http.Run(group, 2, {}, [] { return true; }));
+  EXPECT_EQ(http.Pending(group), 0u);
+  EXPECT_EQ(http.Pending(THttpTransfer::kQueued), 1u);
+  ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 1));
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(HttpTransferTest, ALaunchedRequestGoesOutWhileItsOwnerDoesOtherWork) {
+  THttpTransfer http;
+  THttpResponse warm;
+  ASSERT_TRUE(http.Perform(Get(Url("/gzip")), warm));  // a connection kept open
+  bool done = false;
+  http.Queue(THttpTransfer::kQueued, Get(Url("/arrive")), [&](THttpResponse& r, bool ok) {
+    done = ok && r.Body == "here";
+  });
+  http.Launch(THttpTransfer::kQueued, 1);
+  // Nothing of this thread drives it now, yet the server has it.
+  for (int i = 0; i < 200 && arrived == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(arrived, 1);
+  EXPECT_FALSE(done) << "its Done waits for a Run";
+  ASSERT_TRUE(http.Run(THttpTransfer::kQueued, 1));
+  EXPECT_TRUE(done);
+  EXPECT_EQ(http.NewConnections(), 1);
 }

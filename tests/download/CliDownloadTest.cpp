@@ -59,6 +59,15 @@ TEST_F(CliDownload, IdentifiersItemAddressesAndPagesMakeOneTaskEach) {
                !std::filesystem::is_empty(cli.Home() / "宝贝图片"));
 }
 
+TEST_F(CliDownload, NoPipelineStillDownloadsEveryItem) {
+  Start(Shop(3, 1));
+  std::string ids;
+  for (const auto& id : shop.ItemIds) ids += " " + id;
+  ASSERT_EQ(Run("download --threads 1 --no-pipeline" + ids), 0) << out;
+  EXPECT_TRUE(Has("共 3 个任务：下载完成 3，下载错误 0，等待执行 0")) << out;
+  EXPECT_EQ(Items().Size(), 3u);
+}
+
 TEST_F(CliDownload, AFailedTaskMakesTheExitStatusOne) {
   Start(Shop(2, 0));
   ASSERT_TRUE(sim->Control(R"({"fault":{"path":"/router/rest","item":")" + shop.ItemIds[0] +

@@ -65,7 +65,8 @@ tItemCls& DownloadFixture::AddTask(const std::string& numIid, bool imgA, bool im
 
 void DownloadFixture::RunWorkers(int workers, std::chrono::seconds limit) {
   MyComm->bStopGet = false;
-  StartItemLoadWorkers(tasks, running, workers, [&] { return workerView.AddRow(1); });
+  StartItemLoadWorkers(
+      tasks, running, workers, [&] { return workerView.AddRow(1); }, pipeline);
   const auto deadline = std::chrono::steady_clock::now() + limit;
   bool late = false;
   main.ServeUntil([&] {

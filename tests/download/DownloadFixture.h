@@ -32,9 +32,10 @@ class DownloadFixture : public ::testing::Test {
 
   tItemCls& AddTask(const std::string& numIid, bool imgA, bool imgB,
                     const std::string& tag = "20240101");
-  // Starts `workers` workers and serves them until all have ended (StopAll after `limit`,
-  // which fails the test: a hang).
+  // Starts `workers` workers (pipelined as `pipeline` says) and serves them until all have
+  // ended (StopAll after `limit`, which fails the test: a hang).
   void RunWorkers(int workers, std::chrono::seconds limit = std::chrono::seconds(90));
+  bool pipeline = true;
   // Serves the workers until `done` or all have ended; false when they ended first.
   bool ServeUntil(const std::function<bool()>& done);
 
