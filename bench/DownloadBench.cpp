@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../tests/support/StoreDigest.h"
+#include "BenchStandIn.h"
 #include "BenchTools.h"
 #include "CatalogueGen.h"
 #include "core/HttpTransfer.h"
@@ -38,91 +39,6 @@ struct TMode {
   bool Pipeline = false;
 };
 
-// The running stand-in and the few calls the benchmark makes to it.
-class TStandIn {
- public:
-  bool Start(const std::vector<std::string>& args, const std::string& errorFile) {
-    std::vector<std::string> argv = {SiblingProgram("vistrel-marketsim"), "--port", "0"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string error, line;
-    if (!FChild.Start(argv, {}, true, errorFile, &error) || !FChild.ReadLine(line)) return false;
-    size_t at = line.find("http://");
-    if (at == std::string::npos) return false;
-    FBase = line.substr(at);
-    return true;
-  }
-  const std::string& Base() const { return FBase; }
-  double CpuSeconds() const { return FChild.CpuSecondsSoFar(); }
-
-  bool Call(const std::string& path, const std::string& post, std::string& body) {
-    THttpRequest request;
-    request.Url = FBase + path;
-    request.Post = !post.empty();
-    request.Body = post;
-    request.Headers = {"Content-Type: application/json"};
-    THttpResponse response;
-    if (!FHttp.Perform(request, response)) return false;
-    body = std::move(response.Body);
-    return true;
-  }
-
-  // Every item id of the catalogue, in catalogue order.
-  std::vector<std::string> ItemIds() {
-    std::vector<std::string> ids;
-    std::string body;
-    rapidjson::Document doc;
-    if (!Call("/_catalogue", {}, body) || doc.Parse(body.c_str()).HasParseError() ||
-        !doc.HasMember("shops"))
-      return ids;
-    for (const auto& shop : doc["shops"].GetArray())
-      for (const auto& item : shop["items"].GetArray()) {
-        ids.push_back(item["num_iid"].GetString());
-      }
-    return ids;
-  }
-
-  // Requests served, new connections and the hosts they named since the last reset; false
-  // when the stand-in cannot say.
-  bool Counts(long long& requests, long long& connections, long long& hosts) {
-    std::string body;
-    rapidjson::Document doc;
-    if (!Call("/_stats", {}, body) || doc.Parse(body.c_str()).HasParseError() ||
-        !doc.HasMember("requests") || !doc.HasMember("connections") ||
-        !doc.HasMember("connections_by_host"))
-      return false;
-    requests = doc["requests"].GetInt64();
-    connections = doc["connections"].GetInt64();
-    hosts = doc["connections_by_host"].MemberCount();
-    return true;
-  }
-
- private:
-  TChild FChild;
-  THttpTransfer FHttp;
-  std::string FBase;
-};
-
-// A home folder whose vistrel.conf points at the stand-in and whose key pool holds its key.
-bool PrepareHome(const std::filesystem::path& home, const std::string& base, int transfers) {
-  std::filesystem::create_directories(home);
-  std::ofstream(home / "vistrel.conf") << "ApiUrl=" << base << "/router/rest\n"
-                                       << "PictureTransfers=" << transfers << "\n";
-  TChildEnd end = RunChild({SiblingProgram("vistrel-cli"), "--home", home.string(), "--data",
-                            home.string(), "keys", "add", "--appkey", marketsim::kDefaultAppKey},
-                           std::string(marketsim::kDefaultAppSecret) + "\n");
-  return end.ExitCode == 0;
-}
-
-// Items stored with both picture passes complete.
-int CompleteItems(const std::filesystem::path& home) {
-  try {
-    SQLite::Database db((home / "Data.db").string(), SQLite::OPEN_READONLY);
-    return db.execAndGet("SELECT count(*) FROM tItem WHERE IsimgAOk<>0 AND IsimgBOk<>0").getInt();
-  } catch (const std::exception&) {
-    return -1;
-  }
-}
-
 struct TRunCounts {
   long long Requests = 0, Connections = 0, Hosts = 0;
 };
@@ -132,7 +48,7 @@ struct TRunCounts {
 bool Download(TStandIn& sim, const std::filesystem::path& home, const std::vector<std::string>& ids,
               int count, int workers, const TMode& mode, TChildEnd& end, TRunCounts& counts) {
   std::string ignored;
-  if (!PrepareHome(home, sim.Base(), mode.Transfers) ||
+  if (!PrepareHome(home, sim.Base(), {"PictureTransfers=" + std::to_string(mode.Transfers)}) ||
       !sim.Call("/_control", R"({"reset_stats":true})", ignored)) {
     std::fprintf(stderr, "the data folder %s could not be prepared\n", home.c_str());
     return false;
