@@ -3,6 +3,7 @@
 // filter, saving and opening the list, and how soon `vistrel-cli download --tasks` starts on
 // it. Each figure stands beside the core's own part of the same work from the same run.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
