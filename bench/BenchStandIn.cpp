@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Database.h>
 #include <rapidjson/document.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "CatalogueGen.h"
@@ -30,6 +31,27 @@ bool TStandIn::Call(const std::string& path, const std::string& post, std::strin
   if (!FHttp.Perform(request, response)) return false;
   body = std::move(response.Body);
   return true;
+}
+
+std::vector<std::string> TStandIn::StartShop(int items, int pictures, int descKb, int latencyMs,
+                                             int connectLatencyMs, unsigned seed,
+                                             const std::string& errorFile) {
+  const std::string k = std::to_string(pictures);
+  if (!Start({"--seed", std::to_string(seed), "--shops", "1", "--items", std::to_string(items),
+              "--pictures", k, "--prop-pictures", k, "--desc-pictures", k, "--desc-kb",
+              std::to_string(descKb), "--large-every", "0", "--latency-ms",
+              std::to_string(latencyMs), "--connect-latency-ms", std::to_string(connectLatencyMs)},
+             errorFile)) {
+    std::fprintf(stderr, "vistrel-marketsim did not start\n");
+    return {};
+  }
+  std::vector<std::string> ids = ItemIds();
+  if (static_cast<int>(ids.size()) < items) {
+    std::fprintf(stderr, "the stand-in's catalogue is short: %zu items\n", ids.size());
+    return {};
+  }
+  ids.resize(items);
+  return ids;
 }
 
 std::vector<std::string> TStandIn::ItemIds() {

@@ -17,6 +17,12 @@ class TStandIn {
   double CpuSeconds() const { return FChild.CpuSecondsSoFar(); }
 
   bool Call(const std::string& path, const std::string& post, std::string& body);
+  // Starts one shop of `items` items, each with `pictures` main, property and own description
+  // pictures and a description of `descKb` KiB, the given latencies, its log in `errorFile`;
+  // answers the first `items` item ids, or none (the reason printed) when it did not start.
+  std::vector<std::string> StartShop(int items, int pictures, int descKb, int latencyMs,
+                                     int connectLatencyMs, unsigned seed,
+                                     const std::string& errorFile);
   // Every item id of the catalogue, in catalogue order.
   std::vector<std::string> ItemIds();
   // Requests served, new connections and the hosts they named since the last reset; false

@@ -237,21 +237,10 @@ int main(int argc, char** argv) {
 
   TBenchDir dir("vistrel-bench-downloadwindow", folder);
   TStandIn sim;
-  const std::string k = std::to_string(pictures);
-  if (!sim.Start({"--seed", std::to_string(seed), "--shops", "1", "--items", std::to_string(items),
-                  "--pictures", k, "--prop-pictures", k, "--desc-pictures", k, "--desc-kb", "8",
-                  "--large-every", "0", "--latency-ms", std::to_string(latencyMs),
-                  "--connect-latency-ms", std::to_string(connectLatencyMs)},
-                 (dir.Path() / "marketsim.log").string())) {
-    std::fprintf(stderr, "vistrel-marketsim did not start\n");
-    return 1;
-  }
-  std::vector<std::string> ids = sim.ItemIds();
-  if (static_cast<int>(ids.size()) < items) {
-    std::fprintf(stderr, "the stand-in's catalogue is short: %zu items\n", ids.size());
-    return 1;
-  }
-  ids.resize(items);
+  const std::vector<std::string> ids =
+      sim.StartShop(items, pictures, 8, latencyMs, connectLatencyMs, seed,
+                    (dir.Path() / "marketsim.log").string());
+  if (ids.empty()) return 1;
 
   char title[300];
   std::snprintf(title, sizeof title,
