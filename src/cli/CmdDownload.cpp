@@ -97,8 +97,7 @@ bool AddFound(const TDownloadOptions& o, const tItemUrlList& found, TDownloadSes
     std::cerr << "vistrel-cli: 读取宝贝库失败：" << error << std::endl;
     return false;
   }
-  std::cout << "找到 " << counts.Found << " 个宝贝：已在库中 " << counts.Stored << " 个，新宝贝 "
-            << counts.New << " 个" << std::endl;
+  std::cout << NewItemCountsText(counts) << std::endl;
   return true;
 }
 

@@ -195,6 +195,11 @@ bool TDownloadSession::AddNewItems(const tItemUrlList& items, TNewItemCounts& co
   return true;
 }
 
+std::string NewItemCountsText(const TNewItemCounts& counts) {
+  return "找到 " + std::to_string(counts.Found) + " 个宝贝：已在库中 " +
+         std::to_string(counts.Stored) + " 个，新宝贝 " + std::to_string(counts.New) + " 个";
+}
+
 int TDownloadSession::AddStoredItems(const TStoredChoice& choice, std::string* error) {
   if (!dmData) {
     if (error) *error = "no database";

@@ -58,6 +58,9 @@ struct TNewItemCounts {
   int New = 0;
 };
 
+// "找到 N 个宝贝：已在库中 S 个，新宝贝 M 个", what a front end tells of AddNewItems.
+std::string NewItemCountsText(const TNewItemCounts& counts);
+
 // What the caller of ItemsOfShop hears while it runs, on the thread that runs it.
 struct TShopPagesWatch {
   std::function<void()> ShopFound;  // the shop was looked up; its pages are read next

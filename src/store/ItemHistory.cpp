@@ -24,7 +24,48 @@ std::string Placeholders(size_t count) {
   return text;
 }
 
+// The columns of a change row, its item's title and, for a gone mark, the reason; over
+// tItemChange `c`, tItem `t` and tItemGone `g`.
+constexpr const char* kChangeColumns =
+    "SELECT c.ChangeID, c.ItemID, c.num_iid, t.title, c.ChangeTime, c.Field, c.OldValue, "
+    "c.NewValue, g.reason FROM tItemChange c ";
+const std::string kGoneJoin = std::string(" LEFT JOIN tItemGone g ON g.num_iid=c.num_iid AND c.Field='") +
+                              kGoneField + "' AND c.NewValue='是'";
+
+TItemChange ChangeOfRow(SQLite::Statement& s) {
+  TItemChange row;
+  row.ChangeID = s.getColumn(0).getInt64();
+  row.ItemID = s.getColumn(1).getInt();
+  row.num_iid = s.getColumn(2).getString();
+  row.Title = s.getColumn(3).getString();
+  row.ChangeTime = s.getColumn(4).getString();
+  row.Field = s.getColumn(5).getString();
+  row.OldValue = s.getColumn(6).getString();
+  row.NewValue = s.getColumn(7).getString();
+  row.Reason = s.getColumn(8).getString();
+  return row;
+}
+
+// A value of a one-line summary: a picture list or a description digest runs long.
+std::string Shortened(const std::string& text) {
+  constexpr size_t kMostChars = 30;
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == kMostChars) return text.substr(0, i) + "…";
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string ChangeSummary(const TItemChange& change) {
+  const std::string when = "（" + change.ChangeTime.substr(0, 16) + "）";
+  if (change.Field == kGoneField && change.NewValue == "是" && !change.Reason.empty())
+    return change.Field + "：" + change.Reason + when;
+  return change.Field + "：" + Shortened(change.OldValue) + " → " + Shortened(change.NewValue) +
+         when;
+}
 
 template <class F>
 bool TItemHistory::Guarded(F&& body) {
@@ -55,9 +96,32 @@ bool TItemHistory::StoredIds(const std::vector<std::string>& ids,
   return ok;
 }
 
+bool TItemHistory::ItemsOfRows(const std::vector<long long>& itemIds,
+                               std::vector<TStoredRef>& items) {
+  SQLite::Database& db = FData.conData.Db();
+  std::unordered_map<long long, TStoredRef> found;
+  for (size_t start = 0; start < itemIds.size(); start += kIdBatch) {
+    const size_t count = std::min(kIdBatch, itemIds.size() - start);
+    SQLite::Statement s(db, "SELECT ItemID, num_iid, title FROM tItem WHERE ItemID IN (" +
+                                Placeholders(count) + ")");
+    for (size_t i = 0; i < count; ++i)
+      s.bind(static_cast<int>(i + 1), static_cast<int64_t>(itemIds[start + i]));
+    while (s.executeStep())
+      found[s.getColumn(0).getInt64()] = {s.getColumn(1).getString(), s.getColumn(2).getString()};
+  }
+  for (long long id : itemIds) {
+    auto it = found.find(id);
+    if (it == found.end()) continue;
+    items.push_back(std::move(it->second));
+    found.erase(it);
+  }
+  return true;
+}
+
 bool TItemHistory::ItemsOf(const TStoredChoice& choice, std::vector<TStoredRef>& items) {
   items.clear();
   const bool ok = Guarded([&] {
+    if (!choice.ItemIDs.empty()) return ItemsOfRows(choice.ItemIDs, items);
     SQLite::Database& db = FData.conData.Db();
     if (!choice.Ids.empty()) {
       std::unordered_map<std::string, std::string> titles;
@@ -123,24 +187,12 @@ bool TItemHistory::ReadChanges(const std::string& where, const std::vector<std::
                                std::vector<TItemChange>& rows) {
   rows.clear();
   const bool ok = Guarded([&] {
-    SQLite::Statement s(FData.conData.Db(),
-                        "SELECT c.ChangeID, c.ItemID, c.num_iid, t.title, c.ChangeTime, c.Field, "
-                        "c.OldValue, c.NewValue FROM tItemChange c "
-                        "LEFT JOIN tItem t ON t.ItemID=c.ItemID" +
-                            where + " ORDER BY c.ChangeTime DESC, c.ChangeID DESC");
+    SQLite::Statement s(FData.conData.Db(), std::string(kChangeColumns) +
+                                                "LEFT JOIN tItem t ON t.ItemID=c.ItemID" +
+                                                kGoneJoin + where +
+                                                " ORDER BY c.ChangeTime DESC, c.ChangeID DESC");
     for (size_t i = 0; i < binds.size(); ++i) s.bind(static_cast<int>(i + 1), binds[i]);
-    while (s.executeStep()) {
-      TItemChange row;
-      row.ChangeID = s.getColumn(0).getInt64();
-      row.ItemID = s.getColumn(1).getInt();
-      row.num_iid = s.getColumn(2).getString();
-      row.Title = s.getColumn(3).getString();
-      row.ChangeTime = s.getColumn(4).getString();
-      row.Field = s.getColumn(5).getString();
-      row.OldValue = s.getColumn(6).getString();
-      row.NewValue = s.getColumn(7).getString();
-      rows.push_back(std::move(row));
-    }
+    while (s.executeStep()) rows.push_back(ChangeOfRow(s));
     return true;
   });
   if (!ok) rows.clear();
@@ -165,6 +217,32 @@ bool TItemHistory::Changes(const TChangeFilter& filter, std::vector<TItemChange>
 bool TItemHistory::LastChanges(std::vector<TItemChange>& rows) {
   return ReadChanges(
       " WHERE c.ChangeID IN (SELECT max(ChangeID) FROM tItemChange GROUP BY num_iid)", {}, rows);
+}
+
+bool TItemHistory::LastChangesOf(const std::vector<long long>& itemIds,
+                                 std::unordered_map<long long, TItemChange>& rows) {
+  rows.clear();
+  const bool ok = Guarded([&] {
+    SQLite::Database& db = FData.conData.Db();
+    // The newest change of an item is its highest number: ixItemChangeItem answers it.
+    for (size_t start = 0; start < itemIds.size(); start += kIdBatch) {
+      const size_t count = std::min(kIdBatch, itemIds.size() - start);
+      SQLite::Statement s(
+          db, std::string(kChangeColumns) +
+                  "JOIN tItem t ON c.ChangeID=(SELECT max(m.ChangeID) FROM tItemChange m "
+                  "WHERE m.num_iid=t.num_iid)" +
+                  kGoneJoin + " WHERE t.ItemID IN (" + Placeholders(count) + ")");
+      for (size_t i = 0; i < count; ++i)
+        s.bind(static_cast<int>(i + 1), static_cast<int64_t>(itemIds[start + i]));
+      while (s.executeStep()) {
+        TItemChange row = ChangeOfRow(s);
+        rows[row.ItemID] = std::move(row);
+      }
+    }
+    return true;
+  });
+  if (!ok) rows.clear();
+  return ok;
 }
 
 }  // namespace vistrel

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -12,14 +13,22 @@ struct TItemChange {
   long long ChangeID = 0;
   int ItemID = 0;
   std::string num_iid, Title, ChangeTime, Field, OldValue, NewValue;
+  // Why the platform no longer has the item, for the change that marked it gone; else empty.
+  std::string Reason;
 };
 
+// The change in one line, as the item manager shows it: "字段：旧值 → 新值（yyyy-MM-dd HH:mm）",
+// long values shortened; a gone mark as "下架：<reason>（yyyy-MM-dd HH:mm）".
+std::string ChangeSummary(const TItemChange& change);
+
 // Which stored items to download again: those of one seller (tItem.user_name, the shop's
-// account), of one tag, or named one by one. Exactly one is meant to be set.
+// account), of one tag, named one by one, or by their row numbers (tItem.ItemID, as the item
+// manager lists them). Exactly one is meant to be set.
 struct TStoredChoice {
   std::string Nick;
   std::string Tag;
   std::vector<std::string> Ids;
+  std::vector<long long> ItemIDs;
 };
 
 // A stored item to download again.
@@ -46,8 +55,8 @@ class TItemHistory {
 
   // The identifiers among `ids` that have a stored row, looked up a batch at a time.
   bool StoredIds(const std::vector<std::string>& ids, std::unordered_set<std::string>& stored);
-  // The stored items of the choice: by identifiers in the order given (unstored ones left
-  // out), otherwise in the order they were first stored.
+  // The stored items of the choice: by identifiers or row numbers in the order given (unstored
+  // ones left out), otherwise in the order they were first stored.
   bool ItemsOf(const TStoredChoice& choice, std::vector<TStoredRef>& items);
 
   // Marks the stored item as gone since now, for `reason`, with a change row of field "下架",
@@ -58,6 +67,10 @@ class TItemHistory {
   bool Changes(const TChangeFilter& filter, std::vector<TItemChange>& rows);
   // The newest change of each item that has one, newest first.
   bool LastChanges(std::vector<TItemChange>& rows);
+  // The newest change of each of the items (by ItemID) that has one, keyed by ItemID; one
+  // look-up per batch of items.
+  bool LastChangesOf(const std::vector<long long>& itemIds,
+                     std::unordered_map<long long, TItemChange>& rows);
   // Every change of one item, newest first.
   bool HistoryOf(const std::string& num_iid, std::vector<TItemChange>& rows) {
     return Changes({{}, {num_iid}}, rows);
@@ -70,6 +83,7 @@ class TItemHistory {
   bool Guarded(F&& body);
   bool ReadChanges(const std::string& where, const std::vector<std::string>& binds,
                    std::vector<TItemChange>& rows);
+  bool ItemsOfRows(const std::vector<long long>& itemIds, std::vector<TStoredRef>& items);
 
   TdmData& FData;
   std::string FLastError;

@@ -3,11 +3,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "core/Query.h"
 #include "core/dmData.h"
 #include "store/ItemColumns.h"
+#include "store/ItemHistory.h"
 
 namespace vistrel {
 namespace {
@@ -199,6 +201,15 @@ bool TItemPager::ReadBatch(const long long* ids, size_t count, std::vector<TItem
     row.Picture = q.Value(pictureColumn).AsString();
     row.LateRead = FLateSql.empty();
     found.emplace(row.ItemID, std::move(row));
+  }
+  // The batch's newest changes in one look-up, not one per row.
+  TItemHistory history(FData);
+  std::unordered_map<long long, TItemChange> changes;
+  if (!history.LastChangesOf(std::vector<long long>(ids, ids + count), changes))
+    throw std::runtime_error(history.LastError());
+  for (const auto& [itemId, change] : changes) {
+    auto it = found.find(itemId);
+    if (it != found.end()) it->second.LastChange = ChangeSummary(change);
   }
   for (size_t i = 0; i < count; ++i) {
     auto it = found.find(ids[i]);

@@ -17,6 +17,7 @@ struct TItemGridRow {
   std::vector<TVariant> Values;  // the pager's columns in its order; long texts shortened
   std::string Picture;           // recorded name of the first main picture; empty when none
   bool LateRead = false;         // the late columns' values are in Values (else NULL there)
+  std::string LastChange;        // the item's newest change (ChangeSummary); empty when none
 };
 
 // An item search for a grid that shows a few rows of many. Open reads the row numbers
@@ -50,8 +51,8 @@ class TItemPager {
   // Takes the items out of the result (they were deleted); the other rows keep their order.
   void Remove(const std::unordered_set<long long>& itemIds);
 
-  // The rows of `ids`, in that order, without the late columns' values; a row no longer stored
-  // is left out. False, with LastError, when the store cannot be read.
+  // The rows of `ids`, in that order, without the late columns' values but with each item's
+  // newest change; a row no longer stored is left out. False, with LastError, when the store cannot be read.
   bool ReadRows(const std::vector<long long>& ids, std::vector<TItemGridRow>& rows);
   // Fills in the late columns of those `rows` not read yet; a row no longer stored keeps them
   // NULL. Every row counts as read afterwards; false, with LastError, when the store cannot be

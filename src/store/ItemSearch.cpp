@@ -63,12 +63,18 @@ TItemSearchSql ItemSearchSql(const TItemSearch& s) {
   if (s.ByItemTag && !TrimStr(s.ItemTag).empty()) like("ItemTag", "tag", s.ItemTag);
   if (s.ByImgA) where += s.ImgAOk ? " AND t.IsimgAOk<>0" : " AND t.IsimgAOk=0";
   if (s.ByImgB) where += s.ImgBOk ? " AND t.IsimgBOk<>0" : " AND t.IsimgBOk=0";
+  if (s.ByChangedSince && !TrimStr(s.ChangedSince).empty()) {
+    // The changes since then come off the time index; a recent date has few of them.
+    where += " AND t.num_iid IN (SELECT num_iid FROM tItemChange WHERE ChangeTime >= :changed)";
+    sql.Params.emplace_back("changed", TrimStr(s.ChangedSince));
+  }
   sql.From =
       sql.TitleIndexed ? " FROM tItemTitle f JOIN tItem t ON t.ItemID=f.rowid" : " FROM tItem t";
   sql.From += where;
   // With the title alone, the index's own copy of each title decides: reading the items' rows,
   // long descriptions and all, for thousands of matches is what a search's time goes to.
   const bool titleAlone = sql.TitleIndexed && sql.Params.size() == 2 && !s.ByImgA && !s.ByImgB;
+  // (A change condition adds a parameter, so it never counts as the title alone.)
   if (titleAlone)
     sql.IndexFrom =
         " FROM tItemTitle f WHERE f.tItemTitle MATCH :title_index AND f.title LIKE :title";

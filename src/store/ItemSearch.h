@@ -8,7 +8,7 @@
 namespace vistrel {
 
 // The item manager's search: each condition counts when its box is ticked and, for the three
-// texts, when the text is not blank. Texts match anywhere in the column, as typed ("%" and "_"
+// texts and the change date, when the text is not blank. Texts match anywhere in the column, as typed ("%" and "_"
 // keep their wildcard meaning, blanks around the text count), without regard to ASCII case.
 struct TItemSearch {
   bool ByNum_iid = false;
@@ -21,6 +21,9 @@ struct TItemSearch {
   bool ImgAOk = true;  // "已下载"; false: "未下载"
   bool ByImgB = false;
   bool ImgBOk = true;
+  // Items with a change recorded at or after this time ("yyyy-MM-dd", or a full time).
+  bool ByChangedSince = false;
+  std::string ChangedSince;
 };
 
 // The order of a search's rows: by one column and then by ItemID, or by ItemID alone when

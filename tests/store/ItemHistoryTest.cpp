@@ -145,10 +145,16 @@ TEST_F(ItemHistoryTest, StoredItemsAreChosenByShopTagOrIdentifiers) {
     for (const auto& i : items) out.push_back(i.num_iid);
     return out;
   };
-  EXPECT_EQ(ids({"卖家甲", "", {}}), (std::vector<std::string>{"7101", "7103"}));
-  EXPECT_EQ(ids({"", "秋季", {}}), (std::vector<std::string>{"7102"}));
-  EXPECT_EQ(ids({"", "", {"7103", "9999", "7101", "7103"}}),
+  EXPECT_EQ(ids({"卖家甲", "", {}, {}}), (std::vector<std::string>{"7101", "7103"}));
+  EXPECT_EQ(ids({"", "秋季", {}, {}}), (std::vector<std::string>{"7102"}));
+  EXPECT_EQ(ids({"", "", {"7103", "9999", "7101", "7103"}, {}}),
             (std::vector<std::string>{"7103", "7101"}));
+  // By row numbers, as the item manager lists them: in that order, unknown ones left out.
+  const long long first = Db().execAndGet("SELECT ItemID FROM tItem WHERE num_iid='7101'").getInt64();
+  const long long third = Db().execAndGet("SELECT ItemID FROM tItem WHERE num_iid='7103'").getInt64();
+  TStoredChoice rows;
+  rows.ItemIDs = {third, 99999, first, third};
+  EXPECT_EQ(ids(rows), (std::vector<std::string>{"7103", "7101"}));
 }
 
 TEST_F(ItemHistoryTest, AGoneItemIsMarkedOnceKeptAndLiftedWhenItComesBack) {
@@ -200,6 +206,56 @@ TEST_F(ItemHistoryTest, ChangesAreReadNewestFirstBySinceAndItem) {
   const long long itemId = Db().execAndGet("SELECT ItemID FROM tItem WHERE num_iid='9001'").getInt64();
   ASSERT_TRUE(TItemRows(*data.Data).DeleteItemRows({itemId}));
   EXPECT_EQ(Count("SELECT count(*) FROM tItemChange WHERE num_iid='9001'"), 0);
+}
+
+TEST_F(ItemHistoryTest, TheNewestChangeOfEachListedItemInOneLine) {
+  for (const char* id : {"9101", "9102", "9103", "9104"})
+    ASSERT_GT(store.SaveItem(*MakeItem(id), Add(false)), 0);
+  auto itemId = [this](const char* id) {
+    return Db().execAndGet(std::string("SELECT ItemID FROM tItem WHERE num_iid='") + id + "'").getInt64();
+  };
+  day = 2;
+  auto cheaper = MakeItem("9101");
+  cheaper->price = TCurrency::FromDouble(9.9);
+  ASSERT_GT(store.SaveItem(*cheaper, Add(false)), 0);
+  day = 3;
+  auto renamed = MakeItem("9101");
+  renamed->price = TCurrency::FromDouble(9.9);
+  renamed->title = "夏季新款雪纺连衣裙女装修身显瘦长款过膝裙子气质大码宽松百褶中长款";
+  ASSERT_GT(store.SaveItem(*renamed, Add(false)), 0);
+  ASSERT_EQ(history.MarkGone("9102", "宝贝已下架或不存在"), TGoneMark::Marked);
+  day = 4;
+  ASSERT_EQ(history.MarkGone("9103", "宝贝已下架或不存在"), TGoneMark::Marked);
+  ASSERT_GT(store.SaveItem(*MakeItem("9103"), Add(false)), 0);  // back again
+
+  std::unordered_map<long long, TItemChange> last;
+  ASSERT_TRUE(history.LastChangesOf(
+      {itemId("9101"), itemId("9102"), itemId("9103"), itemId("9104"), 99999}, last))
+      << history.LastError();
+  ASSERT_EQ(last.size(), 3u);  // 9104 never changed
+  struct Case {
+    const char* id;
+    std::string summary;
+  };
+  const Case cases[] = {
+      // The newest wins; long values are shortened to a line.
+      {"9101", "宝贝名称：连衣裙 → 夏季新款雪纺连衣裙女装修身显瘦长款过膝裙子气质大码宽松百褶中…（2024-05-03 10:00）"},
+      {"9102", "下架：宝贝已下架或不存在（2024-05-03 10:00）"},
+      {"9103", "下架：是 → 否（2024-05-04 10:00）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(last.count(itemId(c.id)));
+    EXPECT_EQ(ChangeSummary(last[itemId(c.id)]), c.summary);
+  }
+  // The history itself keeps the whole value and the reason of the mark.
+  std::vector<TItemChange> rows;
+  ASSERT_TRUE(history.HistoryOf("9102", rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Reason, "宝贝已下架或不存在");
+  ASSERT_TRUE(history.HistoryOf("9101", rows));
+  EXPECT_EQ(rows[0].NewValue, renamed->title);
+  EXPECT_TRUE(rows[0].Reason.empty());
 }
 
 TEST_F(ItemHistoryTest, AStoreOfThePreviousVersionGetsTheTablesAndKeepsItsItems) {

@@ -139,6 +139,63 @@ TEST_F(ItemSearchTest, ConditionsCombineAndBlankTextsDoNotCount) {
   EXPECT_EQ(Find(all), (std::vector<std::string>{"1003"}));
 }
 
+TEST_F(ItemSearchTest, ChangedSinceKeepsItemsWithAChangeFromThatDayOn) {
+  Db().exec(
+      "insert into tItemChange(ItemID,num_iid,ChangeTime,Field,OldValue,NewValue) values"
+      "(1,'1001','2024-05-01 09:00:00','宝贝价格','10','9'),"
+      "(3,'1003','2024-05-03 00:00:00','宝贝数量','5','4'),"
+      "(3,'1003','2024-04-01 12:00:00','宝贝数量','6','5'),"
+      "(5,'1005','2024-05-04 23:59:59','下架','否','是'),"
+      "(7,'1007','2024-04-30 23:59:59','宝贝名称','a','b')");
+  auto since = [](const std::string& date) {
+    TItemSearch s;
+    s.ByChangedSince = true;
+    s.ChangedSince = date;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    TItemSearch search;
+    std::vector<std::string> found;
+  };
+  TItemSearch unticked = since("2024-05-02");
+  unticked.ByChangedSince = false;
+  TItemSearch withTag = since("2024-05-01");
+  withTag.ByItemTag = true;
+  withTag.ItemTag = "春季";
+  TItemSearch withTitle = since("2024-05-01");  // through the title index
+  withTitle.ByTitle = true;
+  withTitle.Title = "连衣裙";
+  const Case cases[] = {
+      {"from the day's first second", since("2024-05-03"), {"1003", "1005"}},
+      {"an earlier change does not count", since("2024-05-02"), {"1003", "1005"}},
+      {"every change", since("2024-01-01"), {"1001", "1003", "1005", "1007"}},
+      {"none after", since("2024-05-05"), {}},
+      {"with the tag", withTag, {"1001", "1005"}},
+      {"with the title", withTitle, {"1001", "1003"}},
+      {"unticked", unticked, {"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "2009"}},
+      {"blank", since(" "), {"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "2009"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Find(c.search), c.found);
+  }
+}
+
+TEST_F(ItemSearchTest, RowsCarryTheirNewestChange) {
+  Db().exec(
+      "insert into tItemChange(ItemID,num_iid,ChangeTime,Field,OldValue,NewValue) values"
+      "(1,'1001','2024-05-01 09:00:00','宝贝价格','10','9'),"
+      "(1,'1001','2024-05-02 09:30:00','宝贝数量','5','4')");
+  TItemPager pager(*Store.Data, {"num_iid"});
+  ASSERT_TRUE(pager.Open({}, {}));
+  std::vector<TItemGridRow> rows;
+  ASSERT_TRUE(pager.ReadRows({1, 2}, rows)) << pager.LastError();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].LastChange, "宝贝数量：5 → 4（2024-05-02 09:30）");
+  EXPECT_TRUE(rows[1].LastChange.empty());
+}
+
 TEST_F(ItemSearchTest, OrderByAColumnOrByRowNumberEitherWay) {
   TItemSearch s = Title("dress");
   EXPECT_EQ(Find(s, {"", true}), (std::vector<std::string>{"1005", "1004"}));
