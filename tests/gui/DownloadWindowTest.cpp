@@ -526,6 +526,55 @@ class DownloadWindowTest : public QObject {
     QCOMPARE(ShownIds(*W), expected);
   }
 
+  void onlyNewLeavesTheStoredItemsOfAShopOut() {
+    StartSim(45);
+    auto& db = F->Data.Data->conData.Db();
+    for (int i : {0, 3, 7}) db.exec("insert into tItem(num_iid,title) values('" + Items[i].Id.toStdString() + "','x')");
+    TRecordingWorkbench shell;
+    W = std::make_unique<TfrmItemLoad>(shell);
+    W->show();
+    QVERIFY(!W->chkOnlyNew->isChecked());
+    W->chkOnlyNew->setChecked(true);
+    TfrmAddLoad* pick = ShopPicked({}, 1, 1);
+    QVERIFY(pick);
+    const int found = static_cast<int>(pick->Rows().size());
+    QVERIFY(found >= 10);
+    pick->btnPost->click();
+    QTRY_VERIFY(!W->AddLoad());
+    const QString told = QStringLiteral("找到 %1 个宝贝：已在库中 3 个，新宝贝 %2 个").arg(found).arg(found - 3);
+    QVERIFY(F->Data.Log.Contains(told.toStdString()));
+    QCOMPARE(shell.Statuses.back(), told);
+    QCOMPARE(W->Session().Tasks().Count(), found - 3);
+    for (int i : {0, 3, 7}) QVERIFY(!W->GetItemOfNum_iid(Items[i].Id));
+    QVERIFY(W->GetItemOfNum_iid(Items[1].Id));
+
+    // Unticked, a shop's items are all added as before.
+    W->chkOnlyNew->setChecked(false);
+    pick = ShopPicked({}, 1, 1);
+    QVERIFY(pick);
+    pick->btnPost->click();
+    QTRY_VERIFY(!W->AddLoad());
+    QCOMPARE(W->Session().Tasks().Count(), found);
+    W.reset();  // before the shell it holds
+  }
+
+  void storedItemsComeBackAsTasksOnlyWhileIdle() {
+    F->Data.Data->conData.Db().exec(
+        "insert into tItem(num_iid,title) values('501','甲'),('502','乙'),('503','丙')");
+    TStoredChoice choice;
+    choice.ItemIDs = {3, 1, 99};
+    QString error;
+    QCOMPARE(W->AddStoredItems(choice, error), 2);
+    QCOMPARE(ShownIds(*W), (QStringList{"501", "503"}));
+    QVERIFY(F->Data.Log.Contains("更新宝贝：新增2个下载任务"));
+    // The tasks keep the item's own tag: a refresh is no new download.
+    QVERIFY(W->GetItemOfNum_iid(QStringLiteral("503"))->ItemTag().empty());
+    W->ShowSt(false);  // as while workers run
+    QCOMPARE(W->AddStoredItems(choice, error), -1);
+    QCOMPARE(error, QStringLiteral("宝贝下载正在进行，请先停止任务后再更新宝贝。"));
+    W->ShowSt(true);
+  }
+
   void shopLoadingCanBeStoppedAndRefusesToClose() {
     StartSim(200, 0, 150);
     W->edtNick->setText(Nick);

@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QDateEdit>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -6,15 +7,20 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
+#include <array>
 
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
+#include "RecordingWorkbench.h"
 #include "core/Query.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
+#include "gui/items/ItemHistoryModel.h"
 #include "gui/items/ThumbnailLoader.h"
 #include "gui/items/frmItemEdit.h"
+#include "gui/download/frmItemLoad.h"
 #include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemHistory.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
@@ -47,6 +53,35 @@ TVariant Stored(const std::string& num_iid, const std::string& column) {
   q.SetParam("id", num_iid);
   q.Open();
   return q.IsEmpty() ? TVariant("(none)") : q.Value(0);
+}
+
+// Changes as downloads record them: (num_iid, time, field, old, new); a gone mark's reason.
+void AddChanges(
+    std::initializer_list<std::array<const char*, 5>> changes) {
+  for (const auto& c : changes) {
+    TQuery q(dmData->conData);
+    q.SetSql(
+        "insert into tItemChange(ItemID,num_iid,ChangeTime,Field,OldValue,NewValue) "
+        "select ItemID,num_iid,:time,:field,:old,:new from tItem where num_iid=:id");
+    q.SetParam("id", c[0]);
+    q.SetParam("time", c[1]);
+    q.SetParam("field", c[2]);
+    q.SetParam("old", c[3]);
+    q.SetParam("new", c[4]);
+    q.ExecSql();
+  }
+}
+
+void MarkGone(const char* num_iid, const char* since, const char* reason) {
+  AddChanges({{num_iid, since, "下架", "否", "是"}});
+  TQuery q(dmData->conData);
+  q.SetSql(
+      "insert into tItemGone(ItemID,num_iid,since,reason) "
+      "select ItemID,num_iid,:since,:reason from tItem where num_iid=:id");
+  q.SetParam("id", num_iid);
+  q.SetParam("since", since);
+  q.SetParam("reason", reason);
+  q.ExecSql();
 }
 
 int StoredCount() {
@@ -764,6 +799,157 @@ class ItemManagerTest : public QObject {
     QTRY_COMPARE(ended.count(), 2);
     QCOMPARE(ended.at(1).at(1).toBool(), false);
     QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"没有找到“没有这个”！"});
+  }
+
+  void theNewestChangeShowsBesideTheNumberAndItsCellOpensTheHistory() {
+    AddChanges({{"1001", "2024-05-01 09:00:00", "宝贝价格", "10.00", "9.90"},
+                {"1001", "2024-05-02 09:30:00", "宝贝数量", "5", "4"}});
+    MarkGone("1003", "2024-05-03 08:00:00", "宝贝已下架或不存在");
+    Open(true);
+    Frm->btnQ->click();
+    new QAbstractItemModelTester(Model, QAbstractItemModelTester::FailureReportingMode::Fatal, Model);
+    QCOMPARE(Model->headerData(TItemGridModel::kLastChangeColumn, Qt::Horizontal, Qt::DisplayRole)
+                 .toString(),
+             QStringLiteral("最近变动"));
+    // Right after the number, in view without scrolling.
+    QCOMPARE(Grid->horizontalHeader()->visualIndex(TItemGridModel::kLastChangeColumn),
+             Grid->horizontalHeader()->visualIndex(kNum_iidColumn) + 1);
+    const QStringList shown = {QStringLiteral("宝贝数量：5 → 4（2024-05-02 09:30）"), QString(),
+                               QStringLiteral("下架：宝贝已下架或不存在（2024-05-03 08:00）"),
+                               QString(), QString()};
+    for (int row = 0; row < 5; ++row)
+      QCOMPARE(Model->index(row, TItemGridModel::kLastChangeColumn).data().toString(), shown[row]);
+
+    // A double click on the cell: the whole history, newest first; the editor stays shut.
+    auto doubleClick = [this](int row, int column) {
+      const QModelIndex index = Model->index(row, column);
+      Grid->scrollTo(index);
+      // As the mouse does it: a click, then the second press that makes it a double click.
+      const QPoint at = Grid->visualRect(index).center();
+      QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(Grid->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(0, TItemGridModel::kLastChangeColumn);
+    QPointer<TfrmItemHistory> history = Frm->findChild<TfrmItemHistory*>();
+    QVERIFY(history);
+    QTRY_VERIFY(history->isVisible());
+    new QAbstractItemModelTester(history->Model(),
+                                 QAbstractItemModelTester::FailureReportingMode::Fatal, history);
+    QCOMPARE(history->windowTitle(), QStringLiteral("宝贝变动记录 - 韩版修身连衣裙"));
+    QVERIFY(history->lvChanges->isVisible() && !history->lblNone->isVisible());
+    QAbstractItemModel* rows = history->lvChanges->model();
+    QCOMPARE(rows->rowCount(), 2);
+    QStringList newest;
+    for (int c = 0; c < TItemHistoryModel::kColumns; ++c) newest << rows->index(0, c).data().toString();
+    QCOMPARE(newest, (QStringList{"2024-05-02 09:30:00", "宝贝数量", "5", "4"}));
+    QCOMPARE(rows->index(1, TItemHistoryModel::kField).data().toString(), QStringLiteral("宝贝价格"));
+    QVERIFY(!Main->FindTabByCaption(QStringLiteral("宝贝描述-1001")));
+    for (QWidget* w : {static_cast<QWidget*>(history->lvChanges), static_cast<QWidget*>(history->lblNone)})
+      QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+    history->btnClose->click();
+    QTRY_VERIFY(!history);
+
+    // A gone mark reads with its reason; an item without changes says so.
+    doubleClick(2, TItemGridModel::kLastChangeColumn);
+    history = Frm->findChild<TfrmItemHistory*>();
+    QVERIFY(history);
+    QCOMPARE(history->lvChanges->model()->index(0, TItemHistoryModel::kNew).data().toString(),
+             QStringLiteral("是（宝贝已下架或不存在）"));
+    history->close();
+    QTRY_VERIFY(!history);
+    doubleClick(1, TItemGridModel::kLastChangeColumn);
+    history = Frm->findChild<TfrmItemHistory*>();
+    QVERIFY(history);
+    QCOMPARE(history->windowTitle(), QStringLiteral("宝贝变动记录 - 韩版宽松T恤"));
+    QTRY_VERIFY(history->lblNone->isVisible());
+    QVERIFY(!history->lvChanges->isVisible());
+    QCOMPARE(history->lblNone->text(), QStringLiteral("该宝贝没有变动记录"));
+    history->btnClose->click();
+    QTRY_VERIFY(!history);
+
+    // Elsewhere a double click still opens the description.
+    doubleClick(1, kPriceColumn);
+    QTRY_VERIFY(Main->FindTabByCaption(QStringLiteral("宝贝描述-1002")));
+    QVERIFY(!Frm->findChild<TfrmItemHistory*>());
+  }
+
+  void changedSinceCombinesWithTheOtherConditions() {
+    AddChanges({{"1001", "2024-05-02 00:00:00", "宝贝价格", "10.00", "9.90"},
+                {"1003", "2024-05-03 10:00:00", "宝贝数量", "5", "4"},
+                {"1005", "2024-04-30 23:59:59", "宝贝数量", "5", "4"}});
+    Open();
+    QVERIFY(!Frm->dteChanged->isEnabled());
+    QVERIFY(!Frm->dteChanged->accessibleName().isEmpty());
+    Frm->chkChanged->click();
+    QVERIFY(Frm->dteChanged->isEnabled());
+    Frm->dteChanged->setDate(QDate(2024, 5, 2));
+    QTest::keyClick(Frm->dteChanged, Qt::Key_Return);  // Enter searches here too
+    QCOMPARE(Listed(), (QStringList{"1001", "1003"}));
+    Frm->chkItemTag->setChecked(true);
+    Frm->cbbItemTag->setEditText(QStringLiteral("春季"));
+    Frm->btnQ->click();
+    QCOMPARE(Listed(), QStringList{"1001"});
+    Frm->chkChanged->click();  // unticked, the date no longer counts
+    Frm->btnQ->click();
+    QCOMPARE(Listed(), (QStringList{"1001", "1002"}));
+  }
+
+  void refreshHandsTheTickedOrListedItemsToTheDownloadWindow() {
+    WorkWindowMakers().ItemLoad = [](IWorkbench& shell) { return new TfrmItemLoad(shell); };
+    Open();
+    Frm->btnQ->click();
+    ClickRowBox(2);
+    ClickRowBox(0);
+    Frm->btnRefresh->click();
+    auto* load = qobject_cast<TfrmItemLoad*>(Main->frmItemLoad.data());
+    QVERIFY(load);
+    QCOMPARE(Main->PCMain->currentWidget(), Main->FindTabByForm(load));
+    auto tasks = [load] {
+      QStringList ids;
+      for (int i = 0; i < load->Session().Tasks().Count(); ++i)
+        ids << QString::fromStdString(load->Session().Tasks()[i].Num_iid());
+      return ids;
+    };
+    QCOMPARE(tasks(), (QStringList{"1003", "1001"}));  // in the order ticked
+    QCOMPARE(QString::fromStdString(load->Session().Tasks()[0].Title()), QStringLiteral("纯棉连衣裙 夏季"));
+    QVERIFY(load->FStop);  // the seller starts them
+    QVERIFY(BoxTexts(F->Dialogs).empty());
+
+    // Nothing ticked: every listed item; those listed already stay as they are.
+    Main->PCMain->setCurrentWidget(Main->FindTabByForm(Frm));
+    Frm->btnQ->click();
+    Frm->btnRefresh->click();
+    QCOMPARE(tasks(), (QStringList{"1003", "1001", "1002", "1004", "1005"}));
+    QVERIFY(BoxTexts(F->Dialogs).empty());  // five are not worth a question
+
+    // Many are asked about first; "no" adds nothing.
+    AddMany();
+    Main->PCMain->setCurrentWidget(Main->FindTabByForm(Frm));
+    Frm->btnQ->click();
+    F->Dialogs.Answer = false;
+    Frm->btnRefresh->click();
+    QCOMPARE(BoxTexts(F->Dialogs).back(), std::string("要更新当前列出的 1205 个宝贝吗？"));
+    QCOMPARE(load->Session().Tasks().Count(), 5);
+    F->Dialogs.Answer = true;
+    Frm->btnRefresh->click();
+    QCOMPARE(load->Session().Tasks().Count(), 1205);
+  }
+
+  void refreshSaysWhyTheDownloadWindowRefused() {
+    TRecordingWorkbench shell;
+    shell.RefreshError = QStringLiteral("宝贝下载正在进行，请先停止任务后再更新宝贝。");
+    TfrmItemMeg w(shell);
+    w.show();
+    w.btnRefresh->click();  // nothing searched yet
+    QCOMPARE(BoxTexts(F->Dialogs).back(), std::string("没有可更新的宝贝：请先查询，并勾选需要更新的宝贝。"));
+    QVERIFY(shell.Calls.isEmpty());
+    w.btnQ->click();
+    w.btnRefresh->click();
+    QCOMPARE(shell.Calls.back(), QStringLiteral("RefreshItems 1,2,3,4,5"));
+    QCOMPARE(BoxTexts(F->Dialogs).back(),
+             std::string("更新宝贝失败：宝贝下载正在进行，请先停止任务后再更新宝贝。"));
+    w.btnEClick();  // edit mode: no ticks to go by
+    QVERIFY(!w.btnRefresh->isEnabled());
   }
 
   void enterInASearchFieldSearches_data() {

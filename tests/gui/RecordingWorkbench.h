@@ -11,7 +11,7 @@ namespace vistrel::test {
 
 // A shell that keeps each request of a window as one line ("EditItem 1003 <p>x</p>",
 // "ExportItems 1001,1003", "AddDownloadItem 42", "AddDownloadPage http://...", "OpenWindow
-// AppKeys"), and the status
+// AppKeys", "RefreshItems" and the chosen ItemIDs), and the status
 // texts apart, since the browser sets one at every move of the mouse over a link.
 class TRecordingWorkbench : public IWorkbench {
  public:
@@ -32,6 +32,16 @@ class TRecordingWorkbench : public IWorkbench {
   void AddDownloadPage(const QString& address) override {
     Calls << QStringLiteral("AddDownloadPage ") + address;
   }
+  int RefreshItems(const TStoredChoice& choice, QString& error) override {
+    QStringList ids;
+    for (long long id : choice.ItemIDs) ids << QString::number(id);
+    Calls << QStringLiteral("RefreshItems ") + ids.join(QLatin1Char(','));
+    if (!RefreshError.isEmpty()) {
+      error = RefreshError;
+      return -1;
+    }
+    return static_cast<int>(choice.ItemIDs.size());
+  }
   void ShowStatus(const QString& text) override { Statuses << text; }
   bool OpenWindow(TWindow window) override {
     static const char* const names[] = {"AppKeys", "Rules", "Download", "ItemManager", "Help"};
@@ -41,6 +51,7 @@ class TRecordingWorkbench : public IWorkbench {
 
   bool EditorAvailable = true;
   bool EditorShown = true;
+  QString RefreshError;  // RefreshItems refuses with it when set
   QStringList Calls;
   QStringList Statuses;
 };

@@ -149,6 +149,21 @@ void TfrmItemLoad::SearchAddress(const QString& address) {
   btnUrlClick();
 }
 
+int TfrmItemLoad::AddStoredItems(const TStoredChoice& choice, QString& error) {
+  if (!FStop || Collecting()) {
+    error = QStringLiteral("宝贝下载正在进行，请先停止任务后再更新宝贝。");
+    return -1;
+  }
+  std::string why;
+  const int added = FSession.AddStoredItems(choice, &why);
+  if (added < 0) {
+    error = QStringLiteral("读取宝贝库失败：%1").arg(QString::fromStdString(why));
+    return -1;
+  }
+  if (MyComm) MyComm->Wlog("更新宝贝：新增" + std::to_string(added) + "个下载任务，按“启动”开始下载");
+  return added;
+}
+
 void TfrmItemLoad::SyncNewTaskOptions() { FSession.SetNewTaskOptions(ShownOptions()); }
 
 // --- The run -----------------------------------------------------------------------------------
@@ -324,21 +339,37 @@ void TfrmItemLoad::btnNickClick() {
   }
   // The shop is looked up with a key of the pool.
   if (TellKeyProblem(TDownloadSession::UsableKeyProblem())) return;
-  OpenPickWindow()->GetOfNickWeb(
+  OpenPickWindow(chkOnlyNew->isChecked())->GetOfNickWeb(
       {nick, TrimStr(Std(edtkeyword->text())), edtPbeg->value(), edtPend->value()});
 }
 
-TfrmAddLoad* TfrmItemLoad::OpenPickWindow() {
+TfrmAddLoad* TfrmItemLoad::OpenPickWindow(bool onlyNew) {
   // Never above this window itself: a window inside a disabled one is disabled too.
   QWidget* top = window();
   FAddLoad = new TfrmAddLoad(top == this ? nullptr : top);
   setEnabled(false);
   // With the options shown when 确定 is pressed.
   connect(FAddLoad, &TfrmAddLoad::ItemsPicked, this,
-          [this](const tItemUrlList& items) { FSession.AddItems(items); });
+          [this, onlyNew](const tItemUrlList& items) { AddPicked(items, onlyNew); });
   // Back as soon as it closes: freeing it waits for the event loop it was closed from.
   connect(FAddLoad, &TfrmAddLoad::Closed, this, &TfrmItemLoad::PickWindowGone);
   return FAddLoad;
+}
+
+void TfrmItemLoad::AddPicked(const tItemUrlList& items, bool onlyNew) {
+  if (!onlyNew) {
+    FSession.AddItems(items);
+    return;
+  }
+  TNewItemCounts counts;
+  std::string error;
+  if (!FSession.AddNewItems(items, counts, &error)) {
+    ShowMeg(1, "读取宝贝库失败：" + error + "\n没有添加任务。");
+    return;
+  }
+  const std::string text = NewItemCountsText(counts);
+  if (MyComm) MyComm->Wlog(text);
+  if (FShell) FShell->ShowStatus(QString::fromStdString(text));
 }
 
 bool TfrmItemLoad::TellKeyProblem(const std::string& problem) {

@@ -64,6 +64,10 @@ class TfrmItemLoad : public TWorkWindow {
   void OfferItem(const QString& Num_iid);
   // `address` into 搜索网址, then its add (btnUrlClick); nothing while a run goes.
   void SearchAddress(const QString& address);
+  // Tasks to download the stored items of the choice again (TDownloadSession::AddStoredItems);
+  // answers how many were added, or -1 with the reason while a run goes or a shop is read, or
+  // when the store cannot be read.
+  int AddStoredItems(const TStoredChoice& choice, QString& error);
 
   // --- Buttons ---------------------------------------------------------------------------------
   void btnStartClick();
@@ -111,6 +115,8 @@ class TfrmItemLoad : public TWorkWindow {
   QPushButton* btnNick;
   QLineEdit* edtkeyword;
   QSpinBox *edtPbeg, *edtPend;
+  // "只下载新宝贝": a shop's picked items that are stored already are left out.
+  QCheckBox* chkOnlyNew;
   QGroupBox* rzgrpbx2;
   QLineEdit* edtItemTag;
   QSpinBox* edtThrCount;
@@ -140,8 +146,10 @@ class TfrmItemLoad : public TWorkWindow {
   void SyncNewTaskOptions();
   void UpdateProgress();
   TDownloadTaskOptions ShownOptions() const;
-  // A pick window above the main window, with this one disabled until it is gone.
-  TfrmAddLoad* OpenPickWindow();
+  // A pick window above the main window, with this one disabled until it is gone; with
+  // `onlyNew` the picked items already stored are left out and the counts logged.
+  TfrmAddLoad* OpenPickWindow(bool onlyNew = false);
+  void AddPicked(const tItemUrlList& items, bool onlyNew);
   void PickWindowGone();
   // Says why no API key is usable and offers the key window; true when a key problem was told.
   bool TellKeyProblem(const std::string& problem);

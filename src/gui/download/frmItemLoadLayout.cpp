@@ -141,6 +141,8 @@ QWidget* TfrmItemLoad::CreateInputGroup() {
   edtPend->setValue(9999);
   btnNick = Named(new QPushButton(QStringLiteral("添加"), rzgrpbxInp), "btnNick");
   btnNick->setAccessibleName(QStringLiteral("按店铺帐号添加"));
+  chkOnlyNew = Named(new QCheckBox(QStringLiteral("只下载新宝贝"), rzgrpbxInp), "chkOnlyNew");
+  chkOnlyNew->setToolTip(QStringLiteral("店铺中已在宝贝库里的宝贝不再添加为任务"));
   connect(btnUrl, &QPushButton::clicked, this, &TfrmItemLoad::btnUrlClick);
   connect(btnNick, &QPushButton::clicked, this, &TfrmItemLoad::btnNickClick);
   connect(edtUrl, &QLineEdit::returnPressed, btnUrl, &QPushButton::click);
@@ -165,7 +167,7 @@ QWidget* TfrmItemLoad::CreateInputGroup() {
       Together(rzgrpbxInp, {Caption("查找关键字：", edtkeyword, rzgrpbxInp), edtkeyword}, 1), 3);
   shopRow->AddWidget(
       Together(rzgrpbxInp, {Caption("页码：从", edtPbeg, rzgrpbxInp), edtPbeg,
-                            Caption("至：", edtPend, rzgrpbxInp), edtPend, btnNick}));
+                            Caption("至：", edtPend, rzgrpbxInp), edtPend, chkOnlyNew, btnNick}));
   edtPbeg->setAccessibleName(QStringLiteral("起始页码"));
   edtPend->setAccessibleName(QStringLiteral("结束页码"));
   auto* layout = new QVBoxLayout(rzgrpbxInp);

@@ -115,7 +115,12 @@ TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent)
   connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &TItemGrid::KeepFrozenInPlace);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
   connect(Frozen()->horizontalHeader(), &QHeaderView::sectionClicked, this, &TItemGrid::SortBy);
-  connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT RowDoubleClicked(); });
+  connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.column() == TItemGridModel::kLastChangeColumn)
+      Q_EMIT ChangesDoubleClicked(index.row());
+    else
+      Q_EMIT RowDoubleClicked();
+  });
   // A new result (a search, a deletion of many rows) starts without ticks; a sort keeps them.
   connect(model, &QAbstractItemModel::modelReset, this, [this] {
     // The rows a find was looking through are gone; it ends without a word.
@@ -150,11 +155,16 @@ TItemGrid::TItemGrid(TItemGridModel* model, QWidget* parent)
 
 void TItemGrid::SetUpColumns() {
   for (int c = 0; c < FModel->columnCount(); ++c) {
-    const int width = c == TItemGridModel::kPictureColumn ? TItemGridModel::kThumbSize + 8
-                      : c == TItemGridModel::kTitleColumn ? 240
-                                                          : 100;
+    const int width = c == TItemGridModel::kPictureColumn      ? TItemGridModel::kThumbSize + 8
+                      : c == TItemGridModel::kTitleColumn      ? 240
+                      : c == TItemGridModel::kLastChangeColumn ? 280
+                                                               : 100;
     setColumnWidth(c, width);
   }
+  // What changed is what a seller watching shops looks for first: beside the item's number,
+  // not after fifty columns.
+  horizontalHeader()->moveSection(horizontalHeader()->visualIndex(TItemGridModel::kLastChangeColumn),
+                                  TItemGridModel::kTitleColumn + 2);
   PlaceFrozen();
 }
 

@@ -63,7 +63,10 @@ class TItemGrid : public TFrozenTableView {
   bool CommitEdits();
 
  Q_SIGNALS:
+  // A double click anywhere but on a "最近变动" cell.
   void RowDoubleClicked();
+  // A double click on the "最近变动" cell of the row.
+  void ChangesDoubleClicked(int row);
   // The number of ticked rows changed.
   void TicksChanged(int count);
   // A find in slices started; FindEnded follows.

@@ -70,6 +70,7 @@ const std::vector<TItemGridModel::TColumn>& TItemGridModel::Columns() {
       {"IsimgAOk", "图片下载情况|商品图片", true},
       {"IsimgBOk", "图片下载情况|属性图片", true},
       {"ItemTag", "用户标识", true},
+      {"", "最近变动", false},
   };
   return columns;
 }
@@ -107,6 +108,7 @@ TItemGridModel::TItemGridModel(TdmData& data, QObject* parent)
       FData(data),
       FPager(std::make_unique<TItemPager>(data, FieldsOf(Columns()))),
       FThumbnails(new TThumbnailLoader(kThumbSize, this)) {
+  Q_ASSERT(Columns().size() == kLastChangeColumn + 1);
   for (const auto& c : Columns()) FKinds.push_back(FindItemColumn(c.Field));
   if (MyComm) FPicturePath = QString::fromStdString(MyComm->ImageItemPath());
   connect(FThumbnails, &TThumbnailLoader::Loaded, this, &TItemGridModel::OnThumbnail);
@@ -227,6 +229,11 @@ QVariant TItemGridModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::SizeHintRole) return QSize(kThumbSize + 4, kThumbSize + 4);
     return {};
+  }
+  if (column == kLastChangeColumn) {
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    const TItemGridRow* r = Row(row);
+    return r ? QVariant(QString::fromStdString(r->LastChange)) : QVariant();
   }
   const TItemColumn* kind = FKinds[column];
   const bool yesNo = kind && kind->Kind == TItemColumnKind::YesNo;

@@ -33,10 +33,12 @@ class TItemGridModel : public QAbstractTableModel {
     const char* Title;  // "Group|Name" for a two-level title
     bool Sortable;
   };
-  // The grid's columns in order: the picture, then the item's columns.
+  // The grid's columns in order: the picture, the item's columns, then the newest change.
   static const std::vector<TColumn>& Columns();
   static constexpr int kPictureColumn = 0;
   static constexpr int kTitleColumn = 1;
+  // "最近变动": the item's newest change in a line (ChangeSummary); no column of tItem.
+  static constexpr int kLastChangeColumn = 54;
   // Rows per page of values (about a screen).
   static constexpr int kPageRows = 25;
   static constexpr int kCachedPages = 24;

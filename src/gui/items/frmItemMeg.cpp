@@ -13,6 +13,7 @@
 #include "export/ItemDataLoad.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
+#include "gui/items/frmItemHistory.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
 #include "gui/widgets/WindowState.h"
@@ -40,6 +41,7 @@ TfrmItemMeg::TfrmItemMeg(IWorkbench& shell, QWidget* parent) : TWorkWindow(paren
   connect(grdData, &TItemGrid::RowDoubleClicked, this, [this] {
     if (!FIsEdit && btnEditDesc->isEnabled()) btnEditDescClick();
   });
+  connect(grdData, &TItemGrid::ChangesDoubleClicked, this, &TfrmItemMeg::ShowHistory);
   connect(qryData, &QAbstractItemModel::modelReset, this, &TfrmItemMeg::ShowCount);
   connect(qryData, &QAbstractItemModel::rowsRemoved, this, &TfrmItemMeg::ShowCount);
   connect(grdData, &TItemGrid::TicksChanged, this, &TfrmItemMeg::ShowCount);
@@ -90,6 +92,11 @@ void TfrmItemMeg::CreateToolBar() {
   rztlbrSyn->addSeparator();
   btnExport = AddToolButton(rztlbrSyn, "btnExport", QStringLiteral("导出宝贝"), "export",
                             afterEdits(&TfrmItemMeg::btnExportClick));
+  rztlbrSyn->addSeparator();
+  btnRefresh = AddToolButton(rztlbrSyn, "btnRefresh", QStringLiteral("更新宝贝"), "reset",
+                             afterEdits(&TfrmItemMeg::btnRefreshClick));
+  btnRefresh->setToolTip(
+      QStringLiteral("重新下载勾选的宝贝（未勾选时为当前列出的宝贝），记录它们的变动"));
   // The editor comes with its own window; until the program has one the button waits.
   if (!FShell.CanEditItem()) {
     btnEditDesc->setEnabled(false);
@@ -137,9 +144,17 @@ void TfrmItemMeg::CreateConditions() {
   cbbIsimgBOk = Named(new QComboBox(rzgrpbx1), "cbbIsimgBOk");
   cbbIsimgBOk->addItems(states);
   pair(chkIsimgBOk, cbbIsimgBOk);
+  chkChanged = check("chkChanged", "变动于：");
+  dteChanged = Named(new QDateEdit(QDate::currentDate().addDays(-7), rzgrpbx1), "dteChanged");
+  dteChanged->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  dteChanged->setCalendarPopup(true);
+  pair(chkChanged, dteChanged);
+  dteChanged->setAccessibleName(QStringLiteral("变动于此日期之后"));
+  auto* lblAfter = Named(new QLabel(QStringLiteral("之后"), rzgrpbx1), "lblAfter");
   for (QWidget* w : std::initializer_list<QWidget*>{
            chknum_iid, edtnum_iid, chktitle, edttitle, chkItemTag, cbbItemTag,
-           cbbItemTag->lineEdit(), chkIsimgAOk, cbbIsimgAOk, chkIsimgBOk, cbbIsimgBOk})
+           cbbItemTag->lineEdit(), chkIsimgAOk, cbbIsimgAOk, chkIsimgBOk, cbbIsimgBOk, chkChanged,
+           dteChanged})
     w->installEventFilter(this);
   lblCount = Named(new QLabel(rzgrpbx1), "lblCount");
   lblCount->setAccessibleName(QStringLiteral("宝贝数量"));
@@ -154,7 +169,13 @@ void TfrmItemMeg::CreateConditions() {
   grid->addWidget(cbbIsimgAOk, 1, 1);
   grid->addWidget(chkIsimgBOk, 1, 2);
   grid->addWidget(cbbIsimgBOk, 1, 3, Qt::AlignLeft);
-  grid->addWidget(lblCount, 1, 4, 1, 3);
+  grid->addWidget(chkChanged, 1, 4);
+  auto* since = new QHBoxLayout;
+  since->setSpacing(4);
+  since->addWidget(dteChanged);
+  since->addWidget(lblAfter);
+  grid->addLayout(since, 1, 5);
+  grid->addWidget(lblCount, 1, 6);
   grid->setColumnStretch(3, 1);
   grid->setColumnStretch(6, 1);
 }
@@ -188,6 +209,8 @@ TItemSearch TfrmItemMeg::Conditions() const {
   s.ImgAOk = cbbIsimgAOk->currentIndex() != 1;
   s.ByImgB = chkIsimgBOk->isChecked();
   s.ImgBOk = cbbIsimgBOk->currentIndex() != 1;
+  s.ByChangedSince = chkChanged->isChecked();
+  s.ChangedSince = dteChanged->date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
   return s;
 }
 
@@ -197,6 +220,7 @@ void TfrmItemMeg::ShowMode(bool isEdit) {
   btnE->setEnabled(!isEdit);
   btnB->setEnabled(isEdit);
   btnExport->setEnabled(!isEdit);
+  btnRefresh->setEnabled(!isEdit);
 }
 
 bool TfrmItemMeg::eventFilter(QObject* watched, QEvent* event) {
@@ -278,6 +302,36 @@ void TfrmItemMeg::btnExportClick() {
     items.push_back(LoadItemData(qryData->FullText(row, "num_iid").toStdString()));
   FShell.ExportItems(std::move(items));
   FBusy = false;
+}
+
+void TfrmItemMeg::btnRefreshClick() {
+  if (FBusy) return;
+  TStoredChoice choice;
+  choice.ItemIDs = grdData->TickedIds();
+  if (choice.ItemIDs.empty() && qryData->IsOpen()) {
+    choice.ItemIDs = qryData->ItemIds();
+    const size_t count = choice.ItemIDs.size();
+    if (count > kAskAbove && !AskMeg("要更新当前列出的 " + std::to_string(count) + " 个宝贝吗？"))
+      return;
+  }
+  if (choice.ItemIDs.empty()) {
+    ShowMeg(1, "没有可更新的宝贝：请先查询，并勾选需要更新的宝贝。");
+    return;
+  }
+  FBusy = true;
+  QString error;
+  if (FShell.RefreshItems(choice, error) < 0)
+    ShowMeg(1, "更新宝贝失败：" + error.toStdString());
+  FBusy = false;
+}
+
+void TfrmItemMeg::ShowHistory(int row) {
+  if (row < 0 || row >= qryData->rowCount()) return;
+  const QString num_iid = qryData->FullText(row, "num_iid").trimmed();
+  const QString title = qryData->index(row, TItemGridModel::kTitleColumn).data().toString();
+  auto* dialog = new TfrmItemHistory(num_iid, title, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
 }
 
 bool TfrmItemMeg::MyCloseQuery() { return grdData->CommitEdits(); }

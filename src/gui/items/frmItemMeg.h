@@ -1,6 +1,7 @@
 #pragma once
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,9 +19,10 @@ class TItemData;
 class TItemGrid;
 class TItemGridModel;
 
-// "宝贝管理": finds stored items, shows every stored field in a grid, edits them in place,
-// deletes them, and asks the shell to open an item's description in the editor and to export
-// the chosen items. The grid reads its rows through the store a portion at a time.
+// "宝贝管理": finds stored items, shows every stored field and the newest change in a grid,
+// edits them in place, deletes them, shows an item's history, and asks the shell to open an
+// item's description in the editor, to export the chosen items and to download them again.
+// The grid reads its rows through the store a portion at a time.
 class TfrmItemMeg : public TWorkWindow {
   Q_OBJECT
  public:
@@ -45,13 +47,22 @@ class TfrmItemMeg : public TWorkWindow {
   void btnBClick() { ShowMode(false); }
   void btnEditDescClick();
   void btnExportClick();
+  // "更新宝贝": the ticked items, or without ticks every listed one (asked first above
+  // kAskAbove), become download tasks through the shell.
+  void btnRefreshClick();
+  static constexpr int kAskAbove = 100;
+  // The history window of the row's item.
+  void ShowHistory(int row);
 
   QToolBar* rztlbrSyn;
-  QToolButton *btnQ, *btnD, *btnE, *btnB, *btnEditDesc, *btnExport;
+  QToolButton *btnQ, *btnD, *btnE, *btnB, *btnEditDesc, *btnExport, *btnRefresh;
   QGroupBox* rzgrpbx1;
   QCheckBox *chknum_iid, *chktitle, *chkItemTag, *chkIsimgAOk, *chkIsimgBOk;
   QLineEdit *edtnum_iid, *edttitle;
   QComboBox *cbbItemTag, *cbbIsimgAOk, *cbbIsimgBOk;
+  // "变动于 … 之后": items with a change on or after the day.
+  QCheckBox* chkChanged;
+  QDateEdit* dteChanged;
   // "共 N 个宝贝" of the result, and the ticked ones and a find under way.
   QLabel* lblCount;
   TItemGrid* grdData;

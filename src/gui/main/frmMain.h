@@ -50,6 +50,7 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   void ExportItems(std::vector<std::unique_ptr<TItemData>> items) override;
   void AddDownloadItem(const QString& num_iid) override;
   void AddDownloadPage(const QString& address) override;
+  int RefreshItems(const TStoredChoice& choice, QString& error) override;
   void ShowStatus(const QString& text) override;
   bool OpenWindow(TWindow window) override;
 

@@ -39,6 +39,15 @@ void TfrmMain::AddDownloadPage(const QString& address) {
   if (TfrmItemLoad* load = DownloadWindow(true)) load->SearchAddress(address);
 }
 
+int TfrmMain::RefreshItems(const TStoredChoice& choice, QString& error) {
+  TfrmItemLoad* load = DownloadWindow(true);
+  if (!load) {
+    error = QStringLiteral("无法打开宝贝下载窗口");
+    return -1;
+  }
+  return load->AddStoredItems(choice, error);
+}
+
 void TfrmMain::ShowStatus(const QString& text) { rzstspnSt->setText(text); }
 
 bool TfrmMain::OpenWindow(TWindow window) {

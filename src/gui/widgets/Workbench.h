@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "store/ItemHistory.h"
+
 namespace vistrel {
 
 class TItemData;
@@ -26,6 +28,15 @@ class IWorkbench {
   // The download window, opened or brought to the front, reads the page at `address` as if the
   // seller had typed it into its 搜索网址.
   virtual void AddDownloadPage(const QString& address) = 0;
+  // The download window, opened or brought to the front, lists the stored items of the choice
+  // as tasks to download them again (those listed already stay as they are); the seller starts
+  // them. Answers how many tasks were added, or -1 with the reason in `error` (the window is
+  // running, the store cannot be read).
+  virtual int RefreshItems(const TStoredChoice& choice, QString& error) {
+    (void)choice;
+    error = QStringLiteral("没有宝贝下载窗口");
+    return -1;
+  }
   // The text of the program's status pane.
   virtual void ShowStatus(const QString& text) = 0;
 
