@@ -38,6 +38,7 @@
 #include "gui/items/ThumbnailLoader.h"
 #include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemExpent.h"
+#include "gui/items/frmItemHistory.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
@@ -347,6 +348,29 @@ void AddSampleItems() {
     test::AddTestPicture(id, "sample" + std::to_string(n), QString::fromUtf8(i.label), i.colour);
     ++n;
   }
+  // What later downloads found: a few changes, and an item the shop took off.
+  const char* const changes[][5] = {
+      {"38519270001", "2024-05-18 09:12:40", "宝贝价格", "149.00", "139.00"},
+      {"38519270001", "2024-05-20 08:30:05", "宝贝数量", "26", "20"},
+      {"38519270001", "2024-05-20 08:30:05", "宝贝价格", "139.00", "128.00"},
+      {"38519277920", "2024-05-19 21:05:11", "宝贝名称", "纯棉短袖T恤", "纯棉宽松短袖T恤 男女同款"},
+      {"38519285839", "2024-05-20 08:31:47", "下架", "否", "是"},
+  };
+  for (const auto& c : changes) {
+    TQuery q(dmData->conData);
+    q.SetSql(
+        "insert into tItemChange(ItemID,num_iid,ChangeTime,Field,OldValue,NewValue) "
+        "select ItemID,num_iid,:time,:field,:old,:new from tItem where num_iid=:id");
+    q.SetParam("id", c[0]);
+    q.SetParam("time", c[1]);
+    q.SetParam("field", c[2]);
+    q.SetParam("old", c[3]);
+    q.SetParam("new", c[4]);
+    q.ExecSql();
+  }
+  dmData->conData.Db().exec(
+      "insert into tItemGone(ItemID,num_iid,since,reason) select ItemID,num_iid,"
+      "'2024-05-20 08:31:47','宝贝已下架或不存在' from tItem where num_iid='38519285839'");
   dmData->conData.Db().exec("COMMIT");
 }
 
@@ -369,6 +393,13 @@ void ShootItemWindows(TfrmMain& main) {
       [&] { return meg->qryData->Thumbnails()->Pending() == 0; }, 3000);
   Settle(200);
   Save(&main, "items-browse");
+
+  meg->ShowHistory(0);
+  if (auto* history = meg->findChild<TfrmItemHistory*>()) {
+    Settle(200);
+    Save(history, "items-history");
+    history->close();
+  }
 
   meg->btnEClick();
   meg->grdData->setCurrentIndex(meg->qryData->index(1, 9));
