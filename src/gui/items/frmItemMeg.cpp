@@ -156,8 +156,14 @@ void TfrmItemMeg::CreateConditions() {
            cbbItemTag->lineEdit(), chkIsimgAOk, cbbIsimgAOk, chkIsimgBOk, cbbIsimgBOk, chkChanged,
            dteChanged})
     w->installEventFilter(this);
-  lblCount = Named(new QLabel(rzgrpbx1), "lblCount");
+  // At the toolbar's right end: the conditions' rows have no room left at 800 pixels.
+  lblCount = Named(new QLabel(rztlbrSyn), "lblCount");
   lblCount->setAccessibleName(QStringLiteral("宝贝数量"));
+  lblCount->setContentsMargins(0, 0, 8, 0);
+  auto* gap = new QWidget(rztlbrSyn);
+  gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  rztlbrSyn->addWidget(gap);
+  rztlbrSyn->addWidget(lblCount);
 
   grid->addWidget(chknum_iid, 0, 0);
   grid->addWidget(edtnum_iid, 0, 1);
@@ -175,7 +181,6 @@ void TfrmItemMeg::CreateConditions() {
   since->addWidget(dteChanged);
   since->addWidget(lblAfter);
   grid->addLayout(since, 1, 5);
-  grid->addWidget(lblCount, 1, 6);
   grid->setColumnStretch(3, 1);
   grid->setColumnStretch(6, 1);
 }
