@@ -3,7 +3,7 @@
 _vistrel_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local global_opts="--home --data --yes --quiet --help --version"
-    local commands="changes compact crawl download export filter item items keys refresh rules settings shop version"
+    local commands="changes compact crawl download export filter item items keys publish refresh rules settings shop shops version"
 
     # Values of the options that take one.
     case $prev in
@@ -31,7 +31,12 @@ _vistrel_cli() {
             COMPREPLY=($(compgen -W "1 2 3 4 5" -- "$cur"))
             return
             ;;
-        --shop | --keyword | --from | --to | --tag | --ids | --appkey | --nick | --priority | --since)
+        --mode)
+            COMPREPLY=($(compgen -W "now warehouse at=" -- "$cur"))
+            return
+            ;;
+        --shop | --keyword | --from | --to | --tag | --ids | --appkey | --nick | --priority | --since | \
+            --expires)
             return
             ;;
     esac
@@ -43,7 +48,8 @@ _vistrel_cli() {
         word=${COMP_WORDS[i]}
         case $word in
             --home | --data | --format | --out | --tasks | --target-folder | --threads | --shop | \
-                --keyword | --from | --to | --tag | --appkey | --nick | --priority | --since)
+                --keyword | --from | --to | --tag | --appkey | --nick | --priority | --since | \
+                --mode | --expires)
                 ((i++))
                 ;;
             -*) ;;
@@ -81,6 +87,16 @@ _vistrel_cli() {
                 add) opts="--help --appkey --nick --priority" ;;
                 delete) opts="--help --id" ;;
             esac
+            ;;
+        shops)
+            case $sub in
+                "") words="add list remove" ;;
+                add) opts="--help --appkey --expires --shop" ;;
+                list) opts="--help --json" ;;
+            esac
+            ;;
+        publish)
+            opts="--help --shop --ids --tag --mode --check --again --json --threads"
             ;;
         item)
             [[ -z $sub ]] && words="get"

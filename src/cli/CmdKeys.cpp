@@ -1,39 +1,15 @@
-#include <termios.h>
-#include <unistd.h>
-
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <iostream>
 
 #include "api/AppKeyTable.h"
 #include "cli/Commands.h"
+#include "cli/ConsoleUi.h"
 #include "core/CommonFuncs.h"
 #include "core/UserDialogs.h"
 
 namespace vistrel::cli {
 namespace {
-
-// The secret from a terminal without echo, or the first line of a pipe. It is never printed.
-std::string ReadSecret() {
-  std::string secret;
-  if (isatty(STDIN_FILENO)) {
-    std::cerr << "接口密钥：" << std::flush;
-    termios saved{};
-    bool restore = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (restore) {
-      termios quiet = saved;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::getline(std::cin, secret);
-    if (restore) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::cerr << std::endl;
-  } else {
-    std::getline(std::cin, secret);
-  }
-  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
-  return secret;
-}
 
 void PrintKeysJson(const std::vector<TAppKeyRow>& rows) {
   rapidjson::StringBuffer buffer;
@@ -141,7 +117,7 @@ static TCommandRegistrar registrar("keys", [](CLI::App& app, TCliContext& ctx) {
       ctx.ExitCode = kExitFailed;
       return;
     }
-    std::string secret = ReadSecret();
+    std::string secret = ReadHidden("接口密钥：");
     std::string error;
     if (std::string warning = CheckAppKeyInput(appkey, secret); !warning.empty()) {
       ShowMeg(1, warning);

@@ -1,5 +1,6 @@
 #pragma once
 #include <iosfwd>
+#include <string>
 
 #include "core/LogSink.h"
 #include "core/UserDialogs.h"
@@ -22,5 +23,9 @@ class TConsoleLog : public ILogSink {
  public:
   void WriteLog(const std::string& line) override;
 };
+
+// A secret (an API secret, a shop's session) from a terminal without echo after `prompt`, or the
+// first line of a pipe. Never from the command line, which other users of the machine can read.
+std::string ReadHidden(const char* prompt);
 
 }  // namespace vistrel::cli

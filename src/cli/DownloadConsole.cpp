@@ -38,7 +38,8 @@ size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
-// The longest start of `text` (whole characters) that fits in `columns`.
+}  // namespace
+
 std::string FitToColumns(const std::string& text, size_t columns) {
   size_t end = 0, width = 0;
   while (end < text.size()) {
@@ -49,8 +50,6 @@ std::string FitToColumns(const std::string& text, size_t columns) {
   }
   return text.substr(0, end);
 }
-
-}  // namespace
 
 TInterruptGuard::TInterruptGuard() {
   gInterrupted = false;

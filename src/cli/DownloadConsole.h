@@ -28,6 +28,9 @@ class TInterruptGuard {
 const std::atomic<bool>& InterruptFlag();
 inline bool Interrupted() { return InterruptFlag(); }
 
+// The longest start of `text` (whole characters) that fits in `columns` of a terminal.
+std::string FitToColumns(const std::string& text, size_t columns);
+
 // The console face of a download session: one line per ended task on standard output and,
 // on a terminal, a live line with the counts and what each worker is doing.
 class TConsoleDownload : public IDownloadObserver {

@@ -171,6 +171,44 @@ CREATE TRIGGER IF NOT EXISTS trItemHistoryDelete AFTER DELETE ON tItem BEGIN
 END;
 )SQL";
 
+// The seller's own shops (each session enciphered like the API secrets) and what was published
+// into them: one row per item and shop copy, with the step it reached, and the pictures already
+// sent, so a run cut short resumes where it stopped and never adds an item twice.
+constexpr const char* kSchemaV5 = R"SQL(
+CREATE TABLE IF NOT EXISTS tOwnShop (
+  ShopID INTEGER PRIMARY KEY AUTOINCREMENT,
+  nick TEXT,
+  user_id TEXT,
+  appkey TEXT,
+  sessionkey TEXT,
+  expires TEXT,
+  added TEXT
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ixOwnShopUser ON tOwnShop(user_id);
+CREATE TABLE IF NOT EXISTS tPublication (
+  PubID INTEGER PRIMARY KEY AUTOINCREMENT,
+  num_iid TEXT,
+  ShopID INTEGER,
+  new_iid TEXT,
+  state INTEGER DEFAULT 0,
+  step INTEGER DEFAULT 0,
+  StepTime TEXT,
+  LastError TEXT
+);
+CREATE INDEX IF NOT EXISTS ixPublicationItem ON tPublication(num_iid, ShopID, PubID);
+CREATE TABLE IF NOT EXISTS tPublishPicture (
+  PubID INTEGER,
+  kind INTEGER,
+  source TEXT,
+  path TEXT,
+  PRIMARY KEY (PubID, kind, source)
+);
+CREATE TRIGGER IF NOT EXISTS trOwnShopDelete AFTER DELETE ON tOwnShop BEGIN
+  DELETE FROM tPublishPicture WHERE PubID IN (SELECT PubID FROM tPublication WHERE ShopID = old.ShopID);
+  DELETE FROM tPublication WHERE ShopID = old.ShopID;
+END;
+)SQL";
+
 }  // namespace
 
 bool IsOtherProgramsDatabase(SQLite::Database& db) {
@@ -194,6 +232,7 @@ void EnsureSchema(TConnection& connection) {
   if (version < 2) db.exec(kSchemaV2);
   if (version < 3) db.exec(kSchemaV3);
   if (version < 4) db.exec(kSchemaV4);
+  if (version < 5) db.exec(kSchemaV5);
   db.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
   tx.commit();
 }

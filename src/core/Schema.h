@@ -9,7 +9,7 @@ namespace vistrel {
 class TConnection;
 
 // The schema version this program writes into the database (PRAGMA user_version).
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 // Creates every missing table and index inside one transaction and records the schema
 // version. Throws SQLite::Exception on failure; the transaction then leaves nothing behind.

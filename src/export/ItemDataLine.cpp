@@ -6,6 +6,7 @@
 #include "core/TextCodec.h"
 #include "export/ExportLayout.h"
 #include "export/ItemData.h"
+#include "export/ItemRules.h"
 #include "filter/FilerDescCls.h"
 
 namespace vistrel {
@@ -144,23 +145,22 @@ bool TItemData::GetLnData(int expType, const TFilerDescCls& filerDescCls,
   line.clear();
   auto& self = const_cast<TItemData&>(*this);
   const bool tb5 = expType == kExpTb5, paipai = expType == kExpPaipai;
+  TRuledValues ruled;
+  if (!RuledValuesOf(*this, filerDescCls, ruled, error)) {
+    if (ruleFailed) *ruleFailed = true;
+    return false;
+  }
   for (const TColumnPlan& col : PlanOf(expType)) {
     if (col.Field) {
       switch (col.Rule) {
         case TRule::None: AppendTypeValue(line, *col.Field, self); break;
-        case TRule::Num: line += std::to_string(filerDescCls.ChangeQuantity(num)); break;
-        case TRule::Title: {
-          std::string t;
-          if (!filerDescCls.TransformTitle(title, t, error)) {
-            if (ruleFailed) *ruleFailed = true;
-            return false;
-          }
+        case TRule::Num: line += std::to_string(ruled.Num); break;
+        case TRule::Title:
           line += '"';
-          AppendOneLine(line, t);
+          AppendOneLine(line, ruled.Title);
           line += '"';
           break;
-        }
-        case TRule::Price: line += filerDescCls.AdjustPrice(price).ToString(); break;
+        case TRule::Price: line += ruled.Price.ToString(); break;
         case TRule::PostageId: line += '0'; break;
         case TRule::Empty: break;
         case TRule::Description: AppendOneLine(line, desc); break;

@@ -12,6 +12,7 @@
 #include "export/ExportLayout.h"
 #include "export/FileCopy.h"
 #include "export/ItemExpentTools.h"
+#include "export/ItemRules.h"
 #include "export/PackageAddress.h"
 #include "html/DescImageList.h"
 
@@ -179,12 +180,8 @@ int TItemExpentTools::CopyClaimed(const std::string& source, const std::string& 
 
 bool TItemExpentTools::DoFiler(TItemData& itemData, std::string* error,
                                std::vector<std::string>* descImages) {
-  const TFilerDescCls& rules = FItemExpentOption->FilerDescCls();
-  if (descImages) descImages->clear();
-  return rules.DoFiler(itemData.description, rules.FilerOption(), itemData.desc, error,
-                       [&](TDxHtmlParser& parser) {
-                         if (descImages) GetDescImageList(parser, *descImages);
-                       });
+  return FilteredDescOf(itemData, FItemExpentOption->FilerDescCls(), itemData.desc, error,
+                        descImages);
 }
 
 bool TItemExpentTools::CopiesDescPictures() const {
@@ -205,8 +202,24 @@ bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* er
     addresses.swap(*descImages);
   else
     itemData.GetDescImgList(addresses);
-  if (addresses.empty()) return true;
+  int urls = 0;
+  PlaceDescPictures(
+      itemData.desc, addresses, rows, flags, FItemExpentOption->PictureCdnDomain(),
+      [&](const std::string&, const std::string& name, std::string& placed, std::string*) {
+        if (CopyDescImg(name) < 0 && failed) ++*failed;
+        placed = TPackageAddress::InHtml(FItemExpentOption->ImageDescPathUrl() + name);
+        return true;
+      },
+      &urls);
+  Count(&TCounts::DescUrls, urls);
+  return true;
+}
 
+bool PlaceDescPictures(std::string& desc, const std::vector<std::string>& addresses,
+                       const std::vector<TDescImgRow>& rows, tFilerOptions flags,
+                       const std::string& cdnDomain, const TDescPicturePlacer& place, int* urls,
+                       std::string* error) {
+  if (addresses.empty()) return true;
   std::unordered_map<std::string, std::string> fileOfUrl;  // the first row of each address
   for (const TDescImgRow& row : rows) fileOfUrl.emplace(LowerAscii(row.Url), row.FileName);
   for (const std::string& address : addresses) {
@@ -217,17 +230,21 @@ bool TItemExpentTools::CopyDescImgAndChgUrl(TItemData& itemData, std::string* er
       // Most such pictures (a shop's banner or contact icon, recorded with an earlier item)
       // went with the filter chain already; parsing the description again for each of them
       // would only write it out anew, and took half the time of an export.
-      if (flags.Contains(foDelNoFindImg) && MayHoldAddress(itemData.desc, address))
-        itemData.desc = TFilerDescCls::DelImgLink(itemData.desc, address);
+      if (flags.Contains(foDelNoFindImg) && MayHoldAddress(desc, address))
+        desc = TFilerDescCls::DelImgLink(desc, address);
       continue;
     }
-    if (flags.Contains(foOnlyExpTbPic) && !PicIsTbDb(address)) continue;
-    if (CopyDescImg(name) < 0 && failed) ++*failed;
-    const std::string local = TPackageAddress::InHtml(FItemExpentOption->ImageDescPathUrl() + name);
-    Count(&TCounts::DescUrls, PlaceDescPicture(itemData.desc, address, local));
+    if (flags.Contains(foOnlyExpTbPic) && address.find(cdnDomain) == std::string::npos) continue;
+    std::string placed;
+    if (!place(address, name, placed, error)) return false;
+    if (placed.empty()) continue;
+    const int replaced = TItemExpentTools::PlaceDescPicture(desc, address, placed);
+    if (urls) *urls += replaced;
   }
   return true;
 }
+
+bool IsPlainPictureName(const std::string& name) { return IsPlainFileName(name); }
 
 int TItemExpentTools::PlaceDescPicture(std::string& desc, const std::string& address,
                                        const std::string& local) {

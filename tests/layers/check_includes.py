@@ -26,8 +26,9 @@ BELOW = {
     "filter": ["html"],
     "download": ["store", "web", "html", "api"],
     "export": ["store", "filter", "html", "api"],
-    "cli": ["download", "export"],
-    "gui": ["download", "export"],
+    "publish": ["export"],
+    "cli": ["download", "publish"],
+    "gui": ["download", "publish"],
     "app": ["gui"],
 }
 QT_LAYERS = {"gui", "app"}

@@ -50,8 +50,18 @@ TEST(Secrets, NeverStoredOrShownInClear) {
   ASSERT_EQ(cli.Run("export --format tb5 --out " + (cli.Home() / "p.csv").string() + " --all"), 0)
       << cli.Out;
   console += cli.Out;
+  // An own shop's session is a secret too: whether the platform takes it or not, it is never
+  // shown and never stored in clear.
+  const std::string session = "6a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d";
+  cli.Run("shops add --appkey " + test::TMarketSim::DefaultAppKey() + " --expires '2999-01-01 00:00:00'",
+          session + "\n");
+  console += cli.Out;
+  ASSERT_EQ(cli.Run("shops list --json"), 0) << cli.Out;
+  console += cli.Out;
 
-  for (const std::string& form : Forms(secret)) {
+  std::vector<std::string> forms = Forms(secret);
+  for (const std::string& form : Forms(session)) forms.push_back(form);
+  for (const std::string& form : forms) {
     EXPECT_EQ(console.find(form), std::string::npos) << "console output and log";
     // Data.db and its log, the pictures, vistrel.conf, Filer.dat, the package, temporary files.
     for (const fs::path& folder : {cli.Home(), cli.Data(), temp.Path()})
@@ -69,8 +79,9 @@ TEST(Secrets, NeverStoredOrShownInClear) {
     SQLite::Statement rows(db, "select * from \"" + table + "\"");
     while (rows.executeStep())
       for (int c = 0; c < rows.getColumnCount(); ++c, ++cells)
-        EXPECT_EQ(rows.getColumn(c).getString().find(secret), std::string::npos)
-            << table << "." << rows.getColumnName(c);
+        for (const std::string& hidden : {secret, session})
+          EXPECT_EQ(rows.getColumn(c).getString().find(hidden), std::string::npos)
+              << table << "." << rows.getColumnName(c);
   }
   EXPECT_GT(cells, 0);
 }
