@@ -76,10 +76,13 @@ bool TItemHistory::ItemsOf(const TStoredChoice& choice, std::vector<TStoredRef>&
       }
       return true;
     }
-    const bool byNick = !choice.Nick.empty();
-    SQLite::Statement s(db, std::string("SELECT num_iid, title FROM tItem WHERE ") +
-                                (byNick ? "user_name=?" : "ItemTag=?") + " ORDER BY ItemID");
-    s.bind(1, byNick ? choice.Nick : choice.Tag);
+    const bool byNick = !choice.Nick.empty(), byTag = !choice.Tag.empty();
+    std::string where = byNick ? "user_name=?" : "";
+    if (byTag || !byNick) where += std::string(byNick ? " AND " : "") + "ItemTag=?";
+    SQLite::Statement s(db, "SELECT num_iid, title FROM tItem WHERE " + where + " ORDER BY ItemID");
+    int bind = 0;
+    if (byNick) s.bind(++bind, choice.Nick);
+    if (byTag || !byNick) s.bind(++bind, choice.Tag);
     while (s.executeStep()) items.push_back({s.getColumn(0).getString(), s.getColumn(1).getString()});
     return true;
   });
@@ -154,12 +157,24 @@ bool TItemHistory::Changes(const TChangeFilter& filter, std::vector<TItemChange>
     where += " WHERE c.ChangeTime >= ?";
     binds.push_back(filter.Since);
   }
+  if (filter.AfterChangeID > 0) {
+    where += std::string(where.empty() ? " WHERE" : " AND") + " c.ChangeID > ?";
+    binds.push_back(std::to_string(filter.AfterChangeID));
+  }
   if (!filter.Ids.empty()) {
     where += std::string(where.empty() ? " WHERE" : " AND") + " c.num_iid IN (" +
              Placeholders(filter.Ids.size()) + ")";
     binds.insert(binds.end(), filter.Ids.begin(), filter.Ids.end());
   }
   return ReadChanges(where, binds, rows);
+}
+
+bool TItemHistory::LastChangeID(long long& id) {
+  id = 0;
+  return Guarded([&] {
+    id = FData.conData.Db().execAndGet("SELECT coalesce(max(ChangeID), 0) FROM tItemChange").getInt64();
+    return true;
+  });
 }
 
 bool TItemHistory::LastChanges(std::vector<TItemChange>& rows) {
