@@ -94,7 +94,9 @@ TGoneMark TItemHistory::MarkGone(const std::string& num_iid, const std::string& 
   TGoneMark mark = TGoneMark::Failed;
   Guarded([&] {
     SQLite::Database& db = FData.conData.Db();
-    SQLite::Transaction tx(db);
+    // Reads, then writes: the write lock first, or another program's commit in between makes
+    // the write fail at once instead of waiting (see TItemStore::SaveItem).
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement find(db, "SELECT ItemID FROM tItem WHERE num_iid=?");
     find.bind(1, num_iid);
     if (!find.executeStep()) {
