@@ -105,8 +105,9 @@ bool RunEntry(const TWatchEntry& e, int threads, TCliContext& ctx, TEntryOutcome
   std::unordered_set<std::string> refreshed;
   if (e.Refresh) {
     session.SetNewTaskOptions({"", true, true});
-    o.Refreshed = AddStoredChoice({e.Nick, e.Tag, {}}, session);
-    if (o.Refreshed < 0) return false;
+    const int added = AddStoredChoice({e.Nick, e.Tag, {}}, session);
+    if (added < 0) return false;
+    o.Refreshed = added;
     for (int i = 0; i < session.Tasks().Count(); ++i) refreshed.insert(session.Tasks()[i].Num_iid());
     // A shop watched for new items has nothing stored before its first run.
     if (o.Refreshed == 0 && !e.OnlyNew) {
