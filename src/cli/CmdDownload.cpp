@@ -110,7 +110,8 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   bool pagesFailed = false;
   tItemUrlList found;
   if (!AddInputs(o, found, pagesFailed, ctx)) return;
-  if ((byShop && !CollectShopItems({o.Nick, o.Keyword, o.From, o.To}, found)) || !AddFound(o, found, session)) {
+  if ((byShop && !CollectShopItems({o.Nick, o.Keyword, o.From, o.To}, found)) ||
+      !AddFound(o, found, session)) {
     ctx.ExitCode = kExitFailed;
     return;
   }

@@ -84,7 +84,8 @@ bool CountOutcome(const TDownloadSession& session, const std::unordered_set<std:
     return false;
   }
   // Another program on the same store may record changes of other items meanwhile.
-  for (const TItemChange& row : rows) o.Changes += ids.count(row.num_iid) && row.Field != kGoneField;
+  for (const TItemChange& row : rows)
+    o.Changes += ids.count(row.num_iid) && row.Field != kGoneField;
   return true;
 }
 
@@ -108,18 +109,21 @@ bool RunEntry(const TWatchEntry& e, int threads, TCliContext& ctx, TEntryOutcome
     const int added = AddStoredChoice({e.Nick, e.Tag, {}}, session);
     if (added < 0) return false;
     o.Refreshed = added;
-    for (int i = 0; i < session.Tasks().Count(); ++i) refreshed.insert(session.Tasks()[i].Num_iid());
+    for (int i = 0; i < session.Tasks().Count(); ++i)
+      refreshed.insert(session.Tasks()[i].Num_iid());
     // A shop watched for new items has nothing stored before its first run.
     if (o.Refreshed == 0 && !e.OnlyNew) {
       std::cerr << "vistrel-cli: 库中没有店铺 " << e.Nick
-                << (e.Tag.empty() ? "" : " 标签为 " + e.Tag) << " 的宝贝，没有可刷新的" << std::endl;
+                << (e.Tag.empty() ? "" : " 标签为 " + e.Tag) << " 的宝贝，没有可刷新的"
+                << std::endl;
       ok = false;
     }
   }
   if (e.OnlyNew && !Interrupted()) {
     tItemUrlList found;
     session.SetNewTaskOptions({e.Tag.empty() ? TDownloadSession::TodayTag() : e.Tag, true, true});
-    ok = CollectShopItems({e.Nick, e.Keyword}, found) && AddOnlyNewItems(found, session, o.New) && ok;
+    ok = CollectShopItems({e.Nick, e.Keyword}, found) && AddOnlyNewItems(found, session, o.New) &&
+         ok;
   }
   if (session.Tasks().Count() > 0) {
     if (!Interrupted()) RunDownloadSession(session, threads, console, ctx);
@@ -212,8 +216,8 @@ void RunWatch(const TWatchOptions& o, TCliContext& ctx) {
   size_t failed = 0;
   for (size_t i = 0; i < count; ++i) {
     const TWatchEntry& e = watch.Entries[i];
-    const std::string head = "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] 店铺 " +
-                             e.Nick;
+    const std::string head =
+        "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] 店铺 " + e.Nick;
     if (Interrupted()) {
       std::cout << head << "：已停止，不再运行" << std::endl;
       ++failed;

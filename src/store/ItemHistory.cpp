@@ -174,7 +174,9 @@ bool TItemHistory::Changes(const TChangeFilter& filter, std::vector<TItemChange>
 bool TItemHistory::LastChangeID(long long& id) {
   id = 0;
   return Guarded([&] {
-    id = FData.conData.Db().execAndGet("SELECT coalesce(max(ChangeID), 0) FROM tItemChange").getInt64();
+    id = FData.conData.Db()
+             .execAndGet("SELECT coalesce(max(ChangeID), 0) FROM tItemChange")
+             .getInt64();
     return true;
   });
 }

@@ -126,8 +126,10 @@ TEST_F(CliWatch, NewItemsAndChangesAreFoundExactlyAndOnlyOnce) {
   EXPECT_TRUE(Changes().empty());
 
   ASSERT_TRUE(sim->Control(R"({"add_items":{"shop":")" + a.Nick + R"(","items":[
-      {"copy_of":")" + a.ItemIds[0] + R"(","num_iid":880000001,"title":"新品一"},
-      {"copy_of":")" + a.ItemIds[1] + R"(","num_iid":880000002,"title":"新品二"}]}})"));
+      {"copy_of":")" + a.ItemIds[0] +
+                           R"(","num_iid":880000001,"title":"新品一"},
+      {"copy_of":")" + a.ItemIds[1] +
+                           R"(","num_iid":880000002,"title":"新品二"}]}})"));
   ASSERT_TRUE(sim->Control(R"({"change_items":[{"num_iid":")" + b.ItemIds[0] +
                            R"(","price":"9.90","num":5},{"num_iid":")" + b.ItemIds[1] +
                            R"(","title":"换了标题"}]})"));
@@ -162,8 +164,9 @@ TEST_F(CliWatch, ATaggedEntryRefreshesItsOwnItemsAndAddsTheNewOnes) {
   WriteWatch("shop=" + shop.Nick + "\tmode=new+refresh\ttag=跟踪\n");
   ASSERT_EQ(Run("watch --threads 1"), 0) << out;
   EXPECT_TRUE(Has("开始：查找新宝贝，刷新库中的宝贝，标签 跟踪")) << out;
-  EXPECT_TRUE(Has("找到 3 个宝贝，已在库中 2 个，新宝贝 1 个，下载完成 1 个；刷新 1 个，下载完成 1 "
-                  "个，记录变化 1 处"))
+  EXPECT_TRUE(
+      Has("找到 3 个宝贝，已在库中 2 个，新宝贝 1 个，下载完成 1 个；刷新 1 个，下载完成 1 "
+          "个，记录变化 1 处"))
       << out;
   EXPECT_EQ(Downloaded(shop.ItemIds), (std::set<std::string>{shop.ItemIds[0], shop.ItemIds[2]}))
       << out;
@@ -281,9 +284,9 @@ TEST_F(CliWatch, OtherWritersOfTheStoreLoseNothingToARun) {
       << download.Out();
   EXPECT_EQ(Items("--tag 甲店").Size(), 4u);
   EXPECT_EQ(Items("--tag 丙店").Size(), 4u);
-  EXPECT_EQ(Changes(), (std::multiset<std::string>{b.ItemIds[0] + " 宝贝价格",
-                                                   b.ItemIds[3] + " 宝贝名称",
-                                                   b.ItemIds[2] + " 下架"}));
+  EXPECT_EQ(Changes(),
+            (std::multiset<std::string>{b.ItemIds[0] + " 宝贝价格", b.ItemIds[3] + " 宝贝名称",
+                                        b.ItemIds[2] + " 下架"}));
   EXPECT_EQ(db.execAndGet("SELECT count(*) FROM tItem WHERE user_name='" + b.Nick +
                           "' AND ItemTag='卖家改" + std::to_string(retagged) + "'")
                 .getInt(),

@@ -115,7 +115,8 @@ TEST(DataModule, EmptyFileBecomesADatabase) {
 TEST(DataModule, AStoreHeldForAMomentIsWaitedForOnOpen) {
   test::TTempDir dir;
   ASSERT_TRUE(TdmData(dir.Path()).DataModuleCreate());
-  auto holder = std::make_unique<SQLite::Database>((dir / "Data.db").string(), SQLite::OPEN_READWRITE);
+  auto holder =
+      std::make_unique<SQLite::Database>((dir / "Data.db").string(), SQLite::OPEN_READWRITE);
   holder->exec("PRAGMA locking_mode=EXCLUSIVE");
   holder->exec("BEGIN EXCLUSIVE; COMMIT");
   std::thread release([&] {

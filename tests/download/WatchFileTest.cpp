@@ -58,8 +58,9 @@ TEST(WatchFile, AFileIsReadWholeWithEveryBadLineNamed) {
   EXPECT_EQ(watch.Entries[1].Line, 6);
   EXPECT_EQ(watch.Entries[1].Tag, "夏季");
   ASSERT_EQ(watch.Problems.size(), 2u);
-  EXPECT_EQ(watch.Problems[0],
-            file.string() + " 第 5 行：mode 的值 “sometimes” 不对，应为 new、refresh 或 new+refresh");
+  EXPECT_EQ(
+      watch.Problems[0],
+      file.string() + " 第 5 行：mode 的值 “sometimes” 不对，应为 new、refresh 或 new+refresh");
   EXPECT_EQ(watch.Problems[1], file.string() + " 第 7 行：缺少 shop（店铺帐号）");
 }
 
