@@ -44,6 +44,11 @@ install(TARGETS vistrel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 vistrel_install_man(vistrel-cli.1)
 install(FILES ${share}/completion/vistrel-cli.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vistrel-cli)
+# `vistrel-cli watch` every 6 hours for a seller who enables the timer
+# (systemctl --user enable --now vistrel-watch.timer); <prefix>/lib/systemd/user is on the user
+# manager's search path for /usr and /usr/local alike.
+install(FILES ${share}/systemd/vistrel-watch.service ${share}/systemd/vistrel-watch.timer
+        DESTINATION lib/systemd/user)
 # Beside <prefix>/bin it tells the programs that they are an installed copy, which keeps its
 # settings and data in the user's XDG folders (see src/core/HomeFolders.h).
 file(CONFIGURE OUTPUT ${staged}/installed CONTENT "vistrel @PROJECT_VERSION@: settings in \

@@ -3,7 +3,7 @@
 _vistrel_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local global_opts="--home --data --yes --quiet --help --version"
-    local commands="changes compact crawl download export filter item items keys publish refresh rules settings shop shops version"
+    local commands="changes compact crawl download export filter item items keys publish refresh rules settings shop shops version watch"
 
     # Values of the options that take one.
     case $prev in
@@ -21,6 +21,10 @@ _vistrel_cli() {
             ;;
         --tasks)
             COMPREPLY=($(compgen -f -X '!*.[jJ][sS][oO][nN]' -- "$cur") $(compgen -d -- "$cur"))
+            return
+            ;;
+        --file)
+            COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
         --target-folder)
@@ -49,7 +53,7 @@ _vistrel_cli() {
         case $word in
             --home | --data | --format | --out | --tasks | --target-folder | --threads | --shop | \
                 --keyword | --from | --to | --tag | --appkey | --nick | --priority | --since | \
-                --mode | --expires)
+                --mode | --expires | --file)
                 ((i++))
                 ;;
             -*) ;;
@@ -144,6 +148,9 @@ _vistrel_cli() {
             ;;
         changes)
             opts="--help --since --ids --json"
+            ;;
+        watch)
+            opts="--help --file --threads --wait"
             ;;
         export)
             opts="--help --format --out --target-folder --zip --workers --tag --ids --all"

@@ -72,18 +72,6 @@ bool AddTaskList(const TDownloadOptions& o, TDownloadSession& session) {
   return true;
 }
 
-// Items of a shop's search pages; Ctrl-C ends the page loop. False when the shop cannot be
-// looked up.
-bool AddShop(const TDownloadOptions& o, tItemUrlList& found) {
-  std::string error;
-  if (!TDownloadSession::ItemsOfShop({o.Nick, o.Keyword, o.From, o.To}, found, &InterruptFlag(),
-                                     &error)) {
-    ShowMeg(1, error);
-    return false;
-  }
-  return true;
-}
-
 // Tasks for the found items: all of them, or with --only-new those not in the store, with a
 // line of how many were which. False when the store cannot be read.
 bool AddFound(const TDownloadOptions& o, const tItemUrlList& found, TDownloadSession& session) {
@@ -92,13 +80,7 @@ bool AddFound(const TDownloadOptions& o, const tItemUrlList& found, TDownloadSes
     return true;
   }
   TNewItemCounts counts;
-  std::string error;
-  if (!session.AddNewItems(found, counts, &error)) {
-    std::cerr << "vistrel-cli: 读取宝贝库失败：" << error << std::endl;
-    return false;
-  }
-  std::cout << NewItemCountsText(counts) << std::endl;
-  return true;
+  return AddOnlyNewItems(found, session, counts);
 }
 
 void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
@@ -128,7 +110,8 @@ void RunDownload(const TDownloadOptions& o, bool byShop, TCliContext& ctx) {
   bool pagesFailed = false;
   tItemUrlList found;
   if (!AddInputs(o, found, pagesFailed, ctx)) return;
-  if ((byShop && !AddShop(o, found)) || !AddFound(o, found, session)) {
+  if ((byShop && !CollectShopItems({o.Nick, o.Keyword, o.From, o.To}, found)) ||
+      !AddFound(o, found, session)) {
     ctx.ExitCode = kExitFailed;
     return;
   }

@@ -26,9 +26,7 @@ void RunRefresh(const TRefreshOptions& o, TCliContext& ctx) {
   TConsoleDownload console(session, live, live && !ctx.Quiet);
   session.SetObserver(&console);
   session.SetNewTaskOptions({"", !o.NoItemPictures, !o.NoDescPictures});
-  std::string error;
-  if (session.AddStoredItems(o.Choice, &error) < 0) {
-    std::cerr << "vistrel-cli: 读取宝贝库失败：" << error << std::endl;
+  if (AddStoredChoice(o.Choice, session) < 0) {
     ctx.ExitCode = kExitFailed;
     return;
   }

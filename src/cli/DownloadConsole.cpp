@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 
 #include "core/TextCodec.h"
 #include "core/UserDialogs.h"
@@ -87,6 +88,32 @@ std::string TConsoleDownload::LiveText(size_t columns) const {
   for (const auto& worker : workers)
     text += FitToColumns(" | " + worker.ThrTag + " " + worker.Text, share);
   return FitToColumns(text, columns);
+}
+
+bool CollectShopItems(const TShopPages& pages, tItemUrlList& found) {
+  std::string error;
+  if (!TDownloadSession::ItemsOfShop(pages, found, &InterruptFlag(), &error)) {
+    ShowMeg(1, error);
+    return false;
+  }
+  return true;
+}
+
+bool AddOnlyNewItems(const tItemUrlList& found, TDownloadSession& session, TNewItemCounts& counts) {
+  std::string error;
+  if (!session.AddNewItems(found, counts, &error)) {
+    std::cerr << "vistrel-cli: 读取宝贝库失败：" << error << std::endl;
+    return false;
+  }
+  std::cout << NewItemCountsText(counts) << std::endl;
+  return true;
+}
+
+int AddStoredChoice(const TStoredChoice& choice, TDownloadSession& session) {
+  std::string error;
+  const int added = session.AddStoredItems(choice, &error);
+  if (added < 0) std::cerr << "vistrel-cli: 读取宝贝库失败：" << error << std::endl;
+  return added;
 }
 
 void RunDownloadSession(TDownloadSession& session, int threads, TConsoleDownload& console,

@@ -73,6 +73,18 @@ class TConsoleDownload : public IDownloadObserver {
   bool FLiveShown = false;
 };
 
+// Looks the shop up and collects the items of its search pages; Ctrl-C ends the page loop.
+// False (message shown) when the shop cannot be looked up.
+bool CollectShopItems(const TShopPages& pages, tItemUrlList& found);
+
+// Tasks for those of the found items that are not in the store, with a line of how many were
+// which. False (message printed) when the store cannot be read.
+bool AddOnlyNewItems(const tItemUrlList& found, TDownloadSession& session, TNewItemCounts& counts);
+
+// Tasks to download the stored items of the choice again: how many were added, or -1 (message
+// printed) when the store cannot be read.
+int AddStoredChoice(const TStoredChoice& choice, TDownloadSession& session);
+
 // Starts `threads` workers and serves them until the last has ended; Ctrl-C stops them between
 // steps.
 void RunDownloadSession(TDownloadSession& session, int threads, TConsoleDownload& console,

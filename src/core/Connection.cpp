@@ -24,9 +24,11 @@ void TConnection::Open(const std::string& file) {
   }
   TStoreFiles::Add(file);
   auto db = std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // Before the first read: another program closing the store holds it for its last checkpoint
+  // for a moment, and a read then would fail at once instead of waiting.
+  db->setBusyTimeout(5000);
   // Reading the schema fails at once on a file that is not a database, before anything writes.
   db->exec("SELECT count(*) FROM sqlite_master");
-  db->setBusyTimeout(5000);
   const bool wal = db->execAndGet("PRAGMA journal_mode=WAL").getString() == "wal";
   db->exec("PRAGMA synchronous=NORMAL");
   db->exec("PRAGMA foreign_keys=ON");

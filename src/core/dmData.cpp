@@ -79,6 +79,7 @@ bool TdmData::DataModuleCreate() {
       bool other = false;
       {
         SQLite::Database probe(file, SQLite::OPEN_READONLY);
+        probe.setBusyTimeout(5000);  // another program may hold the store for a moment
         other = IsOtherProgramsDatabase(probe);
       }
       if (other && !AskMeg("数据库文件 " + file +

@@ -140,10 +140,13 @@ bool TItemHistory::ItemsOf(const TStoredChoice& choice, std::vector<TStoredRef>&
       }
       return true;
     }
-    const bool byNick = !choice.Nick.empty();
-    SQLite::Statement s(db, std::string("SELECT num_iid, title FROM tItem WHERE ") +
-                                (byNick ? "user_name=?" : "ItemTag=?") + " ORDER BY ItemID");
-    s.bind(1, byNick ? choice.Nick : choice.Tag);
+    const bool byNick = !choice.Nick.empty(), byTag = !choice.Tag.empty();
+    std::string where = byNick ? "user_name=?" : "";
+    if (byTag || !byNick) where += std::string(byNick ? " AND " : "") + "ItemTag=?";
+    SQLite::Statement s(db, "SELECT num_iid, title FROM tItem WHERE " + where + " ORDER BY ItemID");
+    int bind = 0;
+    if (byNick) s.bind(++bind, choice.Nick);
+    if (byTag || !byNick) s.bind(++bind, choice.Tag);
     while (s.executeStep()) items.push_back({s.getColumn(0).getString(), s.getColumn(1).getString()});
     return true;
   });
@@ -155,7 +158,9 @@ TGoneMark TItemHistory::MarkGone(const std::string& num_iid, const std::string& 
   TGoneMark mark = TGoneMark::Failed;
   Guarded([&] {
     SQLite::Database& db = FData.conData.Db();
-    SQLite::Transaction tx(db);
+    // Reads, then writes: the write lock first, or another program's commit in between makes
+    // the write fail at once instead of waiting (see TItemStore::SaveItem).
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement find(db, "SELECT ItemID FROM tItem WHERE num_iid=?");
     find.bind(1, num_iid);
     if (!find.executeStep()) {
@@ -206,12 +211,26 @@ bool TItemHistory::Changes(const TChangeFilter& filter, std::vector<TItemChange>
     where += " WHERE c.ChangeTime >= ?";
     binds.push_back(filter.Since);
   }
+  if (filter.AfterChangeID > 0) {
+    where += std::string(where.empty() ? " WHERE" : " AND") + " c.ChangeID > ?";
+    binds.push_back(std::to_string(filter.AfterChangeID));
+  }
   if (!filter.Ids.empty()) {
     where += std::string(where.empty() ? " WHERE" : " AND") + " c.num_iid IN (" +
              Placeholders(filter.Ids.size()) + ")";
     binds.insert(binds.end(), filter.Ids.begin(), filter.Ids.end());
   }
   return ReadChanges(where, binds, rows);
+}
+
+bool TItemHistory::LastChangeID(long long& id) {
+  id = 0;
+  return Guarded([&] {
+    id = FData.conData.Db()
+             .execAndGet("SELECT coalesce(max(ChangeID), 0) FROM tItemChange")
+             .getInt64();
+    return true;
+  });
 }
 
 bool TItemHistory::LastChanges(std::vector<TItemChange>& rows) {

@@ -21,9 +21,9 @@ struct TItemChange {
 // long values shortened; a gone mark as "下架：<reason>（yyyy-MM-dd HH:mm）".
 std::string ChangeSummary(const TItemChange& change);
 
-// Which stored items to download again: those of one seller (tItem.user_name, the shop's
-// account), of one tag, named one by one, or by their row numbers (tItem.ItemID, as the item
-// manager lists them). Exactly one is meant to be set.
+// Which stored items to download again: those named one by one, by their row numbers
+// (tItem.ItemID, as the item manager lists them), or those of one seller (tItem.user_name, the
+// shop's account) and/or of one tag (both given: the seller's items of that tag).
 struct TStoredChoice {
   std::string Nick;
   std::string Tag;
@@ -36,11 +36,13 @@ struct TStoredRef {
   std::string num_iid, Title;
 };
 
-// Which changes to read: since a date ("yyyy-MM-dd" or a full time; empty: all) and of some
-// items (empty: all).
+// Which changes to read: since a date ("yyyy-MM-dd" or a full time; empty: all), of some
+// items (empty: all), and written after the change `AfterChangeID` (0: all), so a run can
+// read back what it recorded itself.
 struct TChangeFilter {
   std::string Since;
   std::vector<std::string> Ids;
+  long long AfterChangeID = 0;
 };
 
 // What a mark of an item gone from the platform did.
@@ -65,6 +67,8 @@ class TItemHistory {
 
   // The changes of the filter, newest first.
   bool Changes(const TChangeFilter& filter, std::vector<TItemChange>& rows);
+  // The number of the last change recorded so far (0 when none).
+  bool LastChangeID(long long& id);
   // The newest change of each item that has one, newest first.
   bool LastChanges(std::vector<TItemChange>& rows);
   // The newest change of each of the items (by ItemID) that has one, keyed by ItemID; one

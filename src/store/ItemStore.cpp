@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include "api/Item.h"
 #include "core/Currency.h"
@@ -74,9 +75,16 @@ int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
   const std::string savedStatus = Item.picture_status, savedPicture = Item.picture;
   TQuery& q = FData.qryTempA;
   TCloseOnExit closeA(q);
-  bool inTransaction = false;
+  bool inTransaction = false, ownTransaction = false;
   try {
     SQLite::Database& db = FData.conData.Db();
+    // Another program on the store may commit between our read of the row and our first write;
+    // a transaction that began by reading then fails at once ("database is locked") instead of
+    // waiting its turn. So the write lock is taken first, waiting as any write does.
+    if (sqlite3_get_autocommit(db.getHandle())) {
+      db.exec("BEGIN IMMEDIATE");
+      ownTransaction = true;
+    }
     // The row and its picture rows go together: a failure half-way must not leave the item
     // without the picture rows it had.
     db.exec("SAVEPOINT SaveItem");
@@ -135,14 +143,18 @@ int TItemStore::SaveItem(TItem& Item, const tItemAdd& ItemAdd) {
       AppendImgRows(itemId, Item, kPropImgType);
     }
     db.exec("RELEASE SaveItem");
+    if (ownTransaction) db.exec("COMMIT");
     return itemId;
   } catch (const std::exception& e) {
     FLastError = e.what();
-    if (inTransaction) {
+    if (inTransaction || ownTransaction) {
       try {
         SQLite::Database& db = FData.conData.Db();
-        db.exec("ROLLBACK TO SaveItem");
-        db.exec("RELEASE SaveItem");
+        if (inTransaction) {
+          db.exec("ROLLBACK TO SaveItem");
+          db.exec("RELEASE SaveItem");
+        }
+        if (ownTransaction && !sqlite3_get_autocommit(db.getHandle())) db.exec("ROLLBACK");
       } catch (const std::exception&) {
         // The connection is gone; nothing was committed either.
       }

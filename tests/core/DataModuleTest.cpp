@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "core/Schema.h"
@@ -108,6 +109,24 @@ TEST(DataModule, EmptyFileBecomesADatabase) {
   TdmData data(dir.Path());
   ASSERT_TRUE(data.DataModuleCreate());
   EXPECT_TRUE(data.conData.Db().tableExists("tItem"));
+}
+
+// As another program holds the store for a moment while it closes (its last checkpoint).
+TEST(DataModule, AStoreHeldForAMomentIsWaitedForOnOpen) {
+  test::TTempDir dir;
+  ASSERT_TRUE(TdmData(dir.Path()).DataModuleCreate());
+  auto holder =
+      std::make_unique<SQLite::Database>((dir / "Data.db").string(), SQLite::OPEN_READWRITE);
+  holder->exec("PRAGMA locking_mode=EXCLUSIVE");
+  holder->exec("BEGIN EXCLUSIVE; COMMIT");
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.reset();
+  });
+  test::TRecordingDialogs dialogs;
+  TdmData data(dir.Path());
+  EXPECT_TRUE(data.DataModuleCreate()) << (dialogs.Boxes.empty() ? "" : dialogs.Boxes[0].text);
+  release.join();
 }
 
 TEST(DataModule, CompactionFailureLeavesTheFileAsItWas) {

@@ -64,6 +64,7 @@ installed=1
 dpkg-query -L vistrel >"$work/files"
 
 expected=(/usr/bin/vistrel-cli /usr/share/man/man1/vistrel-cli.1.gz
+  /usr/lib/systemd/user/vistrel-watch.service /usr/lib/systemd/user/vistrel-watch.timer
   /usr/share/bash-completion/completions/vistrel-cli /usr/share/vistrel/installed)
 if [ "$gui" = ON ]; then
   expected+=(/usr/bin/vistrel /usr/share/man/man1/vistrel.1.gz
@@ -125,6 +126,19 @@ items=$(/usr/bin/vistrel-cli items list --tag deb --json | grep -o '"num_iid"' |
 [ -n "$(ls -A "$data/宝贝图片")" ] || fail "no pictures in $data/宝贝图片"
 [ -z "$(ls -A "$HOME/somewhere")" ] ||
   fail "files left in the current folder: $(ls -A "$HOME/somewhere")"
+
+step "vistrel-cli watch as its user unit runs it"
+# The unit runs in the home folder, as a seller starts the desktop program.
+printf '# test\nshop=%s; mode=new+refresh\n' "$nick" >"$config/watch.conf"
+(cd "$HOME" && /usr/bin/vistrel-cli watch) >"$work/watch" 2>&1 || { cat "$work/watch"; fail "watch"; }
+grep -q '已在库中 3 个，新宝贝 0 个' "$work/watch" ||
+  { cat "$work/watch"; fail "watch did not use the store in $data"; }
+if command -v systemd-analyze >/dev/null; then
+  mkdir -m 700 "$work/runtime"
+  XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user verify \
+    /usr/lib/systemd/user/vistrel-watch.service /usr/lib/systemd/user/vistrel-watch.timer ||
+    fail "systemd-analyze verify of the installed units"
+fi
 
 step "bash completion"
 words=$(bash -c 'source /usr/share/bash-completion/completions/vistrel-cli

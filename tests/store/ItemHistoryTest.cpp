@@ -147,7 +147,10 @@ TEST_F(ItemHistoryTest, StoredItemsAreChosenByShopTagOrIdentifiers) {
   };
   EXPECT_EQ(ids({"卖家甲", "", {}, {}}), (std::vector<std::string>{"7101", "7103"}));
   EXPECT_EQ(ids({"", "秋季", {}, {}}), (std::vector<std::string>{"7102"}));
-  EXPECT_EQ(ids({"", "", {"7103", "9999", "7101", "7103"}, {}}),
+  Db().exec("UPDATE tItem SET ItemTag='秋季' WHERE num_iid='7103'");
+  EXPECT_EQ(ids({"卖家甲", "秋季", {}, {}}), (std::vector<std::string>{"7103"}));
+  EXPECT_EQ(ids({"卖家乙", "夏季", {}, {}}), (std::vector<std::string>{}));
+  EXPECT_EQ(ids({"", "", {"7103", "9999", "7101", "7103"}}),
             (std::vector<std::string>{"7103", "7101"}));
   // By row numbers, as the item manager lists them: in that order, unknown ones left out.
   const long long first = Db().execAndGet("SELECT ItemID FROM tItem WHERE num_iid='7101'").getInt64();
@@ -201,6 +204,15 @@ TEST_F(ItemHistoryTest, ChangesAreReadNewestFirstBySinceAndItem) {
   ASSERT_TRUE(history.LastChanges(rows));
   EXPECT_EQ(Texts(rows), (std::vector<std::string>{"9001 宝贝数量: 20 -> 22",
                                                    "9002 宝贝数量: 30 -> 21"}));
+  // What was recorded after a mark, as a run reads back its own changes.
+  long long last = -1;
+  ASSERT_TRUE(history.LastChangeID(last));
+  EXPECT_EQ(last, rows[0].ChangeID);
+  save("9002", 5, 23);
+  ASSERT_TRUE(history.Changes({"", {}, last}, rows));
+  EXPECT_EQ(Texts(rows), std::vector<std::string>{"9002 宝贝数量: 21 -> 23"});
+  ASSERT_TRUE(history.Changes({"", {"9001"}, last}, rows));
+  EXPECT_TRUE(rows.empty());
 
   // The history follows its item out of the store.
   const long long itemId = Db().execAndGet("SELECT ItemID FROM tItem WHERE num_iid='9001'").getInt64();
