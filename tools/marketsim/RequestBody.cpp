@@ -1,5 +1,7 @@
 #include "RequestBody.h"
 
+#include <cstdlib>
+
 namespace vistrel::marketsim {
 
 namespace {
@@ -27,6 +29,7 @@ TRequestBody ReadRequestBody(const httplib::Request& req, const httplib::Content
       std::string* current = nullptr;
       read = reader(
           [&](const httplib::MultipartFormData& part) {
+            if (part.name.empty()) return false;
             if (body.Fields.size() + body.Bytes.size() >= kMaxBodyParts) {
               tooMany = true;
               return false;
@@ -56,6 +59,9 @@ TRequestBody ReadRequestBody(const httplib::Request& req, const httplib::Content
   body.Fields.clear();
   body.Bytes.clear();
   body.Raw.clear();
+  // cpp-httplib refuses a declared length over its bound before reading anything.
+  const std::string declared = req.get_header_value("Content-Length");
+  if (!declared.empty() && std::strtoull(declared.c_str(), nullptr, 10) > limit) tooLarge = true;
   if (tooLarge) {
     body.Status = 413;
     body.Error = "请求体超过 " + std::to_string(limit >> 20) + "MB";

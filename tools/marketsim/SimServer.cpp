@@ -380,8 +380,8 @@ void TSimServer::ServeControl(const httplib::Request& req, httplib::Response& re
   }
   if (req.path == "/_stats" && req.method == "GET") return json(200, FStats.Json());
   if (req.path == "/_published" && req.method == "GET") {
-    const std::string* shop = FindParam(ParseForm(QueryOf(req.target)).value_or(TParamList()),
-                                        "shop");
+    const TParamList query = ParseForm(QueryOf(req.target)).value_or(TParamList());
+    const std::string* shop = FindParam(query, "shop");
     return json(200, FSpace.PublishedJson(shop ? *shop : "", BaseUrl()));
   }
   if (req.path.rfind("/_space/", 0) == 0 && req.method == "GET") {
