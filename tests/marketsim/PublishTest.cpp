@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "ApiSign.h"
@@ -59,17 +64,37 @@ struct TGrant {
   std::map<std::string, std::string> Params;  // the Location's query, decoded
 };
 
+// The reply's head as it came: cpp-httplib's client decodes a Location header, which would hide
+// how the stand-in encoded it.
+std::string RawHead(int port, const std::string& target) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+    }
+  }
+  if (fd >= 0) close(fd);
+  return reply.substr(0, reply.find("\r\n\r\n"));
+}
+
 TGrant Grant(int port, const std::string& nick, const std::string& appKey = kKey,
              const std::string& callback = kCallback) {
-  httplib::Client client("127.0.0.1", port);
-  auto res = client.Get(
-      ("/container/grant?" +
-       Query({{"appkey", appKey}, {"redirect_uri", callback}, {"nick", nick}}))
-          .c_str());
+  const std::string head = RawHead(
+      port, "/container/grant?" +
+                Query({{"appkey", appKey}, {"redirect_uri", callback}, {"nick", nick}}));
   TGrant g;
-  if (!res) return g;
-  g.Status = res->status;
-  g.Location = res->get_header_value("Location");
+  std::smatch m;
+  if (!std::regex_search(head, m, std::regex("^HTTP/1\\.1 (\\d+)"))) return g;
+  g.Status = std::stoi(m[1]);
+  if (std::regex_search(head, m, std::regex("\r\nLocation: ([^\r]*)"))) g.Location = m[1];
   size_t q = g.Location.find('?');
   if (q != std::string::npos)
     for (const auto& [k, v] : marketsim::ParseForm(g.Location.substr(q + 1)).value_or(
@@ -173,6 +198,9 @@ TEST(PublishGrant, RedirectKeepsTheCallbacksQueryAndIsSignedWithTheSecret) {
   EXPECT_EQ(g.Location.rfind(kCallback + "&top_appkey=" + kKey + "&top_parameters=", 0), 0u)
       << g.Location;
   EXPECT_EQ(g.Params["state"], "x1");
+  // Values percent-encoded: base64's "+", "/" and "=" never appear as they are.
+  EXPECT_TRUE(std::regex_search(g.Location, std::regex("top_parameters=[A-Za-z0-9%]+&")));
+  EXPECT_TRUE(std::regex_search(g.Location, std::regex("top_sign=[A-Za-z0-9%]+$"))) << g.Location;
   const std::string p = g.Params["top_parameters"], s = g.Params["top_session"];
   EXPECT_TRUE(std::regex_match(s, std::regex("6[0-9a-f]{39}"))) << s;
   EXPECT_EQ(g.Params["top_sign"], ExpectedSign(kKey + p + s + kSecret));
