@@ -47,17 +47,42 @@ THttpRequest THttpBas::PostRequest(const TParamList& sParams) {
   return request;
 }
 
+THttpRequest THttpBas::MultipartRequest(const TParamList& sParams,
+                                        const std::vector<THttpPart>& byteParts) {
+  THttpRequest request;
+  request.Url = ApiUrl();
+  request.Post = true;
+  request.MaxBodyBytes = TReplyLimits::kApi;
+  for (const auto& [name, value] : sParams.Lines()) request.Parts.push_back({name, value, {}, {}});
+  request.Parts.insert(request.Parts.end(), byteParts.begin(), byteParts.end());
+  Prepare(request);
+  return request;
+}
+
 int THttpBas::PostData(const TParamList& sParams, std::string& replyStream) {
   try {
-    THttpRequest request = PostRequest(sParams);
-    THttpResponse response;
-    if (!Perform(request, response)) return -1;
-    replyStream += response.Body;
-    return static_cast<int>(replyStream.size());
+    return Post(PostRequest(sParams), replyStream);
   } catch (const std::exception& e) {
     FLastError = e.what();
     return -1;
   }
+}
+
+int THttpBas::PostMultipart(const TParamList& sParams, const std::vector<THttpPart>& byteParts,
+                            std::string& replyStream) {
+  try {
+    return Post(MultipartRequest(sParams, byteParts), replyStream);
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return -1;
+  }
+}
+
+int THttpBas::Post(THttpRequest request, std::string& replyStream) {
+  THttpResponse response;
+  if (!Perform(request, response)) return -1;
+  replyStream += response.Body;
+  return static_cast<int>(replyStream.size());
 }
 
 int THttpBas::GetFile(const std::string& url, std::string& targetStream) {

@@ -22,6 +22,10 @@ class THttpBas {
   // Posts the list as a form to the API address and appends the inflated reply body to
   // `replyStream`. Answers the stream's size (0 for an empty reply), -1 on any failure.
   int PostData(const TParamList& sParams, std::string& replyStream);
+  // As PostData, as a multipart/form-data body: the list's lines as text fields, then the byte
+  // parameters as file parts (which the platform leaves out of the signature).
+  int PostMultipart(const TParamList& sParams, const std::vector<THttpPart>& byteParts,
+                    std::string& replyStream);
   // Fetches `url` and appends the inflated body to `targetStream`. Answers the stream's size,
   // -1 when the body is empty or on any failure.
   int GetFile(const std::string& url, std::string& targetStream);
@@ -49,10 +53,14 @@ class THttpBas {
   static void Prepare(THttpRequest& request);
   // The request PostData sends for the list.
   static THttpRequest PostRequest(const TParamList& sParams);
+  // The request PostMultipart sends.
+  static THttpRequest MultipartRequest(const TParamList& sParams,
+                                       const std::vector<THttpPart>& byteParts);
   void SetLastError(std::string error) { FLastError = std::move(error); }
 
  private:
   bool Perform(THttpRequest& request, THttpResponse& response);
+  int Post(THttpRequest request, std::string& replyStream);
 
   std::shared_ptr<THttpTransfer> FTransfer = std::make_shared<THttpTransfer>();
   std::string FLastError;

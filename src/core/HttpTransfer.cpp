@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long kKeptConnections = 32;
 
 struct TTransferState {
+  curl_off_t Sent = 0;  // bytes of the request body sent so far
   std::string Raw;
   std::string ContentEncoding;
   std::string ContentType;
@@ -64,6 +65,36 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// A long upload is activity too: the read time-out counts from the last bytes either way.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  auto* st = static_cast<TTransferState*>(user);
+  if (ulnow != st->Sent) {
+    st->Sent = ulnow;
+    st->LastActivity = Clock::now();
+  }
+  return 0;
+}
+
+// The multipart body of the request's parts; none when libcurl cannot build it.
+curl_mime* MakeMime(CURL* curl, const std::vector<THttpPart>& parts) {
+  curl_mime* mime = curl_mime_init(curl);
+  if (!mime) return nullptr;
+  for (const auto& p : parts) {
+    curl_mimepart* part = curl_mime_addpart(mime);
+    bool ok = part && curl_mime_name(part, p.Name.c_str()) == CURLE_OK &&
+              curl_mime_data(part, p.Data.data(), p.Data.size()) == CURLE_OK;
+    if (ok && !p.FileName.empty())
+      ok = curl_mime_filename(part, p.FileName.c_str()) == CURLE_OK &&
+           curl_mime_type(part, p.ContentType.empty() ? "application/octet-stream"
+                                                      : p.ContentType.c_str()) == CURLE_OK;
+    if (!ok) {
+      curl_mime_free(mime);
+      return nullptr;
+    }
+  }
+  return mime;
+}
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -83,11 +114,13 @@ struct THttpTransfer::TEntry {
 struct THttpTransfer::TSlot {
   CURL* Curl = nullptr;
   curl_slist* Headers = nullptr;
+  curl_mime* Mime = nullptr;
   TTransferState State;
   std::unique_ptr<TEntry> Entry;  // the request under way, or none
 
   ~TSlot() {
     curl_slist_free_all(Headers);
+    curl_mime_free(Mime);
     if (Curl) curl_easy_cleanup(Curl);
   }
 };
@@ -194,6 +227,8 @@ void THttpTransfer::Release(TSlot& slot) {
   curl_multi_remove_handle(static_cast<CURLM*>(FMulti), slot.Curl);
   curl_slist_free_all(slot.Headers);
   slot.Headers = nullptr;
+  curl_mime_free(slot.Mime);
+  slot.Mime = nullptr;
   slot.State.Raw.clear();
   slot.State.Raw.shrink_to_fit();
 }
@@ -238,6 +273,10 @@ void THttpTransfer::Begin(std::unique_ptr<TEntry> entry) {
   slot->State = TTransferState{};
   slot->State.MaxBodyBytes = request.MaxBodyBytes;
   for (const auto& h : request.Headers) slot->Headers = curl_slist_append(slot->Headers, h.c_str());
+  // A multipart body goes at once: without this libcurl waits for a "100 Continue" on bigger
+  // bodies, which not every server sends.
+  if (request.Post && !request.Parts.empty())
+    slot->Headers = curl_slist_append(slot->Headers, "Expect:");
   curl_easy_setopt(curl, CURLOPT_URL, request.Url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -252,7 +291,18 @@ void THttpTransfer::Begin(std::unique_ptr<TEntry> entry) {
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &slot->State);
   curl_easy_setopt(curl, CURLOPT_PRIVATE, slot);
-  if (request.Post) {
+  if (request.Post && !request.Parts.empty()) {
+    slot->Mime = MakeMime(curl, request.Parts);
+    if (!slot->Mime) {
+      curl_slist_free_all(slot->Headers);
+      slot->Headers = nullptr;
+      return fail(NoClientText());
+    }
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, slot->Mime);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &slot->State);
+  } else if (request.Post) {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.Body.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
@@ -262,6 +312,8 @@ void THttpTransfer::Begin(std::unique_ptr<TEntry> entry) {
   if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
     curl_slist_free_all(slot->Headers);
     slot->Headers = nullptr;
+    curl_mime_free(slot->Mime);
+    slot->Mime = nullptr;
     return fail(NoClientText());
   }
   slot->Entry = std::move(entry);

@@ -18,10 +18,19 @@ struct TReplyLimits {
   static constexpr size_t kPicture = 64 * kMiB;  // one picture
 };
 
+// One part of a multipart/form-data body: a text field, or bytes sent as a file.
+struct THttpPart {
+  std::string Name;
+  std::string Data;
+  std::string FileName;     // set for bytes: the part then carries a file name and a type
+  std::string ContentType;  // of bytes; empty: application/octet-stream
+};
+
 struct THttpRequest {
   std::string Url;
   bool Post = false;
   std::string Body;                  // POST body, sent as it is
+  std::vector<THttpPart> Parts;      // when set, the POST body is multipart/form-data of these
   std::vector<std::string> Headers;  // "Name: value" lines
   long ReadTimeoutMs = 5000;         // longest wait for the next bytes (connecting included)
   size_t MaxBodyBytes = TReplyLimits::kPage;  // raw and inflated

@@ -45,6 +45,8 @@ const std::vector<std::pair<std::string, std::string>>& TInstallConfig::Defaults
       {"MainWebHost", "www.taobao.com"},
       {"PictureCdnDomain", "taobaocdn.com"},
       {"HelpUrl", ""},
+      {"AuthorizeUrl", "http://container.api.taobao.com/container?appkey={appkey}"},
+      {"AuthCallbackUrl", "http://127.0.0.1/vistrel/authorized"},
       {"CodePage", "GBK"},
       {"DesKey", ""},
       {"PictureTransfers", std::to_string(kDefaultPictureTransfers)},

@@ -33,6 +33,12 @@ class TInstallConfig {
   std::string MainWebHost() const { return Get("MainWebHost"); }
   std::string PictureCdnDomain() const { return Get("PictureCdnDomain"); }
   std::string HelpUrl() const { return Get("HelpUrl"); }
+  // The platform's authorization page for publishing into the seller's shops; "{appkey}" is
+  // replaced by the key.
+  std::string AuthorizeUrl() const { return Get("AuthorizeUrl"); }
+  // The callback address registered with the key: where the authorization page sends the
+  // session back.
+  std::string AuthCallbackUrl() const { return Get("AuthCallbackUrl"); }
   std::string CodePage() const { return Get("CodePage"); }
   std::string DesKey() const { return Get("DesKey"); }
   // Pictures of one item a download worker fetches at a time, 1 to kMaxPictureTransfers; a

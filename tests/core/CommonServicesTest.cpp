@@ -95,6 +95,10 @@ TEST(InstallConfig, FirstStartWritesDefaultsAndSecretKey) {
   EXPECT_TRUE(std::regex_match(config.DesKey(), std::regex("[0-9A-F]{16}")));
   EXPECT_EQ(config.CodePage(), "GBK");
   EXPECT_EQ(config.SandboxUrl(), "http://gw.api.tbsandbox.com/router/rest");
+  EXPECT_EQ(config.AuthorizeUrl(), "http://container.api.taobao.com/container?appkey={appkey}");
+  EXPECT_EQ(config.AuthCallbackUrl(), "http://127.0.0.1/vistrel/authorized");
+  EXPECT_NE(test::ReadFile(file).find("\nAuthCallbackUrl=http://127.0.0.1/vistrel/authorized\n"),
+            std::string::npos);
 
   // A second start keeps the key; a value set in the file wins over the default.
   std::string key = config.DesKey();

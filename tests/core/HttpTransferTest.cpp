@@ -136,6 +136,14 @@ class HttpTransferTest : public ::testing::Test {
     server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.body + "|" + req.get_header_value("Accept-Language"), "text/plain");
     });
+    // Each part as name|file name|type|size|first bytes, in the order sent.
+    server.Post("/parts", [](const httplib::Request& req, httplib::Response& res) {
+      std::string text = req.has_header("Expect") ? "expect;" : "";
+      for (const auto& [name, part] : req.files)
+        text += name + "|" + part.filename + "|" + part.content_type + "|" +
+                std::to_string(part.content.size()) + "|" + part.content.substr(0, 6) + ";";
+      res.set_content(text, "text/plain");
+    });
     server.Start();
   }
   std::string Url(const std::string& path) { return server.Url(path); }
@@ -167,6 +175,27 @@ TEST_F(HttpTransferTest, PostsBodyWithHeaders) {
   req.Headers = {"Accept-Language: zh-cn"};
   ASSERT_TRUE(http.Perform(req, res)) << res.Error;
   EXPECT_EQ(res.Body, "a=1&b=%E5%AE|zh-cn");
+}
+
+TEST_F(HttpTransferTest, PostsMultipartPartsWithTheirBytesAsSent) {
+  THttpTransfer http;
+  THttpRequest req = Get(Url("/parts"));
+  req.Post = true;
+  std::string bytes("\xFF\xD8\0\0ab", 6);
+  bytes.resize(2 << 20, '\0');  // big enough that libcurl would otherwise wait to be let in
+  req.Parts = {{"title", "主图", "", ""}, {"img", bytes, "主图.jpg", "image/jpeg"},
+               {"raw", "x", "a.bin", ""}};
+  THttpResponse res;
+  ASSERT_TRUE(http.Perform(req, res)) << res.Error;
+  // cpp-httplib lists the parts by name.
+  EXPECT_EQ(res.Body, "img|主图.jpg|image/jpeg|2097152|" + bytes.substr(0, 6) +
+                          ";raw|a.bin|application/octet-stream|1|x;title|||6|主图;");
+  // The handle goes back to plain posts.
+  req = Get(Url("/echo"));
+  req.Post = true;
+  req.Body = "a=1";
+  ASSERT_TRUE(http.Perform(req, res)) << res.Error;
+  EXPECT_EQ(res.Body, "a=1|");
 }
 
 TEST_F(HttpTransferTest, FailuresAnswerFalse) {

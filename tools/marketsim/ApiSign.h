@@ -12,6 +12,11 @@ namespace vistrel::marketsim {
 // MD5 of the bytes as 32 upper-case hexadecimal digits.
 std::string Md5UpperHex(std::string_view bytes);
 
+// The 16 raw bytes of the MD5 of the bytes.
+std::string Md5Raw(std::string_view bytes);
+// Standard base64 with padding.
+std::string Base64(std::string_view bytes);
+
 // The platform's rule: every parameter except "sign" and those with empty values, sorted by
 // name, written name then value with nothing between, the secret before and after, MD5 of the
 // UTF-8 bytes, upper-case hexadecimal.

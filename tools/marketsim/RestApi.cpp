@@ -159,7 +159,8 @@ std::string TRestApi::Refuse(const std::string& appKey, TApiError error) {
   return ErrorJson(error);
 }
 
-std::string TRestApi::Handle(const TParamList& params, const TFaultPlan& plan) {
+std::string TRestApi::Handle(const TParamList& params, const TParamList& bytes,
+                             const TFaultPlan& plan) {
   std::set<std::string> seen;
   for (const auto& [name, value] : params)
     if (!seen.insert(name).second) return ErrorJson(InvalidArgument(name));
@@ -180,7 +181,8 @@ std::string TRestApi::Handle(const TParamList& params, const TFaultPlan& plan) {
 
   const std::string* method = FindParam(params, "method");
   if (!method || method->empty()) return Refuse(k, Error(21, "Missing method"));
-  if (*method != "taobao.item.get" && *method != "taobao.shop.get")
+  if (*method != "taobao.item.get" && *method != "taobao.shop.get" &&
+      !TPublishApi::Handles(*method))
     return Refuse(k, Error(22, "Invalid method", "isv.method-not-exists", "方法不存在:" + *method));
 
   const std::string* timestamp = FindParam(params, "timestamp");
@@ -212,6 +214,10 @@ std::string TRestApi::Handle(const TParamList& params, const TFaultPlan& plan) {
                            "This ban will last for 1 more seconds"));
   FStats.CountMethod(*method);
   if (plan.Error) return Refuse(k, *plan.Error);
+  if (TPublishApi::Handles(*method)) {
+    TPublishReply reply = FPublish.Handle(*method, params, bytes, k);
+    return reply.Error ? Refuse(k, *reply.Error) : reply.Json;
+  }
   return *method == "taobao.item.get" ? ItemGet(params, k) : ShopGet(params, k);
 }
 

@@ -73,7 +73,10 @@ TSimServer::TSimServer(std::unique_ptr<TCatalogue> catalogue, TSimSettings setti
     : FCatalogue(std::move(catalogue)),
       FSettings(std::move(settings)),
       FPages(*FCatalogue, FSettings.PageSize),
-      FRest(*FCatalogue, FKeys, FStats),
+      FSessions(FSettings.SessionLifetime),
+      FPublish(FSessions, FSpace),
+      FAuthorize(FKeys, FSessions),
+      FRest(*FCatalogue, FKeys, FStats, FPublish),
       FRandomState(MixSeed(static_cast<uint64_t>(std::time(nullptr)))),
       FEncoding(FSettings.Encoding) {
   for (const auto& key : FCatalogue->Keys()) FKeys.Add(key);
@@ -90,12 +93,16 @@ TSimServer::TSimServer(std::unique_ptr<TCatalogue> catalogue, TSimSettings setti
   // As a real picture host, which keeps a connection for many requests.
   FServer.set_keep_alive_max_count(1000);
   FServer.set_keep_alive_timeout(5);
-  FServer.set_payload_max_length(4 * 1024 * 1024);
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    Dispatch(req, res);
-  };
-  FServer.Get(".*", handler);
-  FServer.Post(".*", handler);
+  FServer.set_payload_max_length(kMaxRequestBody);
+  FServer.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    Dispatch(req, res, TRequestBody{});
+  });
+  // Bodies are read here, within our own bounds: cpp-httplib would refuse a form over 8 KiB
+  // (an item's description is longer) and keeps no bound per multipart part.
+  FServer.Post(".*", [this](const httplib::Request& req, httplib::Response& res,
+                            const httplib::ContentReader& reader) {
+    Dispatch(req, res, ReadRequestBody(req, reader));
+  });
   FServer.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
@@ -148,10 +155,20 @@ int TSimServer::RandomBetween(int lo, int hi) {
   return static_cast<int>(r.Range(lo, hi));
 }
 
-void TSimServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
+void TSimServer::Dispatch(const httplib::Request& req, httplib::Response& res,
+                          const TRequestBody& body) {
   const std::string& path = req.path;
+  if (body.Status) {
+    res.status = body.Status;
+    res.set_content(path == "/router/rest"
+                        ? TRestApi::ErrorJson(TApiError{41, "Invalid arguments",
+                                                        "isv.invalid-parameter", body.Error})
+                        : ErrorJsonText(body.Error),
+                    kJsonType);
+    return;
+  }
   if (path.rfind("/_", 0) == 0) {
-    ServeControl(req, res);
+    ServeControl(req, res, body.Raw);
     return;
   }
   FStats.CountRequest(path);
@@ -168,10 +185,12 @@ void TSimServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
   if (path == "/router/rest") {
     // System parameters may ride in the address and the rest in the form body, as on the platform.
     apiParams = query;
-    if (req.method == "POST") {
-      auto body = ParseForm(req.body);
-      if (body)
-        apiParams.insert(apiParams.end(), body->begin(), body->end());
+    if (body.Multipart) {
+      apiParams.insert(apiParams.end(), body.Fields.begin(), body.Fields.end());
+    } else if (req.method == "POST") {
+      auto form = ParseForm(body.Raw);
+      if (form)
+        apiParams.insert(apiParams.end(), form->begin(), form->end());
       else
         apiMalformed = true;
     }
@@ -214,23 +233,25 @@ void TSimServer::Dispatch(const httplib::Request& req, httplib::Response& res) {
     reply.Body = std::make_shared<std::string>();
   } else {
     std::shared_lock catalogueLock(FCatalogueLock);
-    reply = Serve(req, query, apiParams, apiMalformed, plan);
+    reply = Serve(req, query, apiParams, body.Bytes, apiMalformed, plan);
   }
   Deliver(req, res, reply, plan);
 }
 
 TSimServer::TReply TSimServer::Serve(const httplib::Request& req, const TParamList& query,
-                                     const TParamList& apiParams, bool apiMalformed,
-                                     const TFaultPlan& plan) {
+                                     const TParamList& apiParams, const TParamList& apiBytes,
+                                     bool apiMalformed, const TFaultPlan& plan) {
   const std::string& path = req.path;
   if (path == "/router/rest") {
     if (apiMalformed)
       return Json(TRestApi::ErrorJson(
           TApiError{41, "Invalid arguments", "isv.invalid-parameter", "参数编码错误"}));
-    return Json(ReplaceAll(FRest.Handle(apiParams, plan), kBaseToken, BaseUrl()));
+    return Json(ReplaceAll(FRest.Handle(apiParams, apiBytes, plan), kBaseToken, BaseUrl()));
   }
   if (req.method != "GET" && req.method != "HEAD") return Page(FPages.NotFound("页面"));
   if (path == "/") return Page(FPages.Home());
+  if (path == "/container") return AuthPage(FAuthorize.Container(query, *FCatalogue));
+  if (path == "/container/grant") return AuthPage(FAuthorize.Grant(query, *FCatalogue));
   if (path == "/item.htm" || path == "/detail.htm") {
     const std::string* id = FindParam(query, "id");
     return Page(id ? FPages.Item(std::string(TrimText(*id))) : FPages.NotFound("宝贝"));
@@ -262,6 +283,15 @@ TSimServer::TReply TSimServer::Page(const TPageReply& page) const {
   reply.Body =
       std::make_shared<std::string>(Utf8ToGbk(ReplaceAll(page.Html, kBaseToken, BaseUrl())));
   if (!page.Location.empty()) reply.Location = ReplaceAll(page.Location, kBaseToken, BaseUrl());
+  return reply;
+}
+
+TSimServer::TReply TSimServer::AuthPage(const TAuthPage& page) const {
+  TReply reply;
+  reply.Status = page.Status;
+  reply.ContentType = "text/html;charset=UTF-8";
+  reply.Body = std::make_shared<std::string>(page.Html);
+  reply.Location = page.Location;
   return reply;
 }
 
@@ -332,7 +362,8 @@ void TSimServer::Deliver(const httplib::Request& req, httplib::Response& res, co
                            });
 }
 
-void TSimServer::ServeControl(const httplib::Request& req, httplib::Response& res) {
+void TSimServer::ServeControl(const httplib::Request& req, httplib::Response& res,
+                              const std::string& body) {
   auto json = [&res](int status, const std::string& text) {
     res.status = status;
     res.set_content(text, "application/json;charset=UTF-8");
@@ -348,8 +379,21 @@ void TSimServer::ServeControl(const httplib::Request& req, httplib::Response& re
     return json(200, summary);
   }
   if (req.path == "/_stats" && req.method == "GET") return json(200, FStats.Json());
+  if (req.path == "/_published" && req.method == "GET") {
+    const TParamList query = ParseForm(QueryOf(req.target)).value_or(TParamList());
+    const std::string* shop = FindParam(query, "shop");
+    return json(200, FSpace.PublishedJson(shop ? *shop : "", BaseUrl()));
+  }
+  if (req.path.rfind("/_space/", 0) == 0 && req.method == "GET") {
+    std::string type;
+    auto bytes = FSpace.FindFile(req.path, &type);
+    if (!bytes) return json(404, ErrorJsonText("no picture at " + req.path));
+    res.status = 200;
+    res.set_content(*bytes, type);
+    return;
+  }
   if (req.path == "/_control" && req.method == "POST") {
-    std::string error = ApplyControl(req.body);
+    std::string error = ApplyControl(body);
     return error.empty() ? json(200, OkJson()) : json(400, ErrorJsonText(error));
   }
   json(404, ErrorJsonText("unknown control address " + req.method + " " + req.path));
@@ -422,6 +466,14 @@ std::string TSimServer::ApplyControl(const std::string& body) {
           key.CallLimit = limit->value.GetInt64();
         }
         actions.push_back([this, key] { FKeys.Add(key); });
+      }
+    } else if (name == "expire_sessions") {
+      if (v.IsString() && v.GetStringLength() > 0) {
+        actions.push_back([this, nick = std::string(v.GetString())] { FSessions.Expire(nick); });
+      } else if (v.IsBool()) {
+        if (v.GetBool()) actions.push_back([this] { FSessions.Expire(); });
+      } else {
+        return "\"expire_sessions\" must be true (every session) or a shop's nick";
       }
     } else if (name == "timestamp_check") {
       if (!v.IsBool()) return "\"timestamp_check\" must be true or false";

@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "AuthorizePages.h"
 #include "BodyCodec.h"
 #include "Catalogue.h"
 #include "Faults.h"
+#include "PictureSpace.h"
 #include "Pictures.h"
+#include "PublishApi.h"
+#include "RequestBody.h"
 #include "RestApi.h"
 #include "SimPages.h"
+#include "ShopSessions.h"
 #include "SimStats.h"
 
 namespace vistrel::marketsim {
@@ -30,6 +35,7 @@ struct TSimSettings {
   TBodyEncoding Encoding = TBodyEncoding::Auto;
   int MaxStallMs = 30000;    // no request is held longer than this
   int ConnectLatencyMs = 0;  // delay of the first request of each new connection
+  int64_t SessionLifetime = 86400;  // seconds a session of the authorization page lasts
   std::vector<TKeyInfo> Keys;
   std::vector<TFaultRule> Faults;
 };
@@ -58,9 +64,10 @@ class TSimServer {
     bool Text = true;  // text is compressed under "auto", pictures are not
   };
 
-  void Dispatch(const httplib::Request& req, httplib::Response& res);
+  void Dispatch(const httplib::Request& req, httplib::Response& res, const TRequestBody& body);
   TReply Serve(const httplib::Request& req, const TParamList& query, const TParamList& apiParams,
-               bool apiMalformed, const TFaultPlan& plan);
+               const TParamList& apiBytes, bool apiMalformed, const TFaultPlan& plan);
+  TReply AuthPage(const TAuthPage& page) const;
   TReply Page(const TPageReply& page) const;
   TReply Picture(const std::string& path);
   TReply Json(const std::string& json, int status = 200) const;
@@ -68,7 +75,7 @@ class TSimServer {
   std::shared_ptr<const std::string> Bomb(int mib);
   void Deliver(const httplib::Request& req, httplib::Response& res, const TReply& reply,
                const TFaultPlan& plan);
-  void ServeControl(const httplib::Request& req, httplib::Response& res);
+  void ServeControl(const httplib::Request& req, httplib::Response& res, const std::string& body);
   std::string ApplyControl(const std::string& body);
   // Sleeps unless the server stops first; false when it is stopping.
   bool Pause(int ms);
@@ -83,6 +90,10 @@ class TSimServer {
   TFaultSet FFaults;
   TPictureFactory FPictures;
   TSimPages FPages;
+  TShopSessions FSessions;
+  TPictureSpace FSpace;
+  TPublishApi FPublish;
+  TAuthorizePages FAuthorize;
   TRestApi FRest;
   httplib::Server FServer;
   int FPort = 0;

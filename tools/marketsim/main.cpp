@@ -24,7 +24,18 @@ Default app key: 21000001   app secret: sandbox7d5cf3a2b9e14c6f8a0e2d4b6
 Addresses (BASE is the first line printed, http://127.0.0.1:PORT):
   POST BASE/router/rest                        taobao.item.get, taobao.shop.get (format=json,
                                                v=2.0, sign_method=md5, signed; timestamp in
-                                               Beijing time, at most 10 minutes off)
+                                               Beijing time, at most 10 minutes off); with a
+                                               "session": taobao.user.seller.get,
+                                               taobao.picture.upload, taobao.item.add,
+                                               taobao.item.img.upload,
+                                               taobao.item.propimg.upload (form or
+                                               multipart/form-data; the byte parameters img
+                                               and image are parts outside the signature)
+  GET  BASE/container?appkey=K&redirect_uri=U  the authorization page: pick a catalogue shop;
+                                               its grant redirects to U with top_appkey,
+                                               top_parameters, top_session, top_sign
+  GET  BASE/_published[?shop=NICK]             items and pictures published into the shops
+  GET  BASE/_space/<user id>/<id>.<ext>        a published picture
   GET  BASE/shop/{sid}/search.htm?pageNum=N&keyword=K   a shop's search pages (GBK; K in GBK)
   GET  BASE/item.htm?id=N, BASE/detail.htm?id=N          item pages (GBK)
   GET  BASE/img/<host>/<path>                  pictures; <host> is where the marketplace keeps
@@ -42,6 +53,7 @@ Addresses (BASE is the first line printed, http://127.0.0.1:PORT):
        {"change_items":[{"num_iid":N,"price":"9.90","num":5,"title":"..."}]}  (any members)
        {"remove_items":[NUM_IID,...]}  (item.get then answers error 15, isv.item-not-exist,
        and the shop's search pages no longer list it)
+       {"expire_sessions":true}  {"expire_sessions":NICK}  (every session, or one shop's)
 
 A fault RULE (for --fault and /_control) is a JSON object. Where it applies (all given must
 hold): "path" (prefix of the request path), "item" (num_iid of taobao.item.get or id of an
@@ -162,6 +174,10 @@ int main(int argc, char** argv) {
   app.add_option("--fault", faults, "a fault rule as JSON (repeatable; see below)");
   app.add_option("--max-stall-ms", settings.MaxStallMs, "the longest any request is held")
       ->check(CLI::Range(0, 3600000))
+      ->capture_default_str();
+  app.add_option("--session-lifetime", settings.SessionLifetime,
+                 "seconds a session of the authorization page lasts")
+      ->check(CLI::Range(int64_t{1}, int64_t{10} * 365 * 86400))
       ->capture_default_str();
   app.add_option("--threads", settings.Threads, "server threads (each open connection holds one)")
       ->check(CLI::Range(2, 1024))
