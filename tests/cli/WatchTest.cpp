@@ -229,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadLine{"shop= ; mode=new", "shop 的值是空的"},
                       TBadLine{"shop 甲店 new", "“shop 甲店 new” 不是 键=值 的形式"},
                       TBadLine{"shop=甲; mode=refresh; keyword=裙", "keyword 只用于查找新宝贝"},
-                      TBadLine{"shop=\xff\xfe; mode=new", "不是 UTF-8 文本"}));
+                      TBadLine{"shop=\xff\xfe; mode=new", "不是 UTF-8 文本"}),
+    [](const ::testing::TestParamInfo<TBadLine>& info) { return "Line" + std::to_string(info.index); });
 
 // A slow stand-in keeps the first run going while the others come.
 TEST_F(CliWatch, ASecondRunIsTurnedAwayOrWaitsForTheFirst) {
