@@ -86,7 +86,8 @@ class TStallProbe {
 };
 
 // The application, timing each event it hands out from the event loop: the longest one and
-// whom it went to name what holds the main thread.
+// whom it went to name what holds the main thread; the one that took the most processor time
+// names what the program itself held it for, whatever else the machine runs.
 class TTimedApplication : public QApplication {
  public:
   using QApplication::QApplication;
@@ -96,26 +97,36 @@ class TTimedApplication : public QApplication {
       --FDepth;
       return done;
     }
-    const double start = WallSeconds();
+    const double start = WallSeconds(), startCpu = ThreadCpuSeconds();
+    // Read before the event: a receiver may delete itself.
+    const std::string name = FWatching ? std::string(receiver->metaObject()->className()) +
+                                             " event " +
+                                             std::to_string(static_cast<int>(event->type()))
+                                       : std::string();
     const bool done = QApplication::notify(receiver, event);
     --FDepth;
     const double ms = (WallSeconds() - start) * 1000;
+    const double cpuMs = (ThreadCpuSeconds() - startCpu) * 1000;
     if (FWatching && ms > LongestMs) {
       LongestMs = ms;
-      Longest = std::string(receiver->metaObject()->className()) + " event " +
-                std::to_string(static_cast<int>(event->type()));
+      Longest = name;
+    }
+    if (FWatching && cpuMs > BusiestMs) {
+      BusiestMs = cpuMs;
+      Busiest = name;
     }
     return done;
   }
   void Watch(bool on) {
     FWatching = on;
     if (on) {
-      LongestMs = 0;
+      LongestMs = BusiestMs = 0;
       Longest.clear();
+      Busiest.clear();
     }
   }
-  double LongestMs = 0;
-  std::string Longest;
+  double LongestMs = 0, BusiestMs = 0;
+  std::string Longest, Busiest;
 
  private:
   int FDepth = 0;
@@ -127,8 +138,8 @@ struct TWindowRun {
   double WorstStallMs = 0;
   double WorstHeldMs = 0;
   double P99StallMs = 0;
-  std::string LongestEvent;
-  double LongestEventMs = 0;
+  std::string LongestEvent, BusiestEvent;
+  double LongestEventMs = 0, BusiestEventMs = 0;
 };
 
 // The whole program's context over `home`, as the desktop program sets it up, with the main
@@ -177,6 +188,8 @@ bool RunWindow(const std::filesystem::path& home, const std::vector<std::string>
         probe.Stop();
         run.LongestEvent = app->Longest;
         run.LongestEventMs = app->LongestMs;
+        run.BusiestEvent = app->Busiest;
+        run.BusiestEventMs = app->BusiestMs;
         run.WorstStallMs = probe.WorstMs();
         run.WorstHeldMs = probe.WorstHeldMs();
         run.P99StallMs = probe.P99Ms();
@@ -277,8 +290,9 @@ int main(int argc, char** argv) {
     cli.push_back(cliSeconds);
     worst.push_back(run.WorstStallMs);
     held.push_back(run.WorstHeldMs);
-    std::printf("run %d: the longest event, %.1f ms: %s\n", r + 1, run.LongestEventMs,
-                run.LongestEvent.c_str());
+    std::printf("run %d: the longest event, %.1f ms: %s; the most processor time, %.1f ms: %s\n",
+                r + 1, run.LongestEventMs, run.LongestEvent.c_str(), run.BusiestEventMs,
+                run.BusiestEvent.c_str());
     p99.push_back(run.P99StallMs);
     std::filesystem::remove_all(homeW);
     std::filesystem::remove_all(homeC);

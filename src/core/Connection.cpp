@@ -10,7 +10,7 @@
 
 namespace vistrel {
 
-void TConnection::Open(const std::string& file) {
+void TConnection::Open(const std::string& file, TWalCheckpointer::TQuietRun quiet) {
   Close();
   // SQLite takes a file shorter than a page for an empty database and writes a fresh one over
   // it; a longer one it checks itself. The size only: opening the file here would drop the
@@ -38,8 +38,8 @@ void TConnection::Open(const std::string& file) {
   // change.
   constexpr int kCheckpointPages = 1000;
   if (wal)
-    FCheckpointer =
-        std::make_unique<TWalCheckpointer>(FDb->getHandle(), FDb->getFilename(), kCheckpointPages);
+    FCheckpointer = std::make_unique<TWalCheckpointer>(FDb->getHandle(), FDb->getFilename(),
+                                                       kCheckpointPages, std::move(quiet));
 }
 
 void TConnection::Close() {

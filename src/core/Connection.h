@@ -14,8 +14,9 @@ namespace vistrel {
 class TConnection {
  public:
   // Opens (creating when missing) the file. Throws SQLite::Exception when the file cannot be
-  // opened or is not a database.
-  void Open(const std::string& file);
+  // opened or is not a database. `quiet` holds the commits back while the log is copied to its
+  // end (see TWalCheckpointer).
+  void Open(const std::string& file, TWalCheckpointer::TQuietRun quiet = {});
   void Close();
   // A prepared statement for `sql`, kept for the next use; reset and without bindings. The
   // reference holds until the next call: use it to the end before preparing another.
@@ -23,6 +24,8 @@ class TConnection {
   bool Connected() const { return FDb != nullptr; }
   // Log checkpoints run in the background so far, for tests; 0 when the file has no log.
   int BackgroundCheckpoints() const { return FCheckpointer ? FCheckpointer->Completed() : 0; }
+  // Of them, those that copied the log to its end with the commits held back.
+  int QuietCheckpoints() const { return FCheckpointer ? FCheckpointer->CompletedQuiet() : 0; }
   // Throws std::logic_error when not connected.
   SQLite::Database& Db();
   const std::string& FileName() const { return FFile; }

@@ -24,6 +24,12 @@ IMainThread& MainThread() {
   return *gMainThread;
 }
 
+bool RunBetweenMainThreadSteps(const std::function<void()>& fn, std::chrono::milliseconds wait) {
+  // Never the fallback: made here, it would bind to the calling thread.
+  IMainThread* m = gMainThread;
+  return m && m->RunBetweenSteps(fn, wait);
+}
+
 void ServeMainThreadUntil(const std::function<bool()>& done) {
   while (!done()) {
     MainThread().Idle();

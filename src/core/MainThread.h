@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -17,11 +18,23 @@ class IMainThread {
   // Called by blocking waits on the main thread (network fetches, waits for workers), so
   // that handed-over steps and the user interface keep being served.
   virtual void Idle() = 0;
+  // From another thread: runs `fn` on the calling thread while the main thread runs no
+  // handed-over step (workers' steps wait meanwhile; the main thread itself goes on), waiting at
+  // most `wait` for the step under way to end. False, without running `fn`, when the dispatcher
+  // cannot hold its steps or the step under way did not end in time.
+  virtual bool RunBetweenSteps(const std::function<void()>& fn, std::chrono::milliseconds wait) {
+    (void)fn;
+    (void)wait;
+    return false;
+  }
 };
 
 void SetMainThread(IMainThread* mainThread);
 // The installed dispatcher; a plain one bound to the first thread that asks when none is set.
 IMainThread& MainThread();
+
+// RunBetweenSteps of the installed dispatcher; false when none is installed.
+bool RunBetweenMainThreadSteps(const std::function<void()>& fn, std::chrono::milliseconds wait);
 
 // On the main thread: serves handed-over steps until `done` answers true. Only for the last
 // resort of an engine object destroyed while its workers still run; front ends wait for the

@@ -36,7 +36,7 @@ int TQueueMainThread::ServePending() {
 
 bool TQueueMainThread::Pending() {
   std::lock_guard lock(FMutex);
-  return !FClosed && !FQueue.empty();
+  return !FClosed && !FHeld && !FQueue.empty();
 }
 
 int TQueueMainThread::ServePending(std::chrono::steady_clock::duration budget) {
@@ -47,9 +47,10 @@ int TQueueMainThread::ServePending(std::chrono::steady_clock::duration budget) {
     Step* step = nullptr;
     {
       std::lock_guard lock(FMutex);
-      if (FClosed || FQueue.empty()) return count;
+      if (FClosed || FHeld || FQueue.empty()) return count;
       step = FQueue.front();
       FQueue.pop_front();
+      FServing = true;
     }
     try {
       step->Fn();
@@ -60,7 +61,9 @@ int TQueueMainThread::ServePending(std::chrono::steady_clock::duration budget) {
       std::lock_guard lock(FMutex);
       step->Done = true;
       step->Finished.notify_one();
+      FServing = false;
     }
+    FStepEnded.notify_all();
     ++count;
   }
 }
@@ -71,8 +74,39 @@ void TQueueMainThread::ServeUntil(const std::function<bool()>& done,
     ServePending();
     if (done()) return;
     std::unique_lock lock(FMutex);
-    FQueued.wait_for(lock, tick, [&] { return !FQueue.empty(); });
+    FQueued.wait_for(lock, tick, [&] { return !FHeld && !FQueue.empty(); });
   }
+}
+
+bool TQueueMainThread::RunBetweenSteps(const std::function<void()>& fn,
+                                       std::chrono::milliseconds wait) {
+  // On the main thread there is no step to wait for, and holding would stop nothing.
+  if (IsMainThread()) return false;
+  {
+    std::unique_lock lock(FMutex);
+    if (FClosed || FHeld) return false;
+    FHeld = true;
+    if (!FStepEnded.wait_for(lock, wait, [&] { return !FServing || FClosed; }) || FClosed) {
+      Unhold();
+      return false;
+    }
+  }
+  struct TRelease {
+    TQueueMainThread& Self;
+    ~TRelease() {
+      std::lock_guard lock(Self.FMutex);
+      Self.Unhold();
+    }
+  } release{*this};
+  fn();
+  return true;
+}
+
+void TQueueMainThread::Unhold() {
+  FHeld = false;
+  // Steps queued meanwhile woke nobody who could serve them.
+  if (!FClosed && !FQueue.empty()) OnQueued();
+  FQueued.notify_all();
 }
 
 void TQueueMainThread::Wake() { FQueued.notify_all(); }
@@ -84,6 +118,7 @@ void TQueueMainThread::Shutdown() {
     for (Step* s : FQueue) s->Finished.notify_one();
   }
   FQueued.notify_all();
+  FStepEnded.notify_all();
 }
 
 }  // namespace vistrel

@@ -22,13 +22,15 @@ class TQueueMainThread : public IMainThread {
   bool IsMainThread() const override;
   void Run(const std::function<void()>& fn) override;
   void Idle() override { ServePending(); }
+  // Holds the queue: steps wait, none is served, until `fn` has run.
+  bool RunBetweenSteps(const std::function<void()>& fn, std::chrono::milliseconds wait) override;
 
   // Runs every queued step; answers how many ran.
   int ServePending();
   // Runs queued steps until none is left or `budget` has passed (at least one runs), so that
   // an event loop gets its turn between them; answers how many ran.
   int ServePending(std::chrono::steady_clock::duration budget);
-  // Whether steps are waiting.
+  // Whether steps are waiting to be served (not while they are held).
   bool Pending();
   // Serves the queue until `done` answers true, waking at least every `tick`.
   void ServeUntil(const std::function<bool()>& done,
@@ -40,7 +42,8 @@ class TQueueMainThread : public IMainThread {
   void Shutdown();
 
  protected:
-  // Called from a worker's Run, with the queue locked, after its step was queued.
+  // Called with the queue locked from a worker's Run after its step was queued, and from the
+  // thread that held the queue when steps are waiting at the hold's end.
   virtual void OnQueued() {}
 
  private:
@@ -53,8 +56,14 @@ class TQueueMainThread : public IMainThread {
   std::thread::id FOwner;
   std::mutex FMutex;
   std::condition_variable FQueued;
+  std::condition_variable FStepEnded;
   std::deque<Step*> FQueue;
   bool FClosed = false;
+  bool FServing = false;  // a step popped from the queue is running
+  bool FHeld = false;     // RunBetweenSteps is running its function
+
+  // Ends a hold and wakes whoever serves the queue. With FMutex locked.
+  void Unhold();
 };
 
 }  // namespace vistrel

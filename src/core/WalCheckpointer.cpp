@@ -3,15 +3,23 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace vistrel {
 
 namespace {
-// How far past the mark the log may grow before the committing connection copies it itself.
+// How far past the mark the log may grow before the thread copies the rest with the commits
+// held back, and before the committing connection copies it itself.
+constexpr int kQuietFactor = 4;
 constexpr int kFallBehindFactor = 10;
 }  // namespace
 
-TWalCheckpointer::TWalCheckpointer(sqlite3* db, std::string file, int pages)
-    : FDb(db), FFile(std::move(file)), FPages(pages), FThread([this] { Run(); }) {
+TWalCheckpointer::TWalCheckpointer(sqlite3* db, std::string file, int pages, TQuietRun quiet)
+    : FDb(db),
+      FFile(std::move(file)),
+      FPages(pages),
+      FQuiet(std::move(quiet)),
+      FThread([this] { Run(); }) {
   sqlite3_wal_hook(FDb, &OnCommit, this);
 }
 
@@ -30,6 +38,11 @@ int TWalCheckpointer::Completed() const {
   return FCompleted;
 }
 
+int TWalCheckpointer::CompletedQuiet() const {
+  std::lock_guard lock(FMutex);
+  return FCompletedQuiet;
+}
+
 int TWalCheckpointer::OnCommit(void* self, sqlite3* db, const char* name, int pages) {
   auto* c = static_cast<TWalCheckpointer*>(self);
   // A log smaller than at the last commit has started again from its beginning.
@@ -43,14 +56,15 @@ int TWalCheckpointer::OnCommit(void* self, sqlite3* db, const char* name, int pa
       c->FNewPages = 0;
   } else if (c->FNewPages >= c->FPages) {
     c->FNewPages = 0;
-    c->Request();
+    c->Request(pages >= c->FPages * kQuietFactor);
   }
   return SQLITE_OK;
 }
 
-void TWalCheckpointer::Request() {
+void TWalCheckpointer::Request(bool quiet) {
   {
     std::lock_guard lock(FMutex);
+    FPendingQuiet = FPendingQuiet || quiet;
     if (FPending) return;
     FPending = true;
   }
@@ -60,11 +74,13 @@ void TWalCheckpointer::Request() {
 void TWalCheckpointer::Run() {
   std::unique_ptr<SQLite::Database> db;
   for (;;) {
+    bool quiet = false;
     {
       std::unique_lock lock(FMutex);
       FWake.wait(lock, [this] { return FPending || FStop; });
       if (FStop) return;
       FPending = false;
+      quiet = FQuiet && std::exchange(FPendingQuiet, false);
     }
     try {
       // Opened at the first request, so a connection that never fills its log costs nothing.
@@ -72,8 +88,13 @@ void TWalCheckpointer::Run() {
       // PASSIVE copies what no reader still needs and never blocks the writer; a page a
       // reader holds is copied at the next request.
       db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+      // What was committed during that copy is little; copied with the commits held back, the
+      // log is copied to its end, which lets the next commit start it again.
+      const bool caughtUp =
+          quiet && FQuiet([&] { db->exec("PRAGMA wal_checkpoint(PASSIVE)"); });
       std::lock_guard lock(FMutex);
       ++FCompleted;
+      if (caughtUp) ++FCompletedQuiet;
     } catch (const std::exception&) {
       // Tried again at the next request; meanwhile the committing connection's own mark holds.
       db.reset();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/DataCompactor.h"
+#include "core/MainThread.h"
 #include "core/MyComm.h"
 #include "core/Schema.h"
 #include "core/UserDialogs.h"
@@ -87,7 +88,12 @@ bool TdmData::DataModuleCreate() {
                            "是否在其中添加本程序的表？（选“否”则不打开它，也不改动它。）"))
         return false;
     }
-    conData.Open(file);
+    // The main thread commits the workers' steps: holding them holds its commits, while the
+    // main thread itself goes on painting.
+    conData.Open(file, [](const std::function<void()>& copy) {
+      constexpr std::chrono::milliseconds kStepWait{200};
+      return RunBetweenMainThreadSteps(copy, kStepWait);
+    });
     EnsureSchema(conData);
     return true;
   } catch (const std::exception& e) {

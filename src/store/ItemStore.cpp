@@ -277,7 +277,9 @@ bool TItemStore::GetDecsImageList(const std::string& num_iid, std::vector<TDescI
 }
 
 bool TItemStore::OpenNewestDescImage(TQuery& q, const std::string& Url) {
-  q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC");
+  // A shop's banner or service picture has a row for every item that shows it: without the
+  // limit each lookup read them all, more with every item downloaded.
+  q.SetSql("SELECT FileName,loadDate FROM tDescImg where url=:url ORDER BY loadDate DESC LIMIT 1");
   q.ClearParams();
   q.SetParam("url", Url);
   q.Open();

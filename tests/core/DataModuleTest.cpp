@@ -2,13 +2,17 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "core/Schema.h"
+#include "core/WalCheckpointer.h"
 #include "support/RecordingDialogs.h"
+#include "support/TempDir.h"
 #include "support/TestDataModule.h"
 
 using namespace vistrel;
@@ -293,4 +297,44 @@ TEST(DataModule, TheLogIsCopiedBackInTheBackground) {
   EXPECT_FALSE(std::filesystem::exists(log));
   SQLite::Database reader(file, SQLite::OPEN_READONLY);
   EXPECT_EQ(reader.execAndGet("select count(*) from tItem").getInt(), 800);
+}
+
+// Commits that keep coming leave every copy behind the newest one, and a log copied only
+// partly never starts again. Past the mark the rest is copied inside the hook that holds the
+// commits back; here a reader that keeps the first copy from reaching the end stands for those
+// commits, and leaves inside the hook.
+TEST(DataModule, PastTheMarkTheLogIsCopiedToItsEndWithTheCommitsHeldBack) {
+  test::TTempDir dir;
+  const std::string file = (dir / "log.db").string();
+  SQLite::Database db(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  db.exec("PRAGMA journal_mode=WAL");
+  db.exec("CREATE TABLE t(b BLOB)");
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  SQLite::Database reader(file, SQLite::OPEN_READONLY);
+  reader.exec("BEGIN");
+  EXPECT_EQ(reader.execAndGet("SELECT count(*) FROM t").getInt(), 0);
+
+  std::atomic<int> holds{0};
+  constexpr int kMark = 10;
+  TWalCheckpointer checkpointer(db.getHandle(), file, kMark,
+                                [&](const std::function<void()>& copy) {
+                                  reader.exec("COMMIT");
+                                  copy();
+                                  ++holds;
+                                  return true;
+                                });
+  // One commit of a page per row, five times the mark.
+  db.exec("BEGIN");
+  for (int i = 0; i < 5 * kMark; ++i) db.exec("INSERT INTO t VALUES(zeroblob(3000))");
+  db.exec("COMMIT");
+  for (int wait = 0; wait < 1000 && checkpointer.CompletedQuiet() == 0; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(holds, 1);
+  EXPECT_EQ(checkpointer.CompletedQuiet(), 1);
+
+  // Everything was copied: the next commit writes the log from its beginning.
+  db.exec("INSERT INTO t VALUES(zeroblob(3000))");
+  SQLite::Statement probe(db, "PRAGMA wal_checkpoint(PASSIVE)");
+  ASSERT_TRUE(probe.executeStep());
+  EXPECT_LT(probe.getColumn(1).getInt(), kMark) << "pages in the log";
 }

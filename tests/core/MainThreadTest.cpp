@@ -88,6 +88,77 @@ TEST(QueueMainThread, RunsDirectlyOnTheMainThreadAndPassesExceptions) {
   EXPECT_TRUE(caught);
 }
 
+// A hold waits for the step under way, serves no step while its function runs (the main
+// thread's own loop goes on), and lets the steps queued meanwhile run once it ends.
+TEST(QueueMainThread, StepsWaitWhileAnotherThreadRunsBetweenThem) {
+  TQueueMainThread main;
+  std::atomic<bool> firstRunning{false}, firstEnded{false}, holding{false}, secondRan{false};
+  std::atomic<bool> held{false}, firstEndedBeforeHold{false}, secondRanDuringHold{true};
+  std::atomic<bool> holderDone{false}, secondDone{false};
+  std::thread first([&] {
+    main.Run([&] {
+      firstRunning = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      firstEnded = true;
+    });
+  });
+  std::thread holder([&] {
+    while (!firstRunning) std::this_thread::yield();
+    held = main.RunBetweenSteps(
+        [&] {
+          firstEndedBeforeHold = firstEnded.load();
+          holding = true;
+          // Long enough for the second step to be queued and, were it served, to run.
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          secondRanDuringHold = secondRan.load();
+        },
+        std::chrono::seconds(10));
+    holderDone = true;
+  });
+  std::thread second([&] {
+    while (!holding) std::this_thread::yield();
+    main.Run([&] { secondRan = true; });
+    secondDone = true;
+  });
+  main.ServeUntil([&] { return holderDone && secondDone; }, std::chrono::milliseconds(5));
+  first.join();
+  holder.join();
+  second.join();
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(firstEndedBeforeHold);
+  EXPECT_FALSE(secondRanDuringHold);
+  EXPECT_TRUE(secondRan);
+}
+
+// A step that outlasts the wait leaves the function unrun, and the queue is served on.
+TEST(QueueMainThread, AHoldThatCannotWaitForTheStepGivesUp) {
+  TQueueMainThread main;
+  std::atomic<bool> firstRunning{false}, release{false}, ranFn{false}, held{true};
+  std::atomic<int> done{0};
+  std::thread first([&] {
+    main.Run([&] {
+      firstRunning = true;
+      while (!release) std::this_thread::yield();
+    });
+    ++done;
+  });
+  std::thread holder([&] {
+    while (!firstRunning) std::this_thread::yield();
+    held = main.RunBetweenSteps([&] { ranFn = true; }, std::chrono::milliseconds(20));
+    release = true;
+    main.Run([] {});  // served although the hold was given up
+    ++done;
+  });
+  main.ServeUntil([&] { return done == 2; }, std::chrono::milliseconds(5));
+  first.join();
+  holder.join();
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(ranFn);
+  // The main thread itself has nothing to wait for.
+  EXPECT_FALSE(main.RunBetweenSteps([&] { ranFn = true; }, std::chrono::seconds(1)));
+  EXPECT_FALSE(ranFn);
+}
+
 TEST(MainThread, RunOnMainThreadAnswersTheResult) {
   TQueueMainThread main;
   SetMainThread(&main);
