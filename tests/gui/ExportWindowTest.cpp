@@ -147,6 +147,8 @@ class ExportWindowTest : public QObject {
     QVERIFY(!Frm->grpFile->isVisible() && !Frm->grpPackage->isVisible() &&
             !Frm->lvExpent->isVisible());
     QCOMPARE(Frm->btnStart->text(), QStringLiteral("开始发布"));
+    // The tool bar lays its buttons out after the event.
+    QTRY_VERIFY(!Frm->btnDel->isVisible() && !Frm->btnAgain->isVisible());
     QCOMPARE(Frm->grpPublish->cboShop->currentText(), QString::fromStdString(Shop.Nick));
     QVERIFY(!Frm->grpPublish->dteListTime->isEnabled());
     Frm->grpPublish->rbAt->setChecked(true);
@@ -155,6 +157,7 @@ class ExportWindowTest : public QObject {
     QVERIFY(!Frm->Publishing() && Frm->grpFile->isVisible() && Frm->lvExpent->isVisible());
     QVERIFY(!Frm->grpPublish->isVisible());
     QCOMPARE(Frm->btnStart->text(), QStringLiteral("开始导出"));
+    QTRY_VERIFY(Frm->btnDel->isVisible() && Frm->btnAgain->isVisible());
   }
 
   // Each item ends 已发布 with its new id, or 发布错误 with the platform limit it breaks; the

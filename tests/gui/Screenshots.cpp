@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "../publish/FakePlatform.h"
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
 #include "WebTestSupport.h"
@@ -39,6 +40,7 @@
 #include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/items/frmItemHistory.h"
+#include "gui/items/PublishPanel.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
@@ -48,10 +50,12 @@
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
+#include "gui/shops/frmOwnShops.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/GuiDialogs.h"
 #include "store/DescImage.h"
 #include "store/ItemStore.h"
+#include "store/OwnShops.h"
 #include "support/MarketSim.h"
 
 using namespace vistrel;
@@ -434,6 +438,55 @@ void ShootItemWindows(TfrmMain& main) {
   main.resize(size);
 }
 
+// 我的店铺 with a shop whose session holds and one whose session has expired; then the export
+// window publishing the manager's items into the first, against a shop kept in memory.
+void ShootShopWindows(TfrmMain& main) {
+  struct {
+    const char *nick, *userId, *appkey, *expires;
+  } shops[] = {{"绿野小铺", "3301", "21345678", "2999-06-30 12:00:00"},
+               {"晨光家居", "3302", "21567890", "2024-05-01 09:30:00"}};
+  for (const auto& s : shops) {
+    TOwnShop shop;
+    shop.nick = s.nick;
+    shop.user_id = s.userId;
+    shop.appkey = s.appkey;
+    shop.session = std::string("6sample") + s.userId;
+    shop.expires = s.expires;
+    SaveOwnShop(*dmData, shop);
+  }
+  const QSize size = main.size();
+  main.resize(1180, 720);
+  main.actOwnShops->trigger();
+  if (auto* window = qobject_cast<TfrmOwnShops*>(main.frmOwnShops.data())) {
+    window->Refresh();
+    window->grdShops->selectRow(1);
+  }
+  Settle(200);
+  Save(&main, "shops");
+
+  auto* expent = qobject_cast<TfrmItemExpent*>(main.frmItemExpent.data());
+  if (!expent) {
+    main.resize(size);
+    return;
+  }
+  test::TFakeShop fake;
+  fake.Nick = "绿野小铺";
+  fake.UserId = "3301";
+  fake.Session = "6sample3301";
+  expent->PublishRun().SetPlatformMaker([&fake] { return fake.Client(); });
+  expent->rbPublish->setChecked(true);
+  expent->grpPublish->rbWarehouse->setChecked(true);
+  main.ShowFormTab(expent);
+  expent->btnStartClick();
+  WaitUntil(
+      expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
+  Settle(200);
+  Save(&main, "export-publish");
+  expent->PublishRun().SetPlatformMaker({});
+  expent->rbTb5->setChecked(true);
+  main.resize(size);
+}
+
 // What the screen shows over `w`: pop-up menus are windows of their own, which a widget's grab
 // leaves out.
 void SaveScreen(QWidget* w, const char* name) {
@@ -518,6 +571,7 @@ void DrawAtScreenSizes(TfrmMain& main) {
     }
     ShootScreen(main, size, "items", main.frmItemMeg);
     ShootScreen(main, size, "export", main.frmItemExpent);
+    ShootScreen(main, size, "shops", main.frmOwnShops);
     if (TTabSheet* sheet = main.FindTabByCaption(QStringLiteral("宝贝描述-") + kSampleItem))
       ShootScreen(main, size, "itemedit", sheet->Form());
     {
@@ -632,6 +686,7 @@ int main(int argc, char** argv) {
   }
 
   ShootItemWindows(main);
+  ShootShopWindows(main);
 
   WriteSampleRules();
   {

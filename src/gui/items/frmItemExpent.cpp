@@ -236,8 +236,11 @@ void TfrmItemExpent::ShowTarget() {
   lvPublish->setVisible(publishing);
   btnStart->setText(publishing ? QStringLiteral("开始发布") : QStringLiteral("开始导出"));
   btnStop->setText(publishing ? QStringLiteral("停止发布") : QStringLiteral("停止导出"));
-  btnDel->setVisible(!publishing);
-  btnAgain->setVisible(!publishing);
+  // A tool bar shows its buttons through their actions.
+  for (QAction* a : rztlbr1->actions()) {
+    QWidget* button = rztlbr1->widgetForAction(a);
+    if (button == btnDel || button == btnAgain) a->setVisible(!publishing);
+  }
   // Shops authorized since the window opened are offered too.
   if (publishing) grpPublish->LoadShops();
 }

@@ -30,7 +30,7 @@ TfrmOwnShops::TfrmOwnShops(QWidget* parent)
       }) {
   setWindowTitle(QStringLiteral("我的店铺"));
   setAttribute(Qt::WA_DeleteOnClose);
-  SetTag(1);
+  SetTag(14);
 
   rztlbr1 = Named(new QToolBar(this), "rztlbr1");
   rztlbr1->setIconSize(QSize(16, 16));
