@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QtTest>
 #include <cstdio>
 #include <filesystem>
@@ -50,6 +51,9 @@
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
+#include "api/AuthorizeCallback.h"
+#include "gui/shops/ShopAuthorizer.h"
+#include "gui/shops/frmAuthorizeShop.h"
 #include "gui/shops/frmOwnShops.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/GuiDialogs.h"
@@ -424,7 +428,8 @@ void ShootItemWindows(TfrmMain& main) {
   expent->edtFile->setText(folder + QStringLiteral("/绿野小铺.csv"));
   bool shot = false;
   // Drawn while the worker waits for this thread: the fifth job has just been taken.
-  QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
+  const QMetaObject::Connection watch = QObject::connect(
+      expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
     if (shot ||
         expent->lvExpent->model()->index(4, 2).data().toString() != QStringLiteral("正在导出..."))
       return;
@@ -435,6 +440,8 @@ void ShootItemWindows(TfrmMain& main) {
   expent->btnStartClick();
   WaitUntil(
       expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
+  // The watch holds this function's locals.
+  QObject::disconnect(watch);
   main.resize(size);
 }
 
@@ -638,6 +645,25 @@ void DrawBrowser(TfrmMain& main) {
   Save(&main, "browser-item");
   for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1280, 800)})
     ShootScreen(main, size, "browser", web);
+
+  // 授权 in 我的店铺: the stand-in's authorization page in the dialog's browser.
+  if (!main.frmOwnShops) return;
+  const std::string callback = InstallConfig().AuthCallbackUrl();
+  const std::string appkey = test::TMarketSim::DefaultAppKey();
+  for (const QSize size : {QSize(800, 600), QSize(1024, 768)}) {
+    main.setGeometry(QRect(QPoint(0, 0), size));
+    TShopAuthorizer authorizer({appkey, test::TMarketSim::DefaultAppSecret()}, callback, {}, {});
+    TfrmAuthorizeShop dialog(
+        QString::fromStdString(AuthorizeAddress(sim.BaseUrl() + "/container?appkey={appkey}",
+                                                appkey, callback)),
+        &authorizer, {}, &main);
+    bool loaded = false;
+    QObject::connect(dialog.WebAuthorize, &QWebEngineView::loadFinished, [&] { loaded = true; });
+    dialog.show();
+    SettleUntil([&] { return loaded; }, 30000);
+    Settle(800);
+    ShootScreen(main, size, "shops-authorize", main.frmOwnShops, &dialog);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "gui/shops/frmAuthorizeShop.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -52,6 +54,9 @@ TfrmAuthorizeShop::TfrmAuthorizeShop(const QString& address, TShopAuthorizer* au
   lblState->setWordWrap(true);
   btnReload = Named(new QPushButton(QStringLiteral("重新打开授权页"), this), "btnReload");
   btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
+  // Enter belongs to the page's own form.
+  btnReload->setAutoDefault(false);
+  btnCancel->setAutoDefault(false);
   connect(btnReload, &QPushButton::clicked, this,
           [this] { WebAuthorize->load(QUrl(FAddress)); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -71,7 +76,11 @@ TfrmAuthorizeShop::TfrmAuthorizeShop(const QString& address, TShopAuthorizer* au
   auto* row = ButtonRow({btnReload, btnCancel});
   row->insertWidget(0, lblState, 1);
   layout->addLayout(row);
-  resize(900, 640);
+  // The platform's page is laid out for a desktop; a small screen still shows the whole dialog.
+  QSize size(900, 640);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  resize(size);
   WebAuthorize->load(QUrl(address));
 }
 
