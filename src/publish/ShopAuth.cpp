@@ -36,7 +36,8 @@ bool AppKeySecretOf(TdmData& data, const std::string& appkey, std::string& secre
     return true;
   }
   if (error)
-    *error = "接口ID " + appkey + " 不在淘宝接口密钥中，请先用“淘宝接口设置”（keys add）添加这个密钥";
+    *error =
+        "接口ID " + appkey + " 不在淘宝接口密钥中，请先用“淘宝接口设置”（keys add）添加这个密钥";
   return false;
 }
 

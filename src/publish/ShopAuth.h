@@ -38,8 +38,7 @@ bool SessionOwnerOf(IPublishPlatform& platform, const std::string& session, TSes
 // thread.
 bool KeepShopSession(TdmData& data, const TSessionOwner& owner, const std::string& appkey,
                      const std::string& session, const std::string& expires,
-                     const std::string& reauthorize, TOwnShop& shop,
-                     std::string* error = nullptr);
+                     const std::string& reauthorize, TOwnShop& shop, std::string* error = nullptr);
 
 // Keeps a session of an own shop: asks the platform whose shop it is and stores it under that
 // shop with its key and expiry; a shop stored already gets the new session (re-authorization).

@@ -16,10 +16,10 @@
 #include "gui/items/PublishJobModel.h"
 #include "gui/items/PublishPanel.h"
 #include "gui/items/frmItemExpent.h"
-#include "publish/ShopAuth.h"
-#include "store/OwnShops.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/frmMain.h"
+#include "publish/ShopAuth.h"
+#include "store/OwnShops.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -193,7 +193,8 @@ class ExportWindowTest : public QObject {
     TOwnShop own;
     own.nick = Shop.Nick;
     own.expires = "2001-02-03 04:05:06";
-    QCOMPARE(BoxTexts(F->Dialogs), std::vector<std::string>{"无法发布：" + ExpiredSessionText(own)});
+    QCOMPARE(BoxTexts(F->Dialogs),
+             std::vector<std::string>{"无法发布：" + ExpiredSessionText(own)});
     QVERIFY(Shop.State().Calls.empty());
   }
 

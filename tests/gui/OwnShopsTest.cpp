@@ -31,18 +31,19 @@ QUrl Callback(const std::string& nick, const std::string& session,
                             QUrl::toPercentEncoding(QString::fromStdString(nick)) +
                             "&expires_in=86400&re_expires_in=0";
   const QByteArray parameters = fields.toBase64();
-  const QByteArray sign =
-      QCryptographicHash::hash(QByteArray::fromStdString(appkey) + parameters +
-                                   QByteArray::fromStdString(session + secret),
-                               QCryptographicHash::Md5)
-          .toBase64();
-  return QUrl::fromEncoded(base.toLatin1() + "?top_appkey=" + QByteArray::fromStdString(appkey) +
-                           "&top_parameters=" + QUrl::toPercentEncoding(QString::fromLatin1(parameters)) +
-                           "&top_session=" + QByteArray::fromStdString(session) +
-                           "&top_sign=" + QUrl::toPercentEncoding(QString::fromLatin1(sign)));
+  const QByteArray sign = QCryptographicHash::hash(QByteArray::fromStdString(appkey) + parameters +
+                                                       QByteArray::fromStdString(session + secret),
+                                                   QCryptographicHash::Md5)
+                              .toBase64();
+  return QUrl::fromEncoded(
+      base.toLatin1() + "?top_appkey=" + QByteArray::fromStdString(appkey) +
+      "&top_parameters=" + QUrl::toPercentEncoding(QString::fromLatin1(parameters)) +
+      "&top_session=" + QByteArray::fromStdString(session) +
+      "&top_sign=" + QUrl::toPercentEncoding(QString::fromLatin1(sign)));
 }
 
-TOwnShop StoredShop(const std::string& nick, const std::string& userId, const std::string& expires) {
+TOwnShop StoredShop(const std::string& nick, const std::string& userId,
+                    const std::string& expires) {
   TOwnShop shop;
   shop.nick = nick;
   shop.user_id = userId;
@@ -71,8 +72,9 @@ class OwnShopsTest : public QObject {
     QVERIFY2(SaveOwnShop(*dmData, shop, &error), error.c_str());
   }
   std::unique_ptr<TShopAuthorizer> Authorizer(const std::string& reauthorize = {}) {
-    return std::make_unique<TShopAuthorizer>(TShopAuthorizer::TKey{kKey, kSecret}, kCallback,
-                                             [this] { return Shop->Client(); }, reauthorize);
+    return std::make_unique<TShopAuthorizer>(
+        TShopAuthorizer::TKey{kKey, kSecret}, kCallback, [this] { return Shop->Client(); },
+        reauthorize);
   }
   // Hands `url` to a new authorizer and waits for its answer: the stored nick, or the refusal.
   QString Take(const QUrl& url, bool& authorized, const std::string& reauthorize = {}) {
@@ -84,8 +86,9 @@ class OwnShopsTest : public QObject {
       [&] { QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty() || !refused.isEmpty(), 10000); }();
     }
     authorized = !stored.isEmpty();
-    return authorized ? stored.first().first().toString()
-                      : refused.isEmpty() ? QString() : refused.first().first().toString();
+    return authorized          ? stored.first().first().toString()
+           : refused.isEmpty() ? QString()
+                               : refused.first().first().toString();
   }
 
  private Q_SLOTS:
@@ -115,10 +118,12 @@ class OwnShopsTest : public QObject {
                  {1, "过期小店", "2001-01-01 00:00:00", "已过期"}};
     for (const auto& c : cases) {
       QCOMPARE(m->index(c.row, TOwnShopModel::kNick).data().toString(), QString::fromUtf8(c.nick));
-      QCOMPARE(m->index(c.row, TOwnShopModel::kAppKey).data().toString(), QString::fromLatin1(kKey));
+      QCOMPARE(m->index(c.row, TOwnShopModel::kAppKey).data().toString(),
+               QString::fromLatin1(kKey));
       QCOMPARE(m->index(c.row, TOwnShopModel::kExpires).data().toString(),
                QString::fromUtf8(c.expires));
-      QCOMPARE(m->index(c.row, TOwnShopModel::kState).data().toString(), QString::fromUtf8(c.state));
+      QCOMPARE(m->index(c.row, TOwnShopModel::kState).data().toString(),
+               QString::fromUtf8(c.state));
     }
     QCOMPARE(m->headerData(TOwnShopModel::kState, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("状态"));
@@ -158,7 +163,8 @@ class OwnShopsTest : public QObject {
     QCOMPARE(shops[0].session, std::string("6f00d"));
     QCOMPARE(shops[0].appkey, std::string(kKey));
     // A day from now, as the callback's expires_in said.
-    QVERIFY(shops[0].expires > ShopClockIn(86400 - 120) && shops[0].expires < ShopClockIn(86400 + 120));
+    QVERIFY(shops[0].expires > ShopClockIn(86400 - 120) &&
+            shops[0].expires < ShopClockIn(86400 + 120));
     QCOMPARE(Shop->State().Calls, std::vector<std::string>{"SellerOf"});
   }
 
@@ -172,7 +178,11 @@ class OwnShopsTest : public QObject {
       const char* why;
     } cases[] = {
         {"tampered", Callback("我的小店", "6f00d", "another-secret"), {}, false, "签名不符"},
-        {"another key", Callback("我的小店", "6f00d", kSecret, "87654321"), {}, false, "另一个应用"},
+        {"another key",
+         Callback("我的小店", "6f00d", kSecret, "87654321"),
+         {},
+         false,
+         "另一个应用"},
         {"platform refuses", Callback("我的小店", "6f00d"), {}, true, "授权码无法使用"},
         {"another shop on re-authorize", Callback("我的小店", "6f00d"), "别的店", false,
          "不是要重新授权的店铺 别的店"},
@@ -233,9 +243,8 @@ class OwnShopsTest : public QObject {
   void authorizeOpensThePageOfTheChosenKeyAndListsTheShop() {
     InstallConfig().Set("AuthorizeUrl", "http://127.0.0.1:9/container?appkey={appkey}");
     TfrmOwnShops window;
-    window.SetPlatformMakerFor([this](const std::string&) {
-      return TPlatformMaker([this] { return Shop->Client(); });
-    });
+    window.SetPlatformMakerFor(
+        [this](const std::string&) { return TPlatformMaker([this] { return Shop->Client(); }); });
     QString opened;
     window.SetAuthorizeDialog([&](QWidget*, const QString& address, TShopAuthorizer* authorizer) {
       opened = address;
@@ -244,8 +253,9 @@ class OwnShopsTest : public QObject {
       return stored.wait(10000) ? stored.first().first().toString() : QString();
     });
     window.btnAuthorize->click();
-    QCOMPARE(opened, QStringLiteral("http://127.0.0.1:9/container?appkey=12345678&redirect_uri=") +
-                         QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kCallback))));
+    QCOMPARE(opened,
+             QStringLiteral("http://127.0.0.1:9/container?appkey=12345678&redirect_uri=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kCallback))));
     QCOMPARE(window.dsShops->rowCount(), 1);
     QCOMPARE(window.dsShops->index(0, TOwnShopModel::kState).data().toString(),
              QStringLiteral("有效"));

@@ -22,6 +22,7 @@
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
 #include "WebTestSupport.h"
+#include "api/AuthorizeCallback.h"
 #include "core/InstallConfig.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
@@ -36,12 +37,12 @@
 #include "gui/download/frmItemLoad.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
+#include "gui/items/PublishPanel.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/ThumbnailLoader.h"
 #include "gui/items/frmItemEdit.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/items/frmItemHistory.h"
-#include "gui/items/PublishPanel.h"
 #include "gui/items/frmItemMeg.h"
 #include "gui/keys/frmAddAppKey.h"
 #include "gui/keys/frmSetAppKey.h"
@@ -51,7 +52,6 @@
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
-#include "api/AuthorizeCallback.h"
 #include "gui/shops/ShopAuthorizer.h"
 #include "gui/shops/frmAuthorizeShop.h"
 #include "gui/shops/frmOwnShops.h"
@@ -428,15 +428,15 @@ void ShootItemWindows(TfrmMain& main) {
   expent->edtFile->setText(folder + QStringLiteral("/绿野小铺.csv"));
   bool shot = false;
   // Drawn while the worker waits for this thread: the fifth job has just been taken.
-  const QMetaObject::Connection watch = QObject::connect(
-      expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
-    if (shot ||
-        expent->lvExpent->model()->index(4, 2).data().toString() != QStringLiteral("正在导出..."))
-      return;
-    shot = true;
-    Save(&main, "export-run");
-    expent->btnStopClick();
-  });
+  const QMetaObject::Connection watch =
+      QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
+        if (shot || expent->lvExpent->model()->index(4, 2).data().toString() !=
+                        QStringLiteral("正在导出..."))
+          return;
+        shot = true;
+        Save(&main, "export-run");
+        expent->btnStopClick();
+      });
   expent->btnStartClick();
   WaitUntil(
       expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
@@ -653,10 +653,9 @@ void DrawBrowser(TfrmMain& main) {
   for (const QSize size : {QSize(800, 600), QSize(1024, 768)}) {
     main.setGeometry(QRect(QPoint(0, 0), size));
     TShopAuthorizer authorizer({appkey, test::TMarketSim::DefaultAppSecret()}, callback, {}, {});
-    TfrmAuthorizeShop dialog(
-        QString::fromStdString(AuthorizeAddress(sim.BaseUrl() + "/container?appkey={appkey}",
-                                                appkey, callback)),
-        &authorizer, {}, &main);
+    TfrmAuthorizeShop dialog(QString::fromStdString(AuthorizeAddress(
+                                 sim.BaseUrl() + "/container?appkey={appkey}", appkey, callback)),
+                             &authorizer, {}, &main);
     bool loaded = false;
     QObject::connect(dialog.WebAuthorize, &QWebEngineView::loadFinished, [&] { loaded = true; });
     dialog.show();

@@ -6,11 +6,10 @@ namespace vistrel {
 
 TPublishJobModel::TPublishJobModel(TPublishRunAdapter* adapter, QObject* parent)
     : QAbstractTableModel(parent), FRun(adapter->Run()) {
-  connect(adapter, &TPublishRunAdapter::JobChanged, this,
-          [this](const TPublishJob&, int row) {
-            if (row < 0 || row >= FRows) return;
-            Q_EMIT dataChanged(index(row, 0), index(row, kColumns - 1));
-          });
+  connect(adapter, &TPublishRunAdapter::JobChanged, this, [this](const TPublishJob&, int row) {
+    if (row < 0 || row >= FRows) return;
+    Q_EMIT dataChanged(index(row, 0), index(row, kColumns - 1));
+  });
 }
 
 void TPublishJobModel::Reset(bool checkOnly) {
@@ -25,8 +24,9 @@ QString TPublishJobModel::StatusText(const TPublishJob& job, bool checkOnly) {
   switch (job.St) {
     case kPubDone:
       if (checkOnly) return QString::fromUtf8(PubStText(job.St, true));
-      return job.NewIid.empty() ? QStringLiteral("已发布 %1").arg(remark)
-                                : QStringLiteral("已发布 %1").arg(QString::fromStdString(job.NewIid));
+      return job.NewIid.empty()
+                 ? QStringLiteral("已发布 %1").arg(remark)
+                 : QStringLiteral("已发布 %1").arg(QString::fromStdString(job.NewIid));
     case kPubError:
       return QStringLiteral("%1 %2").arg(QString::fromUtf8(PubStText(job.St, checkOnly)), remark);
     default:

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "export/ExportRun.h"
-#include "publish/PublishRun.h"
 #include "gui/widgets/RunWindowLife.h"
 #include "gui/widgets/WorkWindow.h"
+#include "publish/PublishRun.h"
 
 namespace vistrel {
 
@@ -108,7 +108,6 @@ class TfrmItemExpent : public TWorkWindow {
   bool StartPublish(bool checkOnly);
   void PublishProgressChanged(const TPublishProgress& progress);
   void PublishFinished();
-
 
   std::unique_ptr<TExportRun> FRun;
   std::unique_ptr<TExportRunAdapter> FAdapter;  // after the run: it leaves the run first

@@ -81,8 +81,8 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   QLabel* rzstspnSt;
   QToolBar* ToolBar;
   QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnOwnShops, *btnExit;
-  QAction *actItemLoad, *actItemMeg, *actOwnShops, *actSetAppKey, *actOpenWeb, *actItemEdit, *actSetSys, *actHelp,
-      *actExit, *actCompact, *actCloseTab;
+  QAction *actItemLoad, *actItemMeg, *actOwnShops, *actSetAppKey, *actOpenWeb, *actItemEdit,
+      *actSetSys, *actHelp, *actExit, *actCompact, *actCloseTab;
 
   QPointer<QWidget> frmItemLoad;
   QPointer<QWidget> frmItemMeg;

@@ -51,8 +51,8 @@ void TShopAuthorizer::TakeCallback(const QUrl& url) {
   pending->Callback = ParseAuthorizeCallback(url.toString(QUrl::FullyEncoded).toStdString(),
                                              FCallbackUrl, FKey.AppKey, FKey.Secret);
   if (!pending->Callback.ok) {
-    Q_EMIT Refused(QStringLiteral("授权未保存：%1")
-                       .arg(QString::fromStdString(pending->Callback.error)));
+    Q_EMIT Refused(
+        QStringLiteral("授权未保存：%1").arg(QString::fromStdString(pending->Callback.error)));
     return;
   }
   if (pending->Callback.expires_in > 0)
@@ -86,9 +86,9 @@ void TShopAuthorizer::OwnerAnswered() {
     why = "授权页回答的店铺 " + pending->Callback.nick + " 与平台回答的店铺 " +
           pending->Owner.Nick + " 不同";
   } else if (pending->Ok) {
-    kept = dmData && KeepShopSession(*dmData, pending->Owner, FKey.AppKey,
-                                     pending->Callback.session, pending->Expires, FReauthorize,
-                                     shop, &why);
+    kept =
+        dmData && KeepShopSession(*dmData, pending->Owner, FKey.AppKey, pending->Callback.session,
+                                  pending->Expires, FReauthorize, shop, &why);
   } else if (why.empty()) {
     why = "平台没有回答";
   }

@@ -23,8 +23,8 @@ class TShopAuthorizer : public QObject {
   };
   // `callbackUrl`: the installation's AuthCallbackUrl. `reauthorize`: a stored shop's nick when
   // only that shop's session may be kept, else empty.
-  TShopAuthorizer(TKey key, std::string callbackUrl, TPlatformMaker maker,
-                  std::string reauthorize, QObject* parent = nullptr);
+  TShopAuthorizer(TKey key, std::string callbackUrl, TPlatformMaker maker, std::string reauthorize,
+                  QObject* parent = nullptr);
 
   // Whether a navigation to `url` is the callback (scheme, host, port and path as the setting's).
   bool IsCallback(const QUrl& url) const;

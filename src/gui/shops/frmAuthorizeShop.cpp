@@ -28,7 +28,10 @@ class TAuthorizePage : public QWebEnginePage {
       return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     // Taken after the engine is done with the request: a refusal opens a modal box.
     QMetaObject::invokeMethod(
-        FAuthorizer.data(), [a = FAuthorizer, url] { if (a) a->TakeCallback(url); },
+        FAuthorizer.data(),
+        [a = FAuthorizer, url] {
+          if (a) a->TakeCallback(url);
+        },
         Qt::QueuedConnection);
     return false;
   }
@@ -57,8 +60,7 @@ TfrmAuthorizeShop::TfrmAuthorizeShop(const QString& address, TShopAuthorizer* au
   // Enter belongs to the page's own form.
   btnReload->setAutoDefault(false);
   btnCancel->setAutoDefault(false);
-  connect(btnReload, &QPushButton::clicked, this,
-          [this] { WebAuthorize->load(QUrl(FAddress)); });
+  connect(btnReload, &QPushButton::clicked, this, [this] { WebAuthorize->load(QUrl(FAddress)); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(FAuthorizer, &TShopAuthorizer::BusyChanged, this, &TfrmAuthorizeShop::SetBusy);
   connect(FAuthorizer, &TShopAuthorizer::Authorized, this, [this](const QString& nick) {

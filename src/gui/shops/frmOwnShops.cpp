@@ -74,8 +74,7 @@ TfrmOwnShops::~TfrmOwnShops() = default;
 void TfrmOwnShops::Load(const std::string& currentNick) {
   std::vector<TOwnShop> shops;
   std::string error;
-  if (dmData && !ListOwnShops(*dmData, shops, false, &error))
-    ShowMeg(2, "读取店铺失败：" + error);
+  if (dmData && !ListOwnShops(*dmData, shops, false, &error)) ShowMeg(2, "读取店铺失败：" + error);
   dsShops->SetShops(std::move(shops), ShopClockNow());
 
   const QString chosen = cboAppKey->currentText();

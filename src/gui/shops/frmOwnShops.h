@@ -41,8 +41,8 @@ class TfrmOwnShops : public TWorkWindow {
 
   // Re-reads the shops and the keys, keeping the current shop current.
   void Refresh();
-  // A new authorizer (the caller's) for the key chosen (`reauthorize`: the shop whose session is renewed);
-  // none, after a box saying why, when the key cannot be used.
+  // A new authorizer (the caller's) for the key chosen (`reauthorize`: the shop whose session is
+  // renewed); none, after a box saying why, when the key cannot be used.
   TShopAuthorizer* NewAuthorizer(const std::string& appkey, const std::string& reauthorize);
 
   void btnAuthorizeClick();
