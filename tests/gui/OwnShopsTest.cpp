@@ -127,6 +127,12 @@ class OwnShopsTest : public QObject {
     }
     QCOMPARE(m->headerData(TOwnShopModel::kState, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("状态"));
+    // A shop authorized elsewhere meanwhile shows when the window does.
+    Save(StoredShop("新小店", "8003", ""));
+    window.show();
+    QCOMPARE(m->rowCount(), 3);
+    QCOMPARE(m->index(2, TOwnShopModel::kExpires).data().toString(), QStringLiteral("未知"));
+    QCOMPARE(m->index(2, TOwnShopModel::kState).data().toString(), QStringLiteral("有效"));
     // What a screen reader says of each control: its caption or the name given.
     const QList<QWidget*> controls{window.btnAuthorize, window.btnReauthorize, window.btnDelete,
                                    window.cboAppKey, window.grdShops};

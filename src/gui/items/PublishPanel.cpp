@@ -45,6 +45,11 @@ TPublishPanel::TPublishPanel(QWidget* parent)
   row->addWidget(btnCheck);
 }
 
+void TPublishPanel::showEvent(QShowEvent* event) {
+  QGroupBox::showEvent(event);
+  LoadShops();
+}
+
 void TPublishPanel::LoadShops() {
   const QString chosen = cboShop->currentData().toString();
   cboShop->clear();

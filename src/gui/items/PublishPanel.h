@@ -34,6 +34,10 @@ class TPublishPanel : public QGroupBox {
 
  Q_SIGNALS:
   void CheckClicked();
+
+ protected:
+  // Shops authorized meanwhile (in 我的店铺 or the command line) are offered when it shows.
+  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace vistrel

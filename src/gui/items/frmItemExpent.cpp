@@ -241,8 +241,6 @@ void TfrmItemExpent::ShowTarget() {
     QWidget* button = rztlbr1->widgetForAction(a);
     if (button == btnDel || button == btnAgain) a->setVisible(!publishing);
   }
-  // Shops authorized since the window opened are offered too.
-  if (publishing) grpPublish->LoadShops();
 }
 
 bool TfrmItemExpent::StartPublish(bool checkOnly) {

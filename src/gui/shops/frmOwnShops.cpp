@@ -92,6 +92,11 @@ void TfrmOwnShops::Load(const std::string& currentNick) {
   btnDelete->setEnabled(dsShops->rowCount() > 0);
 }
 
+void TfrmOwnShops::showEvent(QShowEvent* event) {
+  TWorkWindow::showEvent(event);
+  Refresh();
+}
+
 void TfrmOwnShops::Refresh() {
   const TOwnShop* current = dsShops->ShopAt(CurrentRow());
   Load(current ? current->nick : std::string());

@@ -56,6 +56,10 @@ class TfrmOwnShops : public TWorkWindow {
   QTableView* grdShops;
   TOwnShopModel* dsShops;
 
+ protected:
+  // Shops and keys changed elsewhere meanwhile (the command line, 淘宝接口设置) show when it does.
+  void showEvent(QShowEvent* event) override;
+
  private:
   // Authorizes with `appkey`; `reauthorize` as NewAuthorizer.
   void Authorize(const std::string& appkey, const std::string& reauthorize);
