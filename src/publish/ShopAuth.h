@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +19,26 @@ using TPlatformMaker = std::function<std::unique_ptr<IPublishPlatform>()>;
 TPlatformMaker PlatformMakerFor(TdmData& data, const std::string& appkey,
                                 std::string* error = nullptr);
 
+// The deciphered secret of the key pool's API key `appkey`; false, with the reason, when the pool
+// has no such key or cannot be read. Main thread.
+bool AppKeySecretOf(TdmData& data, const std::string& appkey, std::string& secret,
+                    std::string* error = nullptr);
+
 // "店铺 NICK 的授权已于 EXPIRES 过期，请重新授权"
 std::string ExpiredSessionText(const TOwnShop& shop);
+
+// Asks the platform whose shop `session` opens. False, with the reason in Chinese, when the
+// platform refuses the session or does not say. Touches no store: any thread.
+bool SessionOwnerOf(IPublishPlatform& platform, const std::string& session, TSessionOwner& owner,
+                    std::string* error = nullptr);
+
+// Stores the session of the shop `owner` (as SessionOwnerOf answered) under that shop with its key
+// and expiry; a shop stored already gets the new session. With `reauthorize` (a stored shop's
+// nick), a session of any other shop is refused, both nicks named, and nothing is stored. Main
+// thread.
+bool KeepShopSession(TdmData& data, const TSessionOwner& owner, const std::string& appkey,
+                     const std::string& session, const std::string& expires,
+                     const std::string& reauthorize, TOwnShop& shop, std::string* error = nullptr);
 
 // Keeps a session of an own shop: asks the platform whose shop it is and stores it under that
 // shop with its key and expiry; a shop stored already gets the new session (re-authorization).
@@ -32,5 +51,7 @@ bool AuthorizeShop(TdmData& data, IPublishPlatform& platform, const std::string&
 
 // The local time now, "yyyy-MM-dd HH:mm:ss", as sessions' expiries are written.
 std::string ShopClockNow();
+// The local time `seconds` from now, written as ShopClockNow.
+std::string ShopClockIn(int64_t seconds);
 
 }  // namespace vistrel

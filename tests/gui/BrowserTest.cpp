@@ -38,11 +38,15 @@
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
 #include "gui/items/frmItemMeg.h"
-#include "gui/main/TabSheet.h"
 #include "gui/keys/frmSetAppKey.h"
-#include "gui/rules/frmSetSys.h"
+#include "gui/main/TabSheet.h"
 #include "gui/main/WorkWindowMakers.h"
 #include "gui/main/frmMain.h"
+#include "gui/rules/frmSetSys.h"
+#include "gui/shops/OwnShopModel.h"
+#include "gui/shops/frmAuthorizeShop.h"
+#include "gui/shops/frmOwnShops.h"
+#include "store/OwnShops.h"
 #include "support/CaptureServer.h"
 #include "support/MarketSim.h"
 #include "support/TempDir.h"
@@ -172,6 +176,54 @@ class BrowserTest : public QObject {
     Main->show();
     QVERIFY(QTest::qWaitForWindowExposed(Main.get()));
   }
+  // 授权 in 我的店铺: the stand-in's authorization page is granted in the dialog's browser; its
+  // redirect to the callback address is taken from the navigation and never reaches that
+  // address, the platform names the shop, and the window lists it.
+  void theAuthorizationPageHandsItsCallbackToTheStoreNotTheBrowser() {
+    TCaptureServer callback;
+    callback.Get("/vistrel/authorized",
+                 [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    callback.Start();
+    InstallConfig().Set("AuthCallbackUrl", callback.Url("/vistrel/authorized"));
+    InstallConfig().Set("AuthorizeUrl", Sim->BaseUrl() + "/container?appkey={appkey}");
+    const QString nick = QJsonDocument::fromJson(QByteArray::fromStdString(Sim->Get("/_catalogue")))
+                             .object()[QStringLiteral("shops")]
+                             .toArray()[0]
+                             .toObject()[QStringLiteral("nick")]
+                             .toString();
+    TfrmOwnShops window;
+    QUrl shown;
+    bool granted = false;
+    window.SetAuthorizeDialog([&](QWidget* parent, const QString& address,
+                                  TShopAuthorizer* authorizer) {
+      TfrmAuthorizeShop dialog(address, authorizer, {}, parent);
+      QSignalSpy loaded(dialog.WebAuthorize->page(), &QWebEnginePage::loadFinished);
+      QSignalSpy accepted(&dialog, &QDialog::accepted);
+      dialog.show();
+      if (!QTest::qWaitFor([&] { return loaded.count() > 0; }, kWebWaitMs)) return QString();
+      granted = RunScript(dialog.WebAuthorize->page(),
+                          QStringLiteral("document.querySelector('button[type=submit]').click();"
+                                         "true"))
+                    .toBool();
+      if (!QTest::qWaitFor([&] { return accepted.count() > 0; }, kWebWaitMs)) return QString();
+      shown = dialog.WebAuthorize->url();
+      return dialog.Nick();
+    });
+    window.btnAuthorize->click();
+    QVERIFY(granted);
+    QCOMPARE(window.dsShops->rowCount(), 1);
+    QCOMPARE(window.dsShops->index(0, TOwnShopModel::kNick).data().toString(), nick);
+    QCOMPARE(window.dsShops->index(0, TOwnShopModel::kState).data().toString(),
+             QStringLiteral("有效"));
+    TOwnShop stored;
+    QCOMPARE(FindOwnShop(*dmData, nick.toStdString(), stored), 1);
+    QVERIFY(stored.session.size() > 10);
+    QCOMPARE(stored.appkey, TMarketSim::DefaultAppKey());
+    QVERIFY(callback.Path().empty());
+    QVERIFY2(!shown.toString().contains(QStringLiteral("/vistrel/authorized")),
+             qPrintable(shown.toString()));
+  }
+
   void cleanup() {
     if (Main && Main->frmItemLoad) Download()->StopAndWait();
     Main.reset();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "../export/ExportFixture.h"
+#include "../publish/FakePlatform.h"
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
 #include "download/PictureNames.h"
@@ -12,9 +13,13 @@
 #include "export/ItemDataLoad.h"
 #include "gui/items/ExportJobModel.h"
 #include "gui/items/ExportRunAdapter.h"
+#include "gui/items/PublishJobModel.h"
+#include "gui/items/PublishPanel.h"
 #include "gui/items/frmItemExpent.h"
 #include "gui/main/TabSheet.h"
 #include "gui/main/frmMain.h"
+#include "publish/ShopAuth.h"
+#include "store/OwnShops.h"
 
 using namespace vistrel;
 using namespace vistrel::test;
@@ -30,6 +35,7 @@ class ExportWindowTest : public QObject {
   std::unique_ptr<TGuiFixture> F;
   QPointer<TfrmItemExpent> Frm;
   std::unique_ptr<TTempDir> Out;
+  TFakeShop Shop;
 
   void Add(int first, int count) {
     dmData->conData.Db().exec("BEGIN");
@@ -61,6 +67,41 @@ class ExportWindowTest : public QObject {
     QVERIFY(finished.wait(20000));
     QVERIFY(Frm->btnStart->isEnabled() && !Frm->btnStop->isEnabled());
   }
+  // An own shop answered by `Shop`, expiring at `expires`, chosen as the window's target.
+  void PublishInto(const std::string& expires) {
+    TOwnShop own;
+    own.nick = Shop.Nick;
+    own.user_id = Shop.UserId;
+    own.appkey = "12345678";
+    own.session = Shop.Session;
+    own.expires = expires;
+    std::string error;
+    QVERIFY2(SaveOwnShop(*dmData, own, &error), error.c_str());
+    Frm->PublishRun().SetPlatformMaker([this] { return Shop.Client(); });
+    Frm->rbPublish->setChecked(true);
+  }
+  QStringList PublishColumn(int column) {
+    QStringList texts;
+    const QAbstractItemModel* m = Frm->lvPublish->model();
+    for (int i = 0; i < m->rowCount(); ++i) texts << m->index(i, column).data().toString();
+    return texts;
+  }
+  // Clicks `button` and waits for the run it starts to end.
+  void RunWith(QAbstractButton* button) {
+    QSignalSpy finished(Frm.data(), &TfrmItemExpent::RunFinished);
+    button->click();
+    QVERIFY(Frm->Running());
+    QVERIFY(!Frm->btnStart->isEnabled() && Frm->btnStop->isEnabled());
+    QVERIFY(!Frm->grpPublish->isEnabled());
+    QVERIFY(finished.wait(20000));
+    QVERIFY(Frm->btnStart->isEnabled() && !Frm->btnStop->isEnabled());
+  }
+  std::vector<std::string> AddedTitles() {
+    std::vector<std::string> titles;
+    for (const auto& [id, fields] : Shop.State().Added) titles.push_back(fields.title);
+    return titles;
+  }
+
   // The num_iids of the run's job list, in order.
   QStringList Jobs() {
     QStringList ids;
@@ -95,6 +136,108 @@ class ExportWindowTest : public QObject {
     delete Frm;
     Out.reset();
     F.reset();
+    Shop.SetState({});
+    Shop.Before = nullptr;
+  }
+
+  void publishingShowsItsOwnControlsAndKeepsThePackageOnesForALayout() {
+    PublishInto("2999-01-01 00:00:00");
+    QVERIFY(Frm->Publishing());
+    QVERIFY(Frm->grpPublish->isVisible() && Frm->lvPublish->isVisible());
+    QVERIFY(!Frm->grpFile->isVisible() && !Frm->grpPackage->isVisible() &&
+            !Frm->lvExpent->isVisible());
+    QCOMPARE(Frm->btnStart->text(), QStringLiteral("开始发布"));
+    // The tool bar lays its buttons out after the event.
+    QTRY_VERIFY(!Frm->btnDel->isVisible() && !Frm->btnAgain->isVisible());
+    QCOMPARE(Frm->grpPublish->cboShop->currentText(), QString::fromStdString(Shop.Nick));
+    QVERIFY(!Frm->grpPublish->dteListTime->isEnabled());
+    Frm->grpPublish->rbAt->setChecked(true);
+    QVERIFY(Frm->grpPublish->dteListTime->isEnabled());
+    Frm->rbTb4->setChecked(true);
+    QVERIFY(!Frm->Publishing() && Frm->grpFile->isVisible() && Frm->lvExpent->isVisible());
+    QVERIFY(!Frm->grpPublish->isVisible());
+    QCOMPARE(Frm->btnStart->text(), QStringLiteral("开始导出"));
+    QTRY_VERIFY(Frm->btnDel->isVisible() && Frm->btnAgain->isVisible());
+  }
+
+  // Each item ends 已发布 with its new id, or 发布错误 with the platform limit it breaks; the
+  // request carries the mode the controls say.
+  void aPublishRunShowsEachItemsOutcome() {
+    dmData->conData.Db().exec("BEGIN");
+    AddTestItem("1");
+    AddTestItem("2", {{"title", std::string(61, 'x')}});
+    dmData->conData.Db().exec("COMMIT");
+    QVERIFY(Frm->AddItem(LoadItemData("1")) && Frm->AddItem(LoadItemData("2")));
+    PublishInto("2999-01-01 00:00:00");
+    Frm->grpPublish->rbWarehouse->setChecked(true);
+    RunWith(Frm->btnStart);
+    const QStringList status = PublishColumn(TPublishJobModel::kStatus);
+    QCOMPARE(status.size(), 2);
+    QCOMPARE(status[0], QStringLiteral("已发布 900000000001"));
+    QVERIFY2(status[1].startsWith(QStringLiteral("发布错误 ")) &&
+                 status[1].contains(QStringLiteral("标题")),
+             qPrintable(status[1]));
+    QCOMPARE(Shop.State().Added.size(), size_t(1));
+    QCOMPARE(Shop.State().Added[0].second.approve_status, std::string("instock"));
+    QVERIFY2(Frm->lblProgress->text().startsWith(QStringLiteral("发布结束，已发布 1/2，1 项错误")),
+             qPrintable(Frm->lblProgress->text()));
+  }
+
+  void anExpiredShopIsRefusedBeforeAnythingStarts() {
+    Add(1, 2);
+    PublishInto("2001-02-03 04:05:06");
+    QVERIFY(Frm->grpPublish->cboShop->currentText().endsWith(QStringLiteral("（已过期）")));
+    Frm->btnStart->click();
+    QVERIFY(!Frm->Running());
+    QVERIFY(Frm->btnStart->isEnabled());
+    TOwnShop own;
+    own.nick = Shop.Nick;
+    own.expires = "2001-02-03 04:05:06";
+    QCOMPARE(BoxTexts(F->Dialogs),
+             std::vector<std::string>{"无法发布：" + ExpiredSessionText(own)});
+    QVERIFY(Shop.State().Calls.empty());
+  }
+
+  void stopEndsTheRunAfterTheItemAtHand() {
+    Add(1, 3);
+    PublishInto("2999-01-01 00:00:00");
+    connect(Frm->lvPublish->model(), &QAbstractItemModel::dataChanged, Frm, [this] {
+      if (PublishColumn(TPublishJobModel::kStatus).value(0).startsWith(QStringLiteral("已发布")) &&
+          Frm->btnStop->isEnabled())
+        Frm->btnStop->click();
+    });
+    RunWith(Frm->btnStart);
+    const QStringList status = PublishColumn(TPublishJobModel::kStatus);
+    QVERIFY2(status[0].startsWith(QStringLiteral("已发布")), qPrintable(status[0]));
+    QCOMPARE(status.mid(1), (QStringList{"等待发布", "等待发布"}));
+    QCOMPARE(Shop.State().Added.size(), size_t(1));
+    QVERIFY(Frm->lblProgress->text().startsWith(QStringLiteral("已停止")));
+  }
+
+  // 检查 sends nothing and says what would fail, or that nothing would.
+  void checkListsWhatWouldFailOrThatAllCanGo() {
+    struct {
+      const char* name;
+      std::string secondTitle;
+      std::string box;
+    } cases[] = {{"all fine", "短标题", "全部宝贝都可以发布"},
+                 {"a long title", std::string(61, 'x'), "以下宝贝不能发布：\n宝贝 2（"}};
+    for (const auto& c : cases) {
+      cleanup();
+      init();
+      dmData->conData.Db().exec("BEGIN");
+      AddTestItem("1");
+      AddTestItem("2", {{"title", c.secondTitle}});
+      dmData->conData.Db().exec("COMMIT");
+      QVERIFY(Frm->AddItem(LoadItemData("1")) && Frm->AddItem(LoadItemData("2")));
+      PublishInto("2999-01-01 00:00:00");
+      RunWith(Frm->grpPublish->btnCheck);
+      const auto boxes = BoxTexts(F->Dialogs);
+      QCOMPARE(boxes.size(), size_t(1));
+      QVERIFY2(boxes[0].rfind(c.box, 0) == 0, boxes[0].c_str());
+      QVERIFY(Shop.State().Calls.empty());
+      QVERIFY(Shop.State().Added.empty());
+    }
   }
 
   void startsIdleWithTheFirstFormatAndWarnsAsItShould() {

@@ -433,9 +433,10 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QSize>("screen");
     for (const QSize& screen : ScreenSizes())
-      for (const char* window : {"keys", "download", "items", "export", "itemedit", "setsys-0",
-                                 "setsys-1", "setsys-2", "setsys-3", "appkey-dialog",
-                                 "download-pick", "download-options", "rule-desc", "rule-title"})
+      for (const char* window :
+           {"keys", "download", "items", "export", "export-publish", "shops", "itemedit",
+            "setsys-0", "setsys-1", "setsys-2", "setsys-3", "appkey-dialog", "download-pick",
+            "download-options", "rule-desc", "rule-title"})
         QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3")
                                      .arg(QLatin1String(window))
                                      .arg(screen.width())
@@ -464,6 +465,12 @@ class MainWindowTest : public QObject {
          }},
         {"items", [&] { Main->actItemMeg->trigger(); }},
         {"export", [&] { Main->ExportItems({}); }},
+        {"export-publish",
+         [&] {
+           Main->ExportItems({});
+           qobject_cast<TfrmItemExpent*>(Main->frmItemExpent.data())->rbPublish->setChecked(true);
+         }},
+        {"shops", [&] { Main->actOwnShops->trigger(); }},
         {"itemedit", [&] { Main->OpenItemEdit("520013141001", "<p>夏季新款</p>"); }},
     };
     std::unique_ptr<QDialog> dialog;

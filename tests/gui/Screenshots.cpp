@@ -12,14 +12,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QtTest>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
+#include "../publish/FakePlatform.h"
 #include "GuiTestSupport.h"
 #include "ItemFixture.h"
 #include "WebTestSupport.h"
+#include "api/AuthorizeCallback.h"
 #include "core/InstallConfig.h"
 #include "core/Query.h"
 #include "core/SecretCipher.h"
@@ -34,6 +37,7 @@
 #include "gui/download/frmItemLoad.h"
 #include "gui/items/ItemGrid.h"
 #include "gui/items/ItemGridModel.h"
+#include "gui/items/PublishPanel.h"
 #include "gui/items/SourceEditor.h"
 #include "gui/items/ThumbnailLoader.h"
 #include "gui/items/frmItemEdit.h"
@@ -48,10 +52,14 @@
 #include "gui/main/frmMain.h"
 #include "gui/main/frmSplash.h"
 #include "gui/rules/frmSetSys.h"
+#include "gui/shops/ShopAuthorizer.h"
+#include "gui/shops/frmAuthorizeShop.h"
+#include "gui/shops/frmOwnShops.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/GuiDialogs.h"
 #include "store/DescImage.h"
 #include "store/ItemStore.h"
+#include "store/OwnShops.h"
 #include "support/MarketSim.h"
 
 using namespace vistrel;
@@ -420,17 +428,69 @@ void ShootItemWindows(TfrmMain& main) {
   expent->edtFile->setText(folder + QStringLiteral("/绿野小铺.csv"));
   bool shot = false;
   // Drawn while the worker waits for this thread: the fifth job has just been taken.
-  QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
-    if (shot ||
-        expent->lvExpent->model()->index(4, 2).data().toString() != QStringLiteral("正在导出..."))
-      return;
-    shot = true;
-    Save(&main, "export-run");
-    expent->btnStopClick();
-  });
+  const QMetaObject::Connection watch =
+      QObject::connect(expent->lvExpent->model(), &QAbstractItemModel::dataChanged, expent, [&] {
+        if (shot || expent->lvExpent->model()->index(4, 2).data().toString() !=
+                        QStringLiteral("正在导出..."))
+          return;
+        shot = true;
+        Save(&main, "export-run");
+        expent->btnStopClick();
+      });
   expent->btnStartClick();
   WaitUntil(
       expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
+  // The watch holds this function's locals.
+  QObject::disconnect(watch);
+  main.resize(size);
+}
+
+// 我的店铺 with a shop whose session holds and one whose session has expired; then the export
+// window publishing the manager's items into the first, against a shop kept in memory.
+void ShootShopWindows(TfrmMain& main) {
+  struct {
+    const char *nick, *userId, *appkey, *expires;
+  } shops[] = {{"绿野小铺", "3301", "21345678", "2999-06-30 12:00:00"},
+               {"晨光家居", "3302", "21567890", "2024-05-01 09:30:00"}};
+  for (const auto& s : shops) {
+    TOwnShop shop;
+    shop.nick = s.nick;
+    shop.user_id = s.userId;
+    shop.appkey = s.appkey;
+    shop.session = std::string("6sample") + s.userId;
+    shop.expires = s.expires;
+    SaveOwnShop(*dmData, shop);
+  }
+  const QSize size = main.size();
+  main.resize(1180, 720);
+  main.actOwnShops->trigger();
+  if (auto* window = qobject_cast<TfrmOwnShops*>(main.frmOwnShops.data())) {
+    window->Refresh();
+    window->grdShops->selectRow(1);
+  }
+  Settle(200);
+  Save(&main, "shops");
+
+  auto* expent = qobject_cast<TfrmItemExpent*>(main.frmItemExpent.data());
+  if (!expent) {
+    main.resize(size);
+    return;
+  }
+  test::TFakeShop fake;
+  fake.Nick = "绿野小铺";
+  fake.UserId = "3301";
+  fake.Session = "6sample3301";
+  expent->PublishRun().SetPlatformMaker([&fake] { return fake.Client(); });
+  expent->rbPublish->setChecked(true);
+  expent->grpPublish->rbWarehouse->setChecked(true);
+  main.ShowFormTab(expent);
+  expent->btnStartClick();
+  WaitUntil(
+      expent, &TfrmItemExpent::RunFinished, [&] { return !expent->Running(); }, 20000);
+  Settle(200);
+  Save(&main, "export-publish");
+  expent->PublishRun().SetPlatformMaker({});
+  expent->rbTb5->setChecked(true);
   main.resize(size);
 }
 
@@ -518,6 +578,7 @@ void DrawAtScreenSizes(TfrmMain& main) {
     }
     ShootScreen(main, size, "items", main.frmItemMeg);
     ShootScreen(main, size, "export", main.frmItemExpent);
+    ShootScreen(main, size, "shops", main.frmOwnShops);
     if (TTabSheet* sheet = main.FindTabByCaption(QStringLiteral("宝贝描述-") + kSampleItem))
       ShootScreen(main, size, "itemedit", sheet->Form());
     {
@@ -584,6 +645,24 @@ void DrawBrowser(TfrmMain& main) {
   Save(&main, "browser-item");
   for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1280, 800)})
     ShootScreen(main, size, "browser", web);
+
+  // 授权 in 我的店铺: the stand-in's authorization page in the dialog's browser.
+  if (!main.frmOwnShops) return;
+  const std::string callback = InstallConfig().AuthCallbackUrl();
+  const std::string appkey = test::TMarketSim::DefaultAppKey();
+  for (const QSize size : {QSize(800, 600), QSize(1024, 768)}) {
+    main.setGeometry(QRect(QPoint(0, 0), size));
+    TShopAuthorizer authorizer({appkey, test::TMarketSim::DefaultAppSecret()}, callback, {}, {});
+    TfrmAuthorizeShop dialog(QString::fromStdString(AuthorizeAddress(
+                                 sim.BaseUrl() + "/container?appkey={appkey}", appkey, callback)),
+                             &authorizer, {}, &main);
+    bool loaded = false;
+    QObject::connect(dialog.WebAuthorize, &QWebEngineView::loadFinished, [&] { loaded = true; });
+    dialog.show();
+    SettleUntil([&] { return loaded; }, 30000);
+    Settle(800);
+    ShootScreen(main, size, "shops-authorize", main.frmOwnShops, &dialog);
+  }
 }
 
 }  // namespace
@@ -632,6 +711,7 @@ int main(int argc, char** argv) {
   }
 
   ShootItemWindows(main);
+  ShootShopWindows(main);
 
   WriteSampleRules();
   {

@@ -12,6 +12,9 @@
 #include "export/PackageAddress.h"
 #include "gui/items/ExportJobModel.h"
 #include "gui/items/ExportRunAdapter.h"
+#include "gui/items/PublishJobModel.h"
+#include "gui/items/PublishPanel.h"
+#include "gui/items/PublishRunAdapter.h"
 #include "gui/widgets/Appearance.h"
 #include "gui/widgets/DialogParts.h"
 #include "gui/widgets/Duration.h"
@@ -29,12 +32,23 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
       FRun(std::make_unique<TExportRun>()),
       FAdapter(std::make_unique<TExportRunAdapter>(*FRun)),
       FJobModel(new TExportJobModel(FAdapter.get(), this)),
-      FLife([this] { return FRun->Running(); }, [this] { FRun->Stop(); },
+      FPublish(std::make_unique<TPublishRun>()),
+      FPublishAdapter(std::make_unique<TPublishRunAdapter>(*FPublish)),
+      FPublishModel(new TPublishJobModel(FPublishAdapter.get(), this)),
+      FLife([this] { return Running(); },
+            [this] {
+              FRun->Stop();
+              FPublish->Stop();
+            },
             [this](bool idle) { ShowSt(idle); }) {
   connect(FAdapter.get(), &TExportRunAdapter::JobChanged, this, &TfrmItemExpent::JobChanged);
   connect(FAdapter.get(), &TExportRunAdapter::ProgressChanged, this,
           &TfrmItemExpent::ProgressChanged);
   connect(FAdapter.get(), &TExportRunAdapter::Finished, this, &TfrmItemExpent::Finished);
+  connect(FPublishAdapter.get(), &TPublishRunAdapter::ProgressChanged, this,
+          &TfrmItemExpent::PublishProgressChanged);
+  connect(FPublishAdapter.get(), &TPublishRunAdapter::Finished, this,
+          &TfrmItemExpent::PublishFinished);
   connect(&FLife, &TRunWindowLife::Finished, this, &TfrmItemExpent::RunFinished);
   setWindowTitle(QStringLiteral("导入宝贝"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -67,9 +81,15 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   rbTb5 = Named(new QRadioButton(QStringLiteral("淘宝助理5.X格式"), grpType), "rbTb5");
   rbTb4 = Named(new QRadioButton(QStringLiteral("淘宝助理4.X格式"), grpType), "rbTb4");
   rbPaipai = Named(new QRadioButton(QStringLiteral("拍拍助理格式"), grpType), "rbPaipai");
+  rbPublish = Named(new QRadioButton(QStringLiteral("发布到我的店铺"), grpType), "rbPublish");
+  rbPublish->setToolTip(QStringLiteral("不生成数据包，直接把宝贝发布到已授权的店铺"));
   rbTb5->setChecked(true);
   auto* typeRow = new QHBoxLayout(grpType);
-  for (QRadioButton* b : {rbTb5, rbTb4, rbPaipai}) typeRow->addWidget(b);
+  for (QRadioButton* b : {rbTb5, rbTb4, rbPaipai, rbPublish}) typeRow->addWidget(b);
+  connect(rbPublish, &QRadioButton::toggled, this, &TfrmItemExpent::ShowTarget);
+
+  grpPublish = new TPublishPanel(this);
+  connect(grpPublish, &TPublishPanel::CheckClicked, this, &TfrmItemExpent::btnCheckClick);
 
   // The package's picture addresses name the folder the assistant's machine will open it from.
   grpPackage = Named(new QGroupBox(QStringLiteral("数据包"), this), "grpPackage");
@@ -97,6 +117,7 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   auto* options = new QHBoxLayout;
   options->addWidget(grpFile, 1);
   options->addWidget(grpType);
+  options->addStretch(0);
 
   lvExpent = NewRowList("lvExpent", this);
   lvExpent->setAccessibleName(QStringLiteral("导出任务"));
@@ -105,6 +126,13 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   lvExpent->setColumnWidth(TColumn::kNum_iid, 120);
   lvExpent->setColumnWidth(TColumn::kTitle, 320);
   lvExpent->setColumnWidth(TColumn::kStatus, 100);
+
+  lvPublish = NewRowList("lvPublish", this);
+  lvPublish->setAccessibleName(QStringLiteral("发布任务"));
+  lvPublish->setModel(FPublishModel);
+  lvPublish->horizontalHeader()->setStretchLastSection(true);
+  lvPublish->setColumnWidth(TPublishJobModel::kNum_iid, 120);
+  lvPublish->setColumnWidth(TPublishJobModel::kTitle, 320);
 
   pbExpent = Named(new QProgressBar(this), "pbExpent");
   pbExpent->setAccessibleName(QStringLiteral("导出进度"));
@@ -124,10 +152,13 @@ TfrmItemExpent::TfrmItemExpent(QWidget* parent)
   body->setContentsMargins(6, 0, 6, 0);
   body->addLayout(options);
   body->addWidget(grpPackage);
+  body->addWidget(grpPublish);
   body->addWidget(lvExpent, 1);
+  body->addWidget(lvPublish, 1);
   body->addLayout(progressRow);
   layout->addLayout(body, 1);
   ShowSt(true);
+  ShowTarget();
   TWindowState::Remember(this, QStringLiteral("frmItemExpent"));
 }
 
@@ -153,6 +184,7 @@ void TfrmItemExpent::ShowSt(bool isStop) {
   grpFile->setEnabled(isStop);
   grpType->setEnabled(isStop);
   grpPackage->setEnabled(isStop);
+  grpPublish->setEnabled(isStop);
   FJobModel->SetRunning(!isStop);
 }
 
@@ -193,7 +225,106 @@ bool TfrmItemExpent::PackageOptions(TPackageOptions& options, std::string* error
   return true;
 }
 
+bool TfrmItemExpent::Publishing() const { return rbPublish->isChecked(); }
+
+void TfrmItemExpent::ShowTarget() {
+  const bool publishing = Publishing();
+  grpFile->setVisible(!publishing);
+  grpPackage->setVisible(!publishing);
+  lvExpent->setVisible(!publishing);
+  grpPublish->setVisible(publishing);
+  lvPublish->setVisible(publishing);
+  btnStart->setText(publishing ? QStringLiteral("开始发布") : QStringLiteral("开始导出"));
+  btnStop->setText(publishing ? QStringLiteral("停止发布") : QStringLiteral("停止导出"));
+  // A tool bar shows its buttons through their actions.
+  for (QAction* a : rztlbr1->actions()) {
+    QWidget* button = rztlbr1->widgetForAction(a);
+    if (button == btnDel || button == btnAgain) a->setVisible(!publishing);
+  }
+}
+
+bool TfrmItemExpent::StartPublish(bool checkOnly) {
+  std::vector<std::string> ids;
+  const TItemExpentList& jobs = FRun->Jobs();
+  for (size_t i = 0; i < jobs.Count(); ++i)
+    if (const auto job = jobs.Item(i)) ids.push_back(job->Num_iid());
+  if (ids.empty()) {
+    ShowMeg(1, "没有要发布的宝贝：请先在宝贝管理中勾选宝贝并导出到这里。");
+    return false;
+  }
+  TPublishRequest request;
+  std::string why;
+  if (!grpPublish->Request(ids, request, &why)) {
+    ShowMeg(1, why);
+    return false;
+  }
+  request.CheckOnly = checkOnly;
+  if (!FPublish->Start(request)) {
+    ShowMeg(1, (checkOnly ? "无法检查：" : "无法发布：") + FPublish->LastError());
+    return false;
+  }
+  FChecking = checkOnly;
+  FPublishModel->Reset(checkOnly);
+  FClock.start();
+  PublishProgressChanged(FPublish->Progress());
+  return true;
+}
+
+void TfrmItemExpent::btnCheckClick() {
+  FLife.Start([this] { return StartPublish(true); });
+}
+
+void TfrmItemExpent::PublishProgressChanged(const TPublishProgress& p) {
+  pbExpent->setRange(0, qMax(1, p.Total));
+  pbExpent->setValue(p.Done);
+  QString text = QStringLiteral("%1 %2/%3")
+                     .arg(FChecking ? QStringLiteral("已检查") : QStringLiteral("已发布"))
+                     .arg(p.Done)
+                     .arg(p.Total);
+  if (p.Failed > 0) text += QStringLiteral("，%1 项错误").arg(p.Failed);
+  lblProgress->setText(text);
+}
+
+void TfrmItemExpent::PublishFinished() {
+  const TPublishResult& r = FPublish->Result();
+  const TPublishProgress& p = FPublish->Progress();
+  const QString took = FormatDuration(FClock.elapsed() / 1000);
+  QString text = r.Stopped          ? QStringLiteral("已停止")
+                 : !r.Error.empty() ? QString::fromStdString(r.Error)
+                 : FChecking        ? QStringLiteral("检查结束")
+                                    : QStringLiteral("发布结束");
+  text += QStringLiteral("，%1 %2/%3")
+              .arg(FChecking ? QStringLiteral("已检查") : QStringLiteral("已发布"))
+              .arg(FChecking ? p.Done : r.Published)
+              .arg(p.Total);
+  if (p.Failed > 0) text += QStringLiteral("，%1 项错误").arg(p.Failed);
+  lblProgress->setText(text + QStringLiteral("，用时 %1").arg(took));
+  FLife.RunEnded();
+  if (!r.Error.empty()) {
+    ShowMeg(1, r.Error);
+    return;
+  }
+  if (!FChecking || r.Stopped) return;
+  std::string findings;
+  for (const TPublishJob& job : FPublish->Jobs()) {
+    if (job.St != kPubError) continue;
+    if (job.Findings.empty()) {
+      const TPublishFinding why{job.num_iid, job.Title, job.Remark};
+      findings.append("\n").append(why.Text());
+    }
+    for (const TPublishFinding& f : job.Findings) findings.append("\n").append(f.Text());
+  }
+  if (findings.empty())
+    ShowMeg(0, "全部宝贝都可以发布");
+  else
+    ShowMeg(1, "以下宝贝不能发布：" + findings);
+}
+
 void TfrmItemExpent::btnStartClick() {
+  if (Publishing()) {
+    FLife.Start([this] { return StartPublish(false); });
+    return;
+  }
   FLife.Start([this] {
     TPackageOptions package;
     std::string why;

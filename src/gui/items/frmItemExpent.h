@@ -15,14 +15,20 @@
 #include "export/ExportRun.h"
 #include "gui/widgets/RunWindowLife.h"
 #include "gui/widgets/WorkWindow.h"
+#include "publish/PublishRun.h"
 
 namespace vistrel {
 
 // "导入宝贝": the items handed over for export, the export file and layout, and the run that
-// writes them, one job per row with its status and remark. The run is the engine's: this
-// window starts and stops it and shows what it reports.
+// writes them, one job per row with its status and remark. Instead of a package layout the
+// seller may choose "发布到我的店铺": the same items then go into an own shop through the
+// publishing run, listed with what became of each. The runs are the engine's: this window starts
+// and stops them and shows what they report.
 class TExportJobModel;
 class TExportRunAdapter;
+class TPublishJobModel;
+class TPublishPanel;
+class TPublishRunAdapter;
 
 class TfrmItemExpent : public TWorkWindow {
   Q_OBJECT
@@ -35,13 +41,17 @@ class TfrmItemExpent : public TWorkWindow {
   TItemExpent* GetItemOfNum_iid(const std::string& num_iid) const;
   // Idle (true) or running (false).
   void ShowSt(bool isStop);
-  bool Running() const { return FRun->Running(); }
+  bool Running() const { return FRun->Running() || FPublish->Running(); }
   // A run going on is stopped and waited for (the events keep flowing); then true. False while
   // such a wait goes on.
   bool MyCloseQuery() override { return FLife.StopForClose(); }
   bool Busy() const override { return Running(); }
   // The layout chosen: 0 Taobao Assistant 5.x, 1 4.x, 2 Paipai.
   int ExpType() const;
+  // Whether "发布到我的店铺" is chosen instead of a layout.
+  bool Publishing() const;
+  TPublishRun& PublishRun() { return *FPublish; }
+  TPublishJobModel* PublishModel() const { return FPublishModel; }
   TExportRun& Run() { return *FRun; }
   TExportRunAdapter* RunAdapter() const { return FAdapter.get(); }
   TExportJobModel* JobModel() const { return FJobModel; }
@@ -54,18 +64,22 @@ class TfrmItemExpent : public TWorkWindow {
   void btnStopClick();
   void btnAgainClick();
   void btnFileClick();
+  // Checks the listed items against the platform's limits and says which cannot go and why.
+  void btnCheckClick();
 
   QToolBar* rztlbr1;
   QToolButton *btnDel, *btnStart, *btnStop, *btnAgain;
   QGroupBox *grpFile, *grpType;
   QLineEdit* edtFile;
   QToolButton* btnFile;
-  QRadioButton *rbTb5, *rbTb4, *rbPaipai;
+  QRadioButton *rbTb5, *rbTb4, *rbPaipai, *rbPublish;
+  TPublishPanel* grpPublish;
   QGroupBox* grpPackage;
   QComboBox* cboTarget;  // 本机路径, Windows 文件夹, Wine
   QLineEdit* edtTargetFolder;
   QCheckBox* chkZip;
   QTableView* lvExpent;
+  QTableView* lvPublish;
   QProgressBar* pbExpent;
   QLabel* lblProgress;
 
@@ -88,11 +102,20 @@ class TfrmItemExpent : public TWorkWindow {
     int Waiting = 0;
   };
   TTicked Ticked() const;
-
+  // Shows the controls and the list of the chosen target.
+  void ShowTarget();
+  // Starts publishing (or checking) the listed items; false when refused, after a box.
+  bool StartPublish(bool checkOnly);
+  void PublishProgressChanged(const TPublishProgress& progress);
+  void PublishFinished();
 
   std::unique_ptr<TExportRun> FRun;
   std::unique_ptr<TExportRunAdapter> FAdapter;  // after the run: it leaves the run first
   TExportJobModel* FJobModel;
+  std::unique_ptr<TPublishRun> FPublish;
+  std::unique_ptr<TPublishRunAdapter> FPublishAdapter;  // after the run it observes
+  TPublishJobModel* FPublishModel;
+  bool FChecking = false;  // the publishing run only checks
   TRunWindowLife FLife;
   bool FStop = true;
   QElapsedTimer FClock;

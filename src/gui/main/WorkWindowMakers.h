@@ -15,6 +15,7 @@ struct TWorkWindowMakers {
   std::function<QWidget*(IWorkbench&)> ItemLoad;  // TfrmItemLoad, one instance
   std::function<QWidget*(IWorkbench&)> ItemMeg;   // TfrmItemMeg, one instance
   std::function<QWidget*(IWorkbench&)> Web;       // TfrmWeb, a new one per request
+  std::function<QWidget*(IWorkbench&)> OwnShops;  // TfrmOwnShops, one instance
   // The editor of one item (empty for none).
   std::function<TfrmItemEdit*(const QString& num_iid)> ItemEdit;
 };

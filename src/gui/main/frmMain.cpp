@@ -88,6 +88,8 @@ void TfrmMain::CreateActions() {
   actItemMeg =
       make("actItemMeg", "宝贝管理", 3, bool(makers.ItemMeg), &TfrmMain::actItemMegExecute);
   actSetAppKey = make("actSetAppKey", "淘宝接口设置", 1, true, &TfrmMain::actSetAppKeyExecute);
+  actOwnShops =
+      make("actOwnShops", "我的店铺", 14, bool(makers.OwnShops), &TfrmMain::actOwnShopsExecute);
   actOpenWeb = make("actOpenWeb", "浏览器", 6, bool(makers.Web), &TfrmMain::actOpenWebExecute);
   actItemEdit =
       make("actItemEdit", "宝贝详情", 2, bool(makers.ItemEdit), &TfrmMain::actItemEditExecute);
@@ -119,6 +121,7 @@ void TfrmMain::CreateToolBar() {
   ToolBar->addSeparator();
   btnItemLoad = AddToolButton(ToolBar, "btnItemLoad", actItemLoad, TToolButtonLook::TextUnderIcon);
   btnItemEdit = AddToolButton(ToolBar, "btnItemEdit", actItemMeg, TToolButtonLook::TextUnderIcon);
+  btnOwnShops = AddToolButton(ToolBar, "btnOwnShops", actOwnShops, TToolButtonLook::TextUnderIcon);
   ToolBar->addSeparator();
   btnExit = AddToolButton(ToolBar, "btnExit", actExit, TToolButtonLook::TextUnderIcon);
 }
@@ -126,6 +129,7 @@ void TfrmMain::CreateToolBar() {
 void TfrmMain::CreateMenu() {
   QMenu* sys = menuBar()->addMenu(QStringLiteral("系统设置(&S)"));
   sys->addAction(actSetAppKey);
+  sys->addAction(actOwnShops);
   sys->addAction(actCompact);
   sys->addSeparator();
   sys->addAction(actHelp);
@@ -214,6 +218,11 @@ void TfrmMain::actItemMegExecute() {
 void TfrmMain::actSetAppKeyExecute() {
   if (!frmSetAppKey) frmSetAppKey = new TfrmSetAppKey();
   ShowFormTab(frmSetAppKey);
+}
+
+void TfrmMain::actOwnShopsExecute() {
+  if (!frmOwnShops && WorkWindowMakers().OwnShops) frmOwnShops = WorkWindowMakers().OwnShops(*this);
+  if (frmOwnShops) ShowFormTab(frmOwnShops);
 }
 
 void TfrmMain::actOpenWebExecute() { OpenWeb(); }

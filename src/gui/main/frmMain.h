@@ -80,12 +80,13 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   QAction* N6;   // its "清空"
   QLabel* rzstspnSt;
   QToolBar* ToolBar;
-  QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnExit;
-  QAction *actItemLoad, *actItemMeg, *actSetAppKey, *actOpenWeb, *actItemEdit, *actSetSys, *actHelp,
-      *actExit, *actCompact, *actCloseTab;
+  QToolButton *btnSetSys, *btnOpenWeb, *btnItemLoad, *btnItemEdit, *btnOwnShops, *btnExit;
+  QAction *actItemLoad, *actItemMeg, *actOwnShops, *actSetAppKey, *actOpenWeb, *actItemEdit,
+      *actSetSys, *actHelp, *actExit, *actCompact, *actCloseTab;
 
   QPointer<QWidget> frmItemLoad;
   QPointer<QWidget> frmItemMeg;
+  QPointer<QWidget> frmOwnShops;
   QPointer<TfrmSetAppKey> frmSetAppKey;
   QPointer<QWidget> frmItemExpent;
 
@@ -109,6 +110,7 @@ class TfrmMain : public QMainWindow, public ILogSink, public IWorkbench {
   void actItemLoadExecute();
   void actItemMegExecute();
   void actSetAppKeyExecute();
+  void actOwnShopsExecute();
   void actOpenWebExecute();
   // A new browser tab, shown; none when the program has no browser.
   QWidget* OpenWeb();

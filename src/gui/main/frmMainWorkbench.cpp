@@ -68,6 +68,9 @@ bool TfrmMain::OpenWindow(TWindow window) {
     case TWindow::Help:
       action = actHelp;
       break;
+    case TWindow::OwnShops:
+      action = actOwnShops;
+      break;
   }
   if (!action || !action->isEnabled()) return false;
   action->trigger();

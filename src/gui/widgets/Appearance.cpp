@@ -20,7 +20,7 @@ QIcon ResourceIcon(const char* name) {
 QIcon MainImage(int index) {
   static const std::map<int, const char*> names = {
       {0, "exit"}, {1, "appkey"},   {2, "itemedit"}, {3, "itemmeg"}, {5, "setsys"},
-      {6, "web"},  {9, "itemload"}, {10, "export"},  {13, "help"},
+      {6, "web"},  {9, "itemload"}, {10, "export"},  {13, "help"},   {14, "shops"},
   };
   auto it = names.find(index);
   return it == names.end() ? QIcon() : ResourceIcon(it->second);

@@ -41,8 +41,8 @@ class IWorkbench {
   virtual void ShowStatus(const QString& text) = 0;
 
   // The program's windows a window may send the seller to: "淘宝接口设置", "参数设置",
-  // "宝贝下载", "宝贝管理" and the program's help.
-  enum class TWindow { AppKeys, Rules, Download, ItemManager, Help };
+  // "宝贝下载", "宝贝管理", "我的店铺" and the program's help.
+  enum class TWindow { AppKeys, Rules, Download, ItemManager, Help, OwnShops };
   // Opens that window, or brings it to the front; false when the program has none to show.
   virtual bool OpenWindow(TWindow window) {
     (void)window;
