@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <rapidjson/document.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "ExportFixture.h"
+#include "api/AuthorizeCallback.h"
+#include "core/Digest.h"
+#include "support/CliRunner.h"
+#include "support/MarketSim.h"
+
+using namespace vistrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCallback = "http://127.0.0.1/vistrel/authorized";
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Unquoted(const std::string& cell) {
+  if (cell.size() < 2 || cell.front() != '"') return cell;
+  std::string out;
+  for (size_t i = 1; i + 1 < cell.size(); ++i) {
+    out += cell[i];
+    if (cell[i] == '"') ++i;
+  }
+  return out;
+}
+
+// A text as a package line holds it: CR LF dropped, other breaks and tabs made spaces.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+    } else {
+      out += text[i] == '\r' || text[i] == '\n' || text[i] == '\t' ? ' ' : text[i];
+    }
+  }
+  return out;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Text(const rapidjson::Value& object, const char* name) {
+  if (!object.IsObject() || !object.HasMember(name)) return {};
+  const rapidjson::Value& v = object[name];
+  if (v.IsString()) return v.GetString();
+  if (v.IsInt64()) return std::to_string(v.GetInt64());
+  return {};
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(by, start)) != std::string::npos; start = at + 1)
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// Items downloaded from the stand-in's shop into a fresh store, and that same shop authorized
+// through the stand-in's authorization page to publish them into.
+class PublishFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::TMarketSimOptions o;
+    o.ItemsPerShop = 3;
+    o.PicturesPerItem = 2;
+    o.DescKb = 1;
+    o.ExtraArgs = {"--large-every", "0"};
+    sim = std::make_unique<test::TMarketSim>(o);
+    ASSERT_TRUE(cli.UseMarketSim(*sim)) << cli.Out;
+    shop = sim->Catalogue().at(0);
+    std::string ids;
+    for (const std::string& id : shop.ItemIds) ids += " " + id;
+    ASSERT_EQ(cli.Run("download --tag 春" + ids), 0) << cli.Out;
+  }
+
+  // The session the grant hands the callback, verified with the key's secret.
+  TAuthorizeResult Grant(const std::string& nick) {
+    const std::string location = sim->Grant(nick);
+    EXPECT_FALSE(location.empty());
+    TAuthorizeResult r = ParseAuthorizeCallback(location, kCallback, sim->DefaultAppKey(),
+                                                sim->DefaultAppSecret());
+    EXPECT_TRUE(r.ok) << r.error << "\n" << location;
+    return r;
+  }
+  void Authorize(const std::string& extra = {}) {
+    const TAuthorizeResult r = Grant(shop.Nick);
+    ASSERT_EQ(cli.Run("shops add --appkey " + sim->DefaultAppKey() + extra, r.session + "\n"), 0)
+        << cli.Out;
+  }
+
+  rapidjson::Document Published() {
+    rapidjson::Document doc;
+    const std::string text =
+        sim->Get("/_published?shop=" + httplib::detail::encode_query_param(shop.Nick));
+    doc.Parse(text.c_str(), text.size());
+    EXPECT_TRUE(doc.IsObject() && doc.HasMember("items")) << text;
+    return doc;
+  }
+  std::vector<std::string> PublishedIds() {
+    std::vector<std::string> ids;
+    rapidjson::Document doc = Published();
+    if (doc.IsObject() && doc.HasMember("items"))
+      for (const auto& item : doc["items"].GetArray()) ids.push_back(Text(item, "num_iid"));
+    return ids;
+  }
+
+  // num_iid -> the copy's id, from the lines of a publish run.
+  std::map<std::string, std::string> NewIds(const std::string& out) {
+    std::map<std::string, std::string> ids;
+    std::smatch m;
+    std::regex line("(\\d+)\t已发布\t(\\d+)\t");
+    for (auto it = out.cbegin(); std::regex_search(it, out.cend(), m, line); it = m.suffix().first)
+      ids[m[1]] = m[2];
+    return ids;
+  }
+
+  // The item's tb5 package line by column key, with the package's folder.
+  std::map<std::string, std::string> Exported(const std::string& num_iid) {
+    const fs::path file = cli.Home() / ("e" + num_iid + ".csv");
+    EXPECT_EQ(cli.Run("export --format tb5 --out " + file.string() + " --ids " + num_iid), 0)
+        << cli.Out;
+    auto lines = test::ReadExportLines(file);
+    EXPECT_EQ(lines.size(), 4u);
+    if (lines.size() != 4) return {};
+    auto keys = test::SplitTabs(lines[1]), values = test::SplitTabs(lines[3]);
+    std::map<std::string, std::string> byKey;
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) byKey[keys[i]] = values[i];
+    return byKey;
+  }
+
+  // The stored picture file of that name (the package names pictures as the store does).
+  fs::path StoredFile(const std::string& name) {
+    for (const fs::path& folder : {cli.Data(), cli.Home()})
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename() == name && entry.path().parent_path().filename() == "宝贝图片")
+          return entry.path();
+    return {};
+  }
+
+  const rapidjson::Value* PublishedItem(const rapidjson::Document& doc, const std::string& id) {
+    for (const auto& item : doc["items"].GetArray())
+      if (Text(item, "num_iid") == id) return &item;
+    return nullptr;
+  }
+
+  // Everything the copy `newIid` holds is what the package export writes of `num_iid`.
+  void ExpectSameAsPackage(const rapidjson::Document& doc, const std::string& num_iid,
+                           const std::string& newIid) {
+    SCOPED_TRACE(num_iid + " -> " + newIid);
+    const rapidjson::Value* item = PublishedItem(doc, newIid);
+    ASSERT_NE(item, nullptr);
+    const rapidjson::Value& f = (*item)["fields"];
+    auto line = Exported(num_iid);
+    ASSERT_FALSE(line.empty());
+    const std::pair<std::string, std::string> same[] = {
+        {Text(f, "title"), Unquoted(line["title"])},
+        {Text(f, "price"), line["price"]},
+        {Text(f, "num"), line["num"]},
+        {Text(f, "cid"), line["cid"]},
+        {Text(f, "props"), Unquoted(line["cateProps"])},
+        {Text(f, "location.state"), Unquoted(line["location_state"])},
+        {Text(f, "location.city"), Unquoted(line["location_city"])},
+        {Text(f, "input_pids"), Unquoted(line["inputPids"])},
+        {Text(f, "input_str"), Unquoted(line["inputValues"])},
+        {Text(f, "property_alias"), Unquoted(line["propAlias"])},
+        {Text(f, "outer_id"), Unquoted(line["outer_id"])},
+    };
+    for (const auto& [published, exported] : same) EXPECT_EQ(published, exported);
+    EXPECT_FALSE(Text(f, "title").empty());
+
+    // SKUs: the package's "price:quantity:outer id:properties;" per SKU.
+    std::string skus;
+    if (!Text(f, "sku_properties").empty()) {
+      auto props = Split(Text(f, "sku_properties"), ','),
+           quantities = Split(Text(f, "sku_quantities"), ','),
+           prices = Split(Text(f, "sku_prices"), ','), outer = Split(Text(f, "sku_outer_ids"), ',');
+      ASSERT_EQ(quantities.size(), props.size());
+      ASSERT_EQ(prices.size(), props.size());
+      ASSERT_EQ(outer.size(), props.size());
+      for (size_t i = 0; i < props.size(); ++i)
+        skus += prices[i] + ":" + quantities[i] + ":" + outer[i] + ":" + props[i] + ";";
+    }
+    EXPECT_EQ(skus, Unquoted(line["skuProps"]));
+
+    // The description: each picture the package carries went to the picture space (same
+    // bytes), the others keep their address; the rest is the same text.
+    const std::regex img("(<img[^>]*?src=\")([^\"]*)\"", std::regex::icase);
+    auto srcs = [&](const std::string& html) {
+      std::vector<std::string> out;
+      for (std::sregex_iterator it(html.begin(), html.end(), img), end; it != end; ++it)
+        out.push_back((*it)[2]);
+      return out;
+    };
+    const std::string sentDesc = OneLine(Text(f, "desc")), packageDesc = line["description"];
+    const auto sentSrcs = srcs(sentDesc), packageSrcs = srcs(packageDesc);
+    ASSERT_EQ(sentSrcs.size(), packageSrcs.size()) << sentDesc;
+    int moved = 0;
+    for (size_t i = 0; i < sentSrcs.size(); ++i) {
+      if (packageSrcs[i].rfind("file://", 0) != 0) {
+        EXPECT_EQ(sentSrcs[i], packageSrcs[i]);
+        continue;
+      }
+      ++moved;
+      const std::string space = sim->BaseUrl() + "/_space/";
+      ASSERT_EQ(sentSrcs[i].rfind(space, 0), 0u) << sentSrcs[i];
+      const std::string bytes = sim->Get(sentSrcs[i].substr(sim->BaseUrl().size()));
+      EXPECT_EQ(Md5HexOfBytes(bytes), Md5HexOfBytes(ReadBytes(packageSrcs[i].substr(7))))
+          << sentSrcs[i] << " " << packageSrcs[i];
+    }
+    EXPECT_GT(moved, 0) << packageDesc;
+    EXPECT_EQ(std::regex_replace(sentDesc, img, "$1\""),
+              std::regex_replace(packageDesc, img, "$1\""));
+
+    // Main and property pictures: the stored files' bytes, at the package's positions.
+    std::map<std::string, std::string> mains, props;  // position or properties -> md5
+    for (const auto& p : (*item)["item_imgs"].GetArray())
+      mains[std::to_string(p["position"].GetInt())] = Upper(Text(p, "md5"));
+    for (const auto& p : (*item)["prop_imgs"].GetArray())
+      props[Text(p, "properties")] = Upper(Text(p, "md5"));
+    std::map<std::string, std::string> wantMains, wantProps;
+    for (const std::string& entry : Split(Unquoted(line["picture"]), ';')) {
+      if (entry.empty()) continue;
+      auto parts = Split(entry.substr(0, entry.find('|')), ':');  // name:kind:position:props
+      ASSERT_GE(parts.size(), 4u) << entry;
+      const fs::path stored = StoredFile(parts[0] + ".tbi");
+      ASSERT_FALSE(stored.empty()) << parts[0];
+      const std::string md5 = Upper(Md5HexOfBytes(ReadBytes(stored)));
+      if (parts[1] == "1") {
+        wantMains[parts[2]] = md5;
+      } else {
+        std::string properties = parts[3];
+        for (size_t k = 4; k < parts.size(); ++k) properties += ":" + parts[k];
+        wantProps[properties] = md5;
+      }
+    }
+    EXPECT_FALSE(wantMains.empty());
+    EXPECT_EQ(mains, wantMains);
+    EXPECT_EQ(props, wantProps);
+  }
+
+  test::TCliRunner cli;
+  std::unique_ptr<test::TMarketSim> sim;
+  test::TMarketSim::Shop shop;
+};
+
+// The whole road: a session from the authorization page, the shop added with it, each item
+// published in one of the three modes, and the shop then holds what the package export writes
+// of the same items after the same rules.
+TEST_F(PublishFlowTest, PublishedItemsHoldWhatThePackageWrites) {
+  Authorize();
+  ASSERT_EQ(cli.Run("shops list"), 0);
+  EXPECT_TRUE(cli.Has(shop.Nick + "\t" + sim->DefaultAppKey())) << cli.Out;
+
+  const struct {
+    std::string Mode, Status, ListTime;
+  } modes[] = {
+      {"now", "onsale", ""},
+      {"warehouse", "instock", ""},
+      {"'at=2998-02-03 04:05:06'", "onsale", "2998-02-03 04:05:06"},
+  };
+  ASSERT_EQ(shop.ItemIds.size(), std::size(modes));
+  std::map<std::string, std::string> newIds;
+  for (size_t i = 0; i < std::size(modes); ++i) {
+    ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[i] + " --mode " +
+                      modes[i].Mode),
+              0)
+        << cli.Out;
+    auto ids = NewIds(cli.Out);
+    ASSERT_EQ(ids.count(shop.ItemIds[i]), 1u) << cli.Out;
+    newIds[shop.ItemIds[i]] = ids[shop.ItemIds[i]];
+  }
+  rapidjson::Document doc = Published();
+  ASSERT_EQ(doc["items"].Size(), std::size(modes));
+  for (size_t i = 0; i < std::size(modes); ++i) {
+    const std::string& id = shop.ItemIds[i];
+    ExpectSameAsPackage(doc, id, newIds[id]);
+    const rapidjson::Value* item = PublishedItem(doc, newIds[id]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(Text((*item)["fields"], "approve_status"), modes[i].Status) << modes[i].Mode;
+    EXPECT_EQ(Text((*item)["fields"], "list_time"), modes[i].ListTime) << modes[i].Mode;
+  }
+
+  // Once there, an item is not added again by the same command.
+  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 0) << cli.Out;
+  EXPECT_TRUE(cli.Has("已发布过，未重复发布")) << cli.Out;
+  EXPECT_EQ(Published()["items"].Size(), std::size(modes));
+}
+
+}  // namespace
