@@ -74,11 +74,13 @@ std::vector<std::string> Split(const std::string& text, char by) {
 
 // Items downloaded from the stand-in's shop into a fresh store, and that same shop authorized
 // through the stand-in's authorization page to publish them into.
-class PublishFlowTest : public ::testing::Test {
+class PublishFlow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+  void Start(int items = 3, int shops = 1) {
     test::TMarketSimOptions o;
-    o.ItemsPerShop = 3;
+    o.Shops = shops;
+    o.ItemsPerShop = items;
     o.PicturesPerItem = 2;
     o.DescKb = 1;
     o.ExtraArgs = {"--large-every", "0"};
@@ -263,6 +265,14 @@ class PublishFlowTest : public ::testing::Test {
 // The whole road: a session from the authorization page, the shop added with it, each item
 // published in one of the three modes, and the shop then holds what the package export writes
 // of the same items after the same rules.
+class PublishFlowTest : public PublishFlow {};
+// Fixtures of their own size start the stand-in themselves.
+class PublishFlowSized : public PublishFlow {
+ protected:
+  void SetUp() override {}
+  std::string Db() const { return (cli.Data() / "Data.db").string(); }
+};
+
 TEST_F(PublishFlowTest, PublishedItemsHoldWhatThePackageWrites) {
   Authorize();
   ASSERT_EQ(cli.Run("shops list"), 0);
@@ -301,6 +311,99 @@ TEST_F(PublishFlowTest, PublishedItemsHoldWhatThePackageWrites) {
   ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 0) << cli.Out;
   EXPECT_TRUE(cli.Has("已发布过，未重复发布")) << cli.Out;
   EXPECT_EQ(Published()["items"].Size(), std::size(modes));
+}
+
+// Each of the platform's limits, broken by one stored item, is found by --check before
+// anything is sent, with its reason on the item's line.
+TEST_F(PublishFlowSized, CheckRefusesEachLimitOnStoredItems) {
+  Start(7);
+  const auto& ids = shop.ItemIds;
+  auto mainFile = [&](const std::string& num_iid) {
+    SQLite::Database db(Db());
+    return StoredFile(db.execAndGet("SELECT FileName FROM tImgInfo WHERE num_iid='" + num_iid +
+                                    "' AND ImgType=0 ORDER BY position LIMIT 1")
+                          .getString() +
+                      ".tbi");
+  };
+  std::string longTitle;
+  for (int i = 0; i < 31; ++i) longTitle += "宝";
+  const struct {
+    std::string Sql;                 // on the item's row
+    std::string PictureBytes;        // written over its first main picture when not empty
+    std::string Reason;
+  } cases[] = {
+      {"UPDATE tItem SET title='" + longTitle + "' WHERE num_iid=?", "",
+       "超过60个字符的上限"},
+      {"UPDATE tItem SET description='<p>' || printf('%.25001c', 'x') || '</p>' WHERE num_iid=?",
+       "", "超过25000个字符的上限"},
+      {"", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(3 * 1024 * 1024, 'j'),
+       "超过3M的上限"},
+      {"", "这不是图片，只是文字", "不是JPEG、PNG或GIF图片"},
+      {"UPDATE tItem SET price=200000000 WHERE num_iid=?", "", "不在0.01至100000000元之间"},
+      {"INSERT INTO tImgInfo(position,id,ItemID,num_iid,url,ImgType,IsLoadOk,FileName) "
+       "SELECT position+10*k.n,id,ItemID,num_iid,url||k.n,ImgType,IsLoadOk,FileName FROM tImgInfo,"
+       "(SELECT 1 AS n UNION SELECT 2 UNION SELECT 3) k WHERE num_iid=? AND ImgType=0",
+       "", "张主图，超过5张的上限"},
+      {"UPDATE tItem SET cid=0 WHERE num_iid=?", "", "没有类目（cid）"},
+  };
+  ASSERT_EQ(ids.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (!cases[i].Sql.empty()) {
+      SQLite::Database db(Db(), SQLite::OPEN_READWRITE);
+      SQLite::Statement change(db, cases[i].Sql);
+      change.bind(1, ids[i]);
+      ASSERT_GT(change.exec(), 0) << cases[i].Sql;
+    }
+    if (!cases[i].PictureBytes.empty()) {
+      const fs::path file = mainFile(ids[i]);
+      ASSERT_FALSE(file.empty()) << ids[i];
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << cases[i].PictureBytes;
+    }
+  }
+  Authorize();
+  EXPECT_EQ(cli.RunApart("publish --shop " + shop.Nick + " --tag 春 --check"), 1) << cli.Err;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const size_t at = cli.Out.find(ids[i] + "\t不能发布\t-\t");
+    ASSERT_NE(at, std::string::npos) << cases[i].Reason << "\n" << cli.Out;
+    const std::string line = cli.Out.substr(at, cli.Out.find('\n', at) - at);
+    EXPECT_NE(line.find(cases[i].Reason), std::string::npos) << line;
+  }
+  // Without --check the same items are refused the same way and nothing reaches the shop.
+  EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 1);
+  EXPECT_TRUE(cli.Has("发布错误 7")) << cli.Out;
+  EXPECT_TRUE(PublishedIds().empty());
+}
+
+// A refusal of the platform itself (an item that passes the check but the shop will not take,
+// a picture it will not take) reaches the seller in the platform's words on the item's line;
+// the next run finishes that item where it stood, and nothing is in the shop twice.
+TEST_F(PublishFlowTest, ThePlatformsRefusalReachesTheSellerAndTheItemResumes) {
+  Authorize();
+  const struct {
+    std::string Method, SubCode, SubMsg;
+  } faults[] = {
+      {"taobao.item.add", "isv.invalid-parameter:title", "标题不能超过60个字符（一个汉字算两个）"},
+      {"taobao.item.img.upload", "isv.invalid-parameter:img-size", "图片大小不能超过3M"},
+      {"taobao.item.propimg.upload", "isv.invalid-parameter:img-type", "图片类型不支持"},
+  };
+  ASSERT_EQ(shop.ItemIds.size(), std::size(faults));
+  for (size_t i = 0; i < std::size(faults); ++i) {
+    SCOPED_TRACE(faults[i].Method);
+    ASSERT_TRUE(sim->Control(R"({"fault":{"method":")" + faults[i].Method +
+                             R"(","error_code":15,"error_msg":"Remote service error","sub_code":")" +
+                             faults[i].SubCode + R"(","sub_msg":")" + faults[i].SubMsg +
+                             R"(","times":1}})"));
+    EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[i]), 1);
+    EXPECT_TRUE(cli.Has(shop.ItemIds[i] + "\t发布错误\t")) << cli.Out;
+    EXPECT_TRUE(cli.Has(faults[i].SubMsg)) << cli.Out;
+    EXPECT_TRUE(cli.Has("发布错误 1")) << cli.Out;
+  }
+  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 0) << cli.Out;
+  const std::map<std::string, std::string> newIds = NewIds(cli.Out);
+  ASSERT_EQ(newIds.size(), std::size(faults)) << cli.Out;
+  rapidjson::Document doc = Published();
+  EXPECT_EQ(doc["items"].Size(), std::size(faults));
+  for (const auto& [num_iid, newIid] : newIds) ExpectSameAsPackage(doc, num_iid, newIid);
 }
 
 }  // namespace
