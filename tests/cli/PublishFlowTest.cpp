@@ -406,4 +406,47 @@ TEST_F(PublishFlowTest, ThePlatformsRefusalReachesTheSellerAndTheItemResumes) {
   for (const auto& [num_iid, newIid] : newIds) ExpectSameAsPackage(doc, num_iid, newIid);
 }
 
+// An expiry the program knows is said before any item is touched; one only the platform knows
+// stops the run at its first refusal, leaving every item to the run after re-authorization.
+TEST_F(PublishFlowTest, AnExpiredSessionStopsTheRunBeforeAnythingIsAdded) {
+  Authorize(" --expires '2001-02-03 04:05:06'");
+  EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 1);
+  EXPECT_TRUE(cli.Has("店铺 " + shop.Nick + " 的授权已于 2001-02-03 04:05:06 过期，请重新授权"))
+      << cli.Out;
+  EXPECT_TRUE(PublishedIds().empty());
+
+  Authorize(" --shop " + shop.Nick);  // no expiry known: the platform's word decides
+  ASSERT_TRUE(sim->Control(R"({"expire_sessions":")" + shop.Nick + R"("})"));
+  EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 1);
+  EXPECT_TRUE(cli.Has("店铺 " + shop.Nick + " 的授权已失效")) << cli.Out;
+  EXPECT_TRUE(cli.Has("session-expired")) << cli.Out;
+  EXPECT_FALSE(cli.Has("\t已发布\t")) << cli.Out;
+  rapidjson::Document doc = Published();
+  EXPECT_EQ(doc["items"].Size(), 0u);
+  EXPECT_EQ(doc["pictures"].Size(), 0u);
+
+  Authorize(" --shop " + shop.Nick);
+  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 0) << cli.Out;
+  EXPECT_EQ(NewIds(cli.Out).size(), shop.ItemIds.size()) << cli.Out;
+  EXPECT_EQ(PublishedIds().size(), shop.ItemIds.size());
+}
+
+// Re-authorizing a stored shop with a session the page gave another shop keeps nothing.
+TEST_F(PublishFlowSized, AnotherShopsSessionIsRefusedOnReauthorization) {
+  Start(1, 2);
+  Authorize();
+  const std::string other = sim->Catalogue().at(1).Nick;
+  const TAuthorizeResult r = Grant(other);
+  EXPECT_EQ(cli.Run("shops add --appkey " + sim->DefaultAppKey() + " --shop " + shop.Nick,
+                    r.session + "\n"),
+            1);
+  EXPECT_TRUE(cli.Has("这个授权码属于店铺 " + other + "，不是要重新授权的店铺 " + shop.Nick))
+      << cli.Out;
+  ASSERT_EQ(cli.Run("shops list"), 0);
+  EXPECT_FALSE(cli.Has(other)) << cli.Out;
+  // The stored shop still publishes with its own session.
+  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 0) << cli.Out;
+  EXPECT_EQ(PublishedIds().size(), 1u);
+}
+
 }  // namespace
