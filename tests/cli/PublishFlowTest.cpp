@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -447,6 +449,38 @@ TEST_F(PublishFlowSized, AnotherShopsSessionIsRefusedOnReauthorization) {
   // The stored shop still publishes with its own session.
   ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --tag 春"), 0) << cli.Out;
   EXPECT_EQ(PublishedIds().size(), 1u);
+}
+
+// The platform reads a set time as Beijing time, whatever the zone of the seller's machine: a
+// time already past there is refused before anything is sent, one still ahead goes through.
+TEST_F(PublishFlowTest, ASetTimeIsBeijingTime) {
+  Authorize();
+  auto beijing = [](std::chrono::minutes offset) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() +
+                                                               std::chrono::hours(8) + offset);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return std::string(text);
+  };
+  const std::string past = beijing(-std::chrono::minutes(30)),
+                    ahead = beijing(std::chrono::minutes(30));
+  EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[0] + " --mode 'at=" +
+                    past + "'"),
+            1);
+  EXPECT_TRUE(cli.Has("定时上架的时间 " + past + " 已经过去")) << cli.Out;
+  rapidjson::Document doc = Published();
+  EXPECT_EQ(doc["items"].Size(), 0u);
+  EXPECT_EQ(doc["pictures"].Size(), 0u);
+
+  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[0] + " --mode 'at=" +
+                    ahead + "'"),
+            0)
+      << cli.Out;
+  doc = Published();
+  ASSERT_EQ(doc["items"].Size(), 1u);
+  EXPECT_EQ(Text(doc["items"][0]["fields"], "list_time"), ahead);
 }
 
 }  // namespace
