@@ -306,8 +306,8 @@ void TPublishRun::TWorker::PublishOne(size_t index) {
       if (reply.Code != 0) pub.Step = TPubStep::None;
       Refused(reply,
               reply.Code != 0 ? std::string("添加宝贝失败")
-                              : std::string("添加宝贝时连接中断，无法确定宝贝是否已加入店铺（请在店铺中"
-                                            "查看，没有加入时用 --again 重新发布）"),
+                              : std::string("添加宝贝时没有得到平台可读的回答，无法确定宝贝是否已加入店"
+                                            "铺（请在店铺中查看，没有加入时用 --again 重新发布）"),
               pub, index);
       return;
     }

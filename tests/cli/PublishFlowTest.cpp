@@ -483,4 +483,35 @@ TEST_F(PublishFlowTest, ASetTimeIsBeijingTime) {
   EXPECT_EQ(Text(doc["items"][0]["fields"], "list_time"), ahead);
 }
 
+// An add whose answer is lost or unreadable may or may not have reached the shop: the item is
+// reported in doubt with the reason, not added again by later runs, and --again sends it anew.
+TEST_F(PublishFlowTest, AnAddWithoutAnAnswerIsInDoubt) {
+  Authorize();
+  const struct {
+    std::string Fault, Reason;
+  } cases[] = {
+      {R"("status":500)", "HTTP 500"},
+      {R"("empty_body":true)", "平台的回复为空"},
+      {R"("non_json":true)", "平台的回复不可读"},
+  };
+  ASSERT_EQ(shop.ItemIds.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Fault);
+    ASSERT_TRUE(sim->Control(R"({"fault":{"method":"taobao.item.add",)" + cases[i].Fault +
+                             R"(,"times":1}})"));
+    const std::string publish = "publish --shop " + shop.Nick + " --ids " + shop.ItemIds[i];
+    EXPECT_EQ(cli.Run(publish), 1);
+    EXPECT_TRUE(cli.Has(shop.ItemIds[i] + "\t发布错误\t-\t添加宝贝时没有得到平台可读的回答，"
+                        "无法确定宝贝是否已加入店铺"))
+        << cli.Out;
+    EXPECT_TRUE(cli.Has(cases[i].Reason)) << cli.Out;
+    EXPECT_EQ(cli.Run(publish), 1);
+    EXPECT_TRUE(cli.Has("上次发布在添加宝贝时中断，无法确定宝贝是否已加入店铺")) << cli.Out;
+  }
+  EXPECT_TRUE(PublishedIds().empty());  // the stand-in served none of them
+
+  ASSERT_EQ(cli.Run("publish --again --shop " + shop.Nick + " --tag 春"), 0) << cli.Out;
+  EXPECT_EQ(PublishedIds().size(), shop.ItemIds.size());
+}
+
 }  // namespace
