@@ -107,7 +107,7 @@ class PublishKillTest : public ::testing::Test {
 // the end every item is in the shop once with all its pictures.
 TEST_F(PublishKillTest, KilledRunsResumeWithoutDoublesOrGaps) {
   // Slow pictures: each item takes long enough to be cut between its steps.
-  ASSERT_TRUE(sim.Control(R"({"fault":{"method":"taobao.item.img.upload","latency_ms":60}})"));
+  ASSERT_TRUE(sim.Control(R"({"fault":{"method":"taobao.item.img.upload","latency_ms":150}})"));
   for (size_t seen : {1u, 3u}) {
     test::TChildProcess run(Publish(), cli.Home() / "publish.out");
     ASSERT_TRUE(run.WaitFor([&] { return ItemsInShop() >= seen; })) << run.Output();
@@ -134,11 +134,14 @@ TEST_F(PublishKillTest, KilledRunsResumeWithoutDoublesOrGaps) {
       << out;
   EXPECT_NE(out.find("发布错误 1"), std::string::npos) << out;
 
-  // The seller looked: the held add never reached the shop, so it goes again.
+  // The seller looks in the shop. The stand-in may have served the held add once the program
+  // was gone: then the copy is there without its pictures (the run said it could not tell);
+  // else --again sends the item whole.
   SQLite::Database db((cli.Data() / "Data.db").string());
   const std::string doubtful =
       db.execAndGet("SELECT num_iid FROM tPublication WHERE step=1").getString();
-  if (ItemsInShop() < static_cast<size_t>(kItems)) {
+  const bool arrived = ItemsInShop() == static_cast<size_t>(kItems);
+  if (!arrived) {
     test::TChildProcess again(
         test::CliArgv(cli.Home(), cli.Data(),
                       {"publish", "--shop", shop.Nick, "--ids", doubtful, "--again"}),
@@ -147,9 +150,15 @@ TEST_F(PublishKillTest, KilledRunsResumeWithoutDoublesOrGaps) {
   }
   const auto copies = Copies();
   EXPECT_EQ(copies.size(), static_cast<size_t>(kItems));
+  int withoutPictures = 0;
   for (const auto& [id, copy] : copies) {
     EXPECT_EQ(copy.Count, 1) << id;
+    if (copy.Mains == 0 && copy.Props == 0) {
+      ++withoutPictures;
+      continue;
+    }
     EXPECT_EQ(copy.Mains, kMainPictures) << id;
     EXPECT_EQ(copy.Props, kPropPictures) << id;
   }
+  EXPECT_EQ(withoutPictures, arrived ? 1 : 0);
 }
