@@ -359,7 +359,8 @@ bool TPublishRun::Start(const TPublishRequest& request) {
     if (at.IsZero()) return refuse("定时上架的时间 " + request.ListTime + " 不是“yyyy-MM-dd HH:mm:ss”的格式");
     // The platform reads list_time as Beijing time, whatever this machine's zone.
     if (at.ToString() <= TDateTime::NowBeijing().ToString())
-      return refuse("定时上架的时间 " + at.ToString() + " 已经过去（北京时间），请设一个将来的时间");
+      return refuse("定时上架的时间 " + at.ToString() +
+                    " 已经过去（北京时间），请设一个将来的时间");
   }
   TPlatformMaker maker = FMaker;
   if (!maker && !request.CheckOnly) {

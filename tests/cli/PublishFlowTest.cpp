@@ -98,8 +98,8 @@ class PublishFlow : public ::testing::Test {
   TAuthorizeResult Grant(const std::string& nick) {
     const std::string location = sim->Grant(nick);
     EXPECT_FALSE(location.empty());
-    TAuthorizeResult r = ParseAuthorizeCallback(location, kCallback, sim->DefaultAppKey(),
-                                                sim->DefaultAppSecret());
+    TAuthorizeResult r =
+        ParseAuthorizeCallback(location, kCallback, sim->DefaultAppKey(), sim->DefaultAppSecret());
     EXPECT_TRUE(r.ok) << r.error << "\n" << location;
     return r;
   }
@@ -330,16 +330,14 @@ TEST_F(PublishFlowSized, CheckRefusesEachLimitOnStoredItems) {
   std::string longTitle;
   for (int i = 0; i < 31; ++i) longTitle += "宝";
   const struct {
-    std::string Sql;                 // on the item's row
-    std::string PictureBytes;        // written over its first main picture when not empty
+    std::string Sql;           // on the item's row
+    std::string PictureBytes;  // written over its first main picture when not empty
     std::string Reason;
   } cases[] = {
-      {"UPDATE tItem SET title='" + longTitle + "' WHERE num_iid=?", "",
-       "超过60个字符的上限"},
+      {"UPDATE tItem SET title='" + longTitle + "' WHERE num_iid=?", "", "超过60个字符的上限"},
       {"UPDATE tItem SET description='<p>' || printf('%.25001c', 'x') || '</p>' WHERE num_iid=?",
        "", "超过25000个字符的上限"},
-      {"", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(3 * 1024 * 1024, 'j'),
-       "超过3M的上限"},
+      {"", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(3 * 1024 * 1024, 'j'), "超过3M的上限"},
       {"", "这不是图片，只是文字", "不是JPEG、PNG或GIF图片"},
       {"UPDATE tItem SET price=200000000 WHERE num_iid=?", "", "不在0.01至100000000元之间"},
       {"INSERT INTO tImgInfo(position,id,ItemID,num_iid,url,ImgType,IsLoadOk,FileName) "
@@ -391,10 +389,10 @@ TEST_F(PublishFlowTest, ThePlatformsRefusalReachesTheSellerAndTheItemResumes) {
   ASSERT_EQ(shop.ItemIds.size(), std::size(faults));
   for (size_t i = 0; i < std::size(faults); ++i) {
     SCOPED_TRACE(faults[i].Method);
-    ASSERT_TRUE(sim->Control(R"({"fault":{"method":")" + faults[i].Method +
-                             R"(","error_code":15,"error_msg":"Remote service error","sub_code":")" +
-                             faults[i].SubCode + R"(","sub_msg":")" + faults[i].SubMsg +
-                             R"(","times":1}})"));
+    ASSERT_TRUE(sim->Control(
+        R"({"fault":{"method":")" + faults[i].Method +
+        R"(","error_code":15,"error_msg":"Remote service error","sub_code":")" + faults[i].SubCode +
+        R"(","sub_msg":")" + faults[i].SubMsg + R"(","times":1}})"));
     EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[i]), 1);
     EXPECT_TRUE(cli.Has(shop.ItemIds[i] + "\t发布错误\t")) << cli.Out;
     EXPECT_TRUE(cli.Has(faults[i].SubMsg)) << cli.Out;
@@ -466,16 +464,16 @@ TEST_F(PublishFlowTest, ASetTimeIsBeijingTime) {
   };
   const std::string past = beijing(-std::chrono::minutes(30)),
                     ahead = beijing(std::chrono::minutes(30));
-  EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[0] + " --mode 'at=" +
-                    past + "'"),
+  EXPECT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[0] +
+                    " --mode 'at=" + past + "'"),
             1);
   EXPECT_TRUE(cli.Has("定时上架的时间 " + past + " 已经过去")) << cli.Out;
   rapidjson::Document doc = Published();
   EXPECT_EQ(doc["items"].Size(), 0u);
   EXPECT_EQ(doc["pictures"].Size(), 0u);
 
-  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[0] + " --mode 'at=" +
-                    ahead + "'"),
+  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[0] +
+                    " --mode 'at=" + ahead + "'"),
             0)
       << cli.Out;
   doc = Published();
@@ -502,7 +500,7 @@ TEST_F(PublishFlowTest, AnAddWithoutAnAnswerIsInDoubt) {
     const std::string publish = "publish --shop " + shop.Nick + " --ids " + shop.ItemIds[i];
     EXPECT_EQ(cli.Run(publish), 1);
     EXPECT_TRUE(cli.Has(shop.ItemIds[i] + "\t发布错误\t-\t添加宝贝时没有得到平台可读的回答，"
-                        "无法确定宝贝是否已加入店铺"))
+                                          "无法确定宝贝是否已加入店铺"))
         << cli.Out;
     EXPECT_TRUE(cli.Has(cases[i].Reason)) << cli.Out;
     EXPECT_EQ(cli.Run(publish), 1);

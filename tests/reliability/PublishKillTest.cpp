@@ -48,13 +48,13 @@ class PublishKillTest : public ::testing::Test {
         << cli.Out;
   }
   std::vector<std::string> Publish(const std::string& threads = "2") const {
-    const std::vector<std::string> args = {"publish", "--shop", shop.Nick, "--tag", "春",
-                                           "--threads", threads};
+    const std::vector<std::string> args = {"publish", "--shop",    shop.Nick, "--tag",
+                                           "春",      "--threads", threads};
     return test::CliArgv(cli.Home(), cli.Data(), args);
   }
 
-  // The shop's items by their outer id, title, price and properties (one stored item each), with how many main and
-  // property pictures each holds.
+  // The shop's items by their outer id, title, price and properties (one stored item each), with
+  // how many main and property pictures each holds.
   struct TCopy {
     int Count = 0;
     size_t Mains = 0, Props = 0;

@@ -65,9 +65,9 @@ TEST(Secrets, NeverStoredOrShownInClear) {
             0)
       << cli.Out;
   console += cli.Out;
-  test::TChildProcess publish(test::CliArgv(cli.Home(), cli.Data(), {"publish", "--shop", nick,
-                                                                     "--ids", ids.front()}),
-                              temp / "publish.out", {.Env = {"TMPDIR=" + temp.Str()}});
+  test::TChildProcess publish(
+      test::CliArgv(cli.Home(), cli.Data(), {"publish", "--shop", nick, "--ids", ids.front()}),
+      temp / "publish.out", {.Env = {"TMPDIR=" + temp.Str()}});
   ASSERT_EQ(publish.Wait(), 0) << publish.Output();
   console += publish.Output();
   ASSERT_EQ(cli.Run("shops list --json"), 0) << cli.Out;

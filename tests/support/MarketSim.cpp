@@ -2,13 +2,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <rapidjson/document.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,9 +140,10 @@ std::string TMarketSim::Grant(const std::string& nick, const std::string& redire
                               const std::string& appKey) {
   // cpp-httplib's client decodes a Location header, which would spoil the signed values in it:
   // the head is read as it came.
-  const std::string target = "/container/grant?appkey=" + httplib::detail::encode_query_param(appKey) +
-                             "&redirect_uri=" + httplib::detail::encode_query_param(redirect) +
-                             "&nick=" + httplib::detail::encode_query_param(nick);
+  const std::string target =
+      "/container/grant?appkey=" + httplib::detail::encode_query_param(appKey) +
+      "&redirect_uri=" + httplib::detail::encode_query_param(redirect) +
+      "&nick=" + httplib::detail::encode_query_param(nick);
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
