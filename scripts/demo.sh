@@ -2,7 +2,8 @@
 # The program's main job on a fresh data folder: installs the dependencies, builds vistrel-cli
 # and the marketplace stand-in, starts the stand-in on a free loopback port, registers its API
 # key, downloads one shop's items with their pictures, shows what was stored and exports them
-# as a Taobao Assistant 5.x package in DATA_FOLDER/package.
+# as a Taobao Assistant 5.x package in DATA_FOLDER/package; then authorizes the stand-in's shop
+# through its authorization page and publishes the items into it.
 # Usage: scripts/demo.sh [DATA_FOLDER]   (default: ./demo-run; it must be empty or an earlier
 # demo's folder, which is cleared)
 set -euo pipefail
@@ -81,4 +82,40 @@ fi
 for folder in shop shop_描述图片; do
   echo "$folder/: $(find "$run/package/$folder" -type f 2>/dev/null | wc -l) files"
 done
+
+# A GET on the stand-in with bash's own /dev/tcp (no HTTP client needed); prints the reply.
+sim_get() {
+  local port=${base##*:}
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf 'GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$1" >&3
+  cat <&3
+  exec 3<&-
+}
+urlencode() {
+  local LC_ALL=C text=$1 out= c i
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    case $c in [a-zA-Z0-9.~_-]) out+=$c ;; *) out+=$(printf '%%%02X' "'$c") ;; esac
+  done
+  printf '%s' "$out"
+}
+
+echo "== authorize the stand-in's shop $nick and publish its items into it"
+callback=$(urlencode "http://127.0.0.1/vistrel/authorized")
+grant=$(sim_get "/container/grant?appkey=21000001&redirect_uri=$callback&nick=$(urlencode "$nick")")
+session=$(printf '%s' "$grant" | tr -d '\r' | grep -i '^Location:' | grep -o 'top_session=[0-9a-f]*' |
+  cut -d= -f2 || true)
+if [ -z "$session" ]; then
+  echo "demo: the authorization page gave no session:" >&2
+  printf '%s\n' "$grant" >&2
+  exit 1
+fi
+printf '%s\n' "$session" | "${cli[@]}" shops add --appkey 21000001 || status=$?
+"${cli[@]}" shops list
+"${cli[@]}" publish --shop "$nick" --tag demo || status=$?
+echo "== what the shop $nick holds now"
+published=$(sim_get "/_published?shop=$(urlencode "$nick")" | grep -o '"num_iid":[0-9]*' |
+  cut -d: -f2 || true)
+echo "published items: $(printf '%s' "$published" | grep -c . || true)"
+echo "ids: $(printf '%s' "$published" | tr '\n' ' ')"
 exit "$status"

@@ -126,7 +126,8 @@ static TCommandRegistrar registrar("publish", [](CLI::App& app, TCliContext& ctx
   choice->add_option("--tag", request.Tag, "The items of one tag");
   choice->require_option(1);
   cmd->add_option("--mode", mode,
-                  "now (立刻上架), warehouse (放入仓库) or at=\"yyyy-MM-dd HH:mm:ss\" (定时上架)");
+                  "now (立刻上架), warehouse (放入仓库) or at=\"yyyy-MM-dd HH:mm:ss\" (定时上架, "
+                  "Beijing time)");
   cmd->add_flag("--check", request.CheckOnly,
                 "Only check the items against the platform's limits and list what fails");
   cmd->add_flag("--again", request.Again, "Publish items already published as new copies");

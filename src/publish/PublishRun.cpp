@@ -306,8 +306,8 @@ void TPublishRun::TWorker::PublishOne(size_t index) {
       if (reply.Code != 0) pub.Step = TPubStep::None;
       Refused(reply,
               reply.Code != 0 ? std::string("添加宝贝失败")
-                              : std::string("添加宝贝时连接中断，无法确定宝贝是否已加入店铺（请在店铺中"
-                                            "查看，没有加入时用 --again 重新发布）"),
+                              : std::string("添加宝贝时没有得到平台可读的回答，无法确定宝贝是否已加入店"
+                                            "铺（请在店铺中查看，没有加入时用 --again 重新发布）"),
               pub, index);
       return;
     }
@@ -357,8 +357,10 @@ bool TPublishRun::Start(const TPublishRequest& request) {
   if (request.Mode == TPublishMode::At) {
     const TDateTime at = StrToDateTimeYmd(request.ListTime);
     if (at.IsZero()) return refuse("定时上架的时间 " + request.ListTime + " 不是“yyyy-MM-dd HH:mm:ss”的格式");
-    if (at.ToString() <= ShopClockNow())
-      return refuse("定时上架的时间 " + at.ToString() + " 已经过去，请设一个将来的时间");
+    // The platform reads list_time as Beijing time, whatever this machine's zone.
+    if (at.ToString() <= TDateTime::NowBeijing().ToString())
+      return refuse("定时上架的时间 " + at.ToString() +
+                    " 已经过去（北京时间），请设一个将来的时间");
   }
   TPlatformMaker maker = FMaker;
   if (!maker && !request.CheckOnly) {

@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "StoreCheck.h"
+#include "api/AuthorizeCallback.h"
 #include "support/CliRunner.h"
 #include "support/MarketSim.h"
 #include "support/TempDir.h"
@@ -50,12 +51,25 @@ TEST(Secrets, NeverStoredOrShownInClear) {
   ASSERT_EQ(cli.Run("export --format tb5 --out " + (cli.Home() / "p.csv").string() + " --all"), 0)
       << cli.Out;
   console += cli.Out;
-  // An own shop's session is a secret too: whether the platform takes it or not, it is never
-  // shown and never stored in clear.
-  const std::string session = "6a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d";
-  cli.Run("shops add --appkey " + test::TMarketSim::DefaultAppKey() + " --expires '2999-01-01 00:00:00'",
-          session + "\n");
+  // An own shop's session is a secret too: the one the authorization page hands out, taken and
+  // used to publish, is never shown and never stored in clear.
+  const std::string nick = sim.Catalogue().at(0).Nick;
+  const TAuthorizeResult grant =
+      ParseAuthorizeCallback(sim.Grant(nick), "http://127.0.0.1/vistrel/authorized",
+                             test::TMarketSim::DefaultAppKey(), secret);
+  ASSERT_TRUE(grant.ok) << grant.error;
+  const std::string session = grant.session;
+  ASSERT_EQ(cli.Run("shops add --appkey " + test::TMarketSim::DefaultAppKey() +
+                        " --expires '2999-01-01 00:00:00'",
+                    session + "\n"),
+            0)
+      << cli.Out;
   console += cli.Out;
+  test::TChildProcess publish(
+      test::CliArgv(cli.Home(), cli.Data(), {"publish", "--shop", nick, "--ids", ids.front()}),
+      temp / "publish.out", {.Env = {"TMPDIR=" + temp.Str()}});
+  ASSERT_EQ(publish.Wait(), 0) << publish.Output();
+  console += publish.Output();
   ASSERT_EQ(cli.Run("shops list --json"), 0) << cli.Out;
   console += cli.Out;
 

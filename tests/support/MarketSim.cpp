@@ -1,11 +1,14 @@
 #include "support/MarketSim.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <rapidjson/document.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +134,37 @@ std::string TMarketSim::Get(const std::string& path) {
   httplib::Client client("127.0.0.1", FPort);
   auto res = client.Get(path.c_str());
   return res && res->status >= 200 && res->status < 300 ? res->body : std::string();
+}
+
+std::string TMarketSim::Grant(const std::string& nick, const std::string& redirect,
+                              const std::string& appKey) {
+  // cpp-httplib's client decodes a Location header, which would spoil the signed values in it:
+  // the head is read as it came.
+  const std::string target =
+      "/container/grant?appkey=" + httplib::detail::encode_query_param(appKey) +
+      "&redirect_uri=" + httplib::detail::encode_query_param(redirect) +
+      "&nick=" + httplib::detail::encode_query_param(nick);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(FPort));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+    }
+  }
+  if (fd >= 0) close(fd);
+  const std::string head = reply.substr(0, reply.find("\r\n\r\n"));
+  if (head.rfind("HTTP/1.1 302 ", 0) != 0) return {};
+  const size_t at = head.find("\r\nLocation: ");
+  if (at == std::string::npos) return {};
+  const size_t start = at + 12;
+  return head.substr(start, head.find("\r\n", start) - start);
 }
 
 std::vector<TMarketSim::Shop> TMarketSim::Catalogue() {

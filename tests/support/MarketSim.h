@@ -47,6 +47,13 @@ class TMarketSim {
   // The catalogue as the stand-in reports it (GET /_catalogue).
   std::vector<Shop> Catalogue();
 
+  // The authorization page's grant for one of the stand-in's shops, as the platform answers it:
+  // the Location of its redirect to `redirect`, read as sent (not followed); "" when it did not
+  // redirect.
+  std::string Grant(const std::string& nick,
+                    const std::string& redirect = "http://127.0.0.1/vistrel/authorized",
+                    const std::string& appKey = DefaultAppKey());
+
   // SIGTERM, wait, and the exit status (0 after a clean stop); -1 when it was gone already.
   int Stop();
 
