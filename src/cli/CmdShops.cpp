@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleUi.h"
 #include "core/CommonFuncs.h"
+#include "core/InstallConfig.h"
 #include "core/UserDialogs.h"
 #include "publish/ShopAuth.h"
 #include "store/OwnShops.h"
@@ -55,8 +56,9 @@ static TCommandRegistrar registrar("shops", [](CLI::App& app, TCliContext& ctx) 
   static std::string appkey, expires, reauthorize;
   auto* add = shops->add_subcommand(
       "add",
-      "Authorize an own shop: its session is read from the terminal (not shown) or standard "
-      "input; the platform tells whose shop it is");
+      "Authorize an own shop: its session, or the whole address the authorization page sent you "
+      "back to (checked, and giving the expiry), is read from the terminal (not shown) or "
+      "standard input; the platform tells whose shop it is");
   add->add_option("--appkey", appkey, "The API key the session was given for (in keys list)")
       ->required();
   add->add_option("--expires", expires, "When the session expires, \"yyyy-MM-dd HH:mm:ss\"");
@@ -65,13 +67,29 @@ static TCommandRegistrar registrar("shops", [](CLI::App& app, TCliContext& ctx) 
   add->callback([&ctx] {
     if (!OpenDataOrFail(ctx)) return;
     std::string error;
+    std::string secret;
+    if (!AppKeySecretOf(*dmData, appkey, secret, &error)) {
+      std::cerr << "vistrel-cli: " << error << std::endl;
+      ctx.ExitCode = kExitFailed;
+      return;
+    }
+    std::string pasted = ReadHidden("店铺授权码（session），或授权后转到的整个网址：");
+    std::string session;
+    const bool read = SessionFromPasted(pasted, InstallConfig().AuthCallbackUrl(), appkey, secret,
+                                        session, expires, &error);
+    pasted.assign(pasted.size(), '\0');
+    secret.assign(secret.size(), '\0');
+    if (!read) {
+      std::cerr << "vistrel-cli: " << error << std::endl;
+      ctx.ExitCode = kExitFailed;
+      return;
+    }
     TPlatformMaker maker = PlatformMakerFor(*dmData, appkey, &error);
     if (!maker) {
       std::cerr << "vistrel-cli: " << error << std::endl;
       ctx.ExitCode = kExitFailed;
       return;
     }
-    std::string session = ReadHidden("店铺授权码（session）：");
     TOwnShop shop;
     auto platform = maker();
     const bool kept =

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/AppKeyTable.h"
+#include "api/AuthorizeCallback.h"
 #include "core/CommonFuncs.h"
 #include "core/DateTime.h"
 #include "core/SecretCipher.h"
@@ -46,6 +47,24 @@ TPlatformMaker PlatformMakerFor(TdmData& data, const std::string& appkey, std::s
   if (!AppKeySecretOf(data, appkey, secret, error)) return {};
   const std::string key = TrimStr(appkey);
   return [key, secret] { return MakeTaobaoPublisher(key, secret); };
+}
+
+bool SessionFromPasted(const std::string& pasted, const std::string& callbackBase,
+                       const std::string& appkey, const std::string& appsecret,
+                       std::string& session, std::string& expires, std::string* error) {
+  const std::string text = TrimStr(pasted);
+  if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
+    session = text;
+    return true;
+  }
+  const TAuthorizeResult r = ParseAuthorizeCallback(text, callbackBase, TrimStr(appkey), appsecret);
+  if (!r.ok) {
+    if (error) *error = "授权返回的地址不能用：" + r.error;
+    return false;
+  }
+  session = r.session;
+  if (expires.empty() && r.expires_in > 0) expires = ShopClockIn(r.expires_in);
+  return true;
 }
 
 std::string ExpiredSessionText(const TOwnShop& shop) {

@@ -24,6 +24,14 @@ TPlatformMaker PlatformMakerFor(TdmData& data, const std::string& appkey,
 bool AppKeySecretOf(TdmData& data, const std::string& appkey, std::string& secret,
                     std::string* error = nullptr);
 
+// What a seller pasted to authorize a shop by hand: the session itself, or the whole address the
+// authorization page sent him back to. An address must be `callbackBase` and is checked as
+// ParseAuthorizeCallback checks it, with the key's secret; its session and expiry are taken then
+// (an `expires` already given is kept). False, with the reason, for an address that fails it.
+bool SessionFromPasted(const std::string& pasted, const std::string& callbackBase,
+                       const std::string& appkey, const std::string& appsecret,
+                       std::string& session, std::string& expires, std::string* error = nullptr);
+
 // "店铺 NICK 的授权已于 EXPIRES 过期，请重新授权"
 std::string ExpiredSessionText(const TOwnShop& shop);
 

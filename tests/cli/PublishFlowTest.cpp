@@ -377,6 +377,31 @@ TEST_F(PublishFlowSized, CheckRefusesEachLimitOnStoredItems) {
 // A refusal of the platform itself (an item that passes the check but the shop will not take,
 // a picture it will not take) reaches the seller in the platform's words on the item's line;
 // the next run finishes that item where it stood, and nothing is in the shop twice.
+// The whole address the page sent the seller back to may be pasted instead of the session: it is
+// checked with the key's secret and gives the expiry; a changed one keeps nothing.
+TEST_F(PublishFlowTest, ThePastedCallbackAddressIsCheckedAndGivesTheExpiry) {
+  const std::string location = sim->Grant(shop.Nick);
+  ASSERT_FALSE(location.empty());
+  const size_t at = location.find("top_session=") + std::string("top_session=").size();
+  std::string tampered = location;
+  tampered[at + 1] = tampered[at + 1] == 'a' ? 'b' : 'a';
+  EXPECT_EQ(cli.Run("shops add --appkey " + sim->DefaultAppKey(), tampered + "\n"), 1);
+  EXPECT_TRUE(cli.Has("授权返回的地址不能用")) << cli.Out;
+  ASSERT_EQ(cli.Run("shops list --json"), 0);
+  EXPECT_FALSE(cli.Has(shop.Nick)) << cli.Out;
+
+  ASSERT_EQ(cli.Run("shops add --appkey " + sim->DefaultAppKey(), location + "\n"), 0) << cli.Out;
+  ASSERT_EQ(cli.Run("shops list --json"), 0);
+  rapidjson::Document doc;
+  doc.Parse(cli.Out.c_str());
+  ASSERT_TRUE(doc.IsArray() && doc.Size() == 1) << cli.Out;
+  EXPECT_EQ(Text(doc[0], "nick"), shop.Nick);
+  EXPECT_FALSE(Text(doc[0], "expires").empty()) << cli.Out;
+  EXPECT_FALSE(doc[0]["expired"].GetBool());
+  ASSERT_EQ(cli.Run("publish --shop " + shop.Nick + " --ids " + shop.ItemIds[0]), 0) << cli.Out;
+  EXPECT_EQ(PublishedIds().size(), 1u);
+}
+
 TEST_F(PublishFlowTest, ThePlatformsRefusalReachesTheSellerAndTheItemResumes) {
   Authorize();
   const struct {
