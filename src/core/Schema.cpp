@@ -203,6 +203,7 @@ CREATE TABLE IF NOT EXISTS tPublishPicture (
   path TEXT,
   PRIMARY KEY (PubID, kind, source)
 );
+CREATE INDEX IF NOT EXISTS ixPublishPictureSource ON tPublishPicture(source);
 CREATE TRIGGER IF NOT EXISTS trOwnShopDelete AFTER DELETE ON tOwnShop BEGIN
   DELETE FROM tPublishPicture WHERE PubID IN (SELECT PubID FROM tPublication WHERE ShopID = old.ShopID);
   DELETE FROM tPublication WHERE ShopID = old.ShopID;

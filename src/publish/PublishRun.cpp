@@ -125,9 +125,24 @@ bool TPublishRun::TWorker::UploadDescPictures(TPreparedItem& prep, TPublication&
   std::string error;
   const bool read = RunOnMainThread([&] {
     TPublicationStore store(*dmData);
-    if (store.Pictures(pub.PubID, TPubPicture::Desc, placed)) return true;
-    error = store.LastError();
-    return false;
+    if (!store.Pictures(pub.PubID, TPubPicture::Desc, placed)) {
+      error = store.LastError();
+      return false;
+    }
+    // A picture many descriptions show (a banner, the service pictures) is in the picture space
+    // once: later items point at the copy sent first.
+    for (const TPublishPicture& picture : prep.DescPictures) {
+      const std::string key = picture.Key();
+      if (placed.count(key)) continue;
+      std::string path;
+      const int found = store.ShopDescPicture(FRun.FShop.ShopID, key, path);
+      if (found < 0 || (found == 1 && !store.AddPicture(pub.PubID, TPubPicture::Desc, key, path))) {
+        error = store.LastError();
+        return false;
+      }
+      if (found == 1) placed[key] = path;
+    }
+    return true;
   });
   if (!read) {
     RunOnMainThread([&] { FRun.SetJob(index, kPubError, "发布记录无法读取：" + error); });

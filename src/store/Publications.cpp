@@ -114,4 +114,24 @@ bool TPublicationStore::AddPicture(int64_t pubId, TPubPicture kind, const std::s
   }
 }
 
+int TPublicationStore::ShopDescPicture(int32_t shopId, const std::string& source,
+                                       std::string& path) {
+  FLastError.clear();
+  path.clear();
+  try {
+    SQLite::Statement q(FData.conData.Db(),
+                        "SELECT p.path FROM tPublishPicture p JOIN tPublication u ON u.PubID=p.PubID "
+                        "WHERE p.source=? AND p.kind=? AND u.ShopID=? AND p.path<>'' LIMIT 1");
+    q.bind(1, source);
+    q.bind(2, static_cast<int>(TPubPicture::Desc));
+    q.bind(3, shopId);
+    if (!q.executeStep()) return 0;
+    path = q.getColumn(0).getString();
+    return 1;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return -1;
+  }
+}
+
 }  // namespace vistrel

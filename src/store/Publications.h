@@ -50,6 +50,9 @@ class TPublicationStore {
   bool Pictures(int64_t pubId, TPubPicture kind, std::map<std::string, std::string>& rows);
   bool AddPicture(int64_t pubId, TPubPicture kind, const std::string& source,
                   const std::string& path = {});
+  // The path a description picture of `source` already has in the shop's picture space (sent
+  // for any copy published there): 1 found, 0 none, -1 failure.
+  int ShopDescPicture(int32_t shopId, const std::string& source, std::string& path);
 
   const std::string& LastError() const { return FLastError; }
 

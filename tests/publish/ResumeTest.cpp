@@ -177,6 +177,26 @@ TEST_F(ResumeTest, AgainPublishesANewCopyOnPurpose) {
   EXPECT_EQ(state.MainImgs.at(state.Added[1].first).size(), 2u);
 }
 
+// A picture many descriptions show goes to the picture space once, in this run or a later one;
+// every description points at that one copy.
+TEST_F(ResumeTest, ASharedDescriptionPictureIsSentOnce) {
+  const std::string banner = "http://img01.taobaocdn.com/d/banner.jpg";
+  for (const std::string id : {"901", "902", "903"}) {
+    AddItem(id, 1, false, {{"description", "<p>" + id + "<img src=\"" + banner + "\"></p>"}});
+    Store.AddDescPicture(id, banner, "banner.jpg", test::JpegBytes());
+  }
+  ASSERT_TRUE(Publish(Request({"901", "902"}))) << Run.LastError();
+  ASSERT_TRUE(Publish(Request({"903"}))) << Run.LastError();
+  const auto state = Shop.State();
+  EXPECT_EQ(state.Pictures.size(), 1u) << "the banner sent more than once";
+  ASSERT_EQ(state.Added.size(), 3u);
+  const std::string path = Shop.PathOf(state.Pictures.at(0));
+  for (const auto& [iid, fields] : state.Added) {
+    EXPECT_NE(fields.desc.find(path), std::string::npos) << fields.desc;
+    EXPECT_EQ(fields.desc.find(banner), std::string::npos) << fields.desc;
+  }
+}
+
 // One item's refusal never stops the others, and the item ends with the platform's message.
 TEST_F(ResumeTest, OneItemsRefusalLeavesTheOthersGoing) {
   Shop.Before = [](const std::string& call) -> std::optional<TPlatformReply> {
