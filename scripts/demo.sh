@@ -103,14 +103,14 @@ urlencode() {
 echo "== authorize the stand-in's shop $nick and publish its items into it"
 callback=$(urlencode "http://127.0.0.1/vistrel/authorized")
 grant=$(sim_get "/container/grant?appkey=21000001&redirect_uri=$callback&nick=$(urlencode "$nick")")
-session=$(printf '%s' "$grant" | tr -d '\r' | grep -i '^Location:' | grep -o 'top_session=[0-9a-f]*' |
-  cut -d= -f2 || true)
-if [ -z "$session" ]; then
+# The address the page sends the seller back to, pasted whole: checked, and it gives the expiry.
+address=$(printf '%s' "$grant" | tr -d '\r' | grep -i '^Location:' | cut -d' ' -f2- || true)
+if [ -z "$address" ] || [ "${address#*top_session=}" = "$address" ]; then
   echo "demo: the authorization page gave no session:" >&2
   printf '%s\n' "$grant" >&2
   exit 1
 fi
-printf '%s\n' "$session" | "${cli[@]}" shops add --appkey 21000001 || status=$?
+printf '%s\n' "$address" | "${cli[@]}" shops add --appkey 21000001 || status=$?
 "${cli[@]}" shops list
 "${cli[@]}" publish --shop "$nick" --tag demo || status=$?
 echo "== what the shop $nick holds now"
