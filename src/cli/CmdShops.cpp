@@ -74,9 +74,9 @@ static TCommandRegistrar registrar("shops", [](CLI::App& app, TCliContext& ctx) 
       return;
     }
     std::string pasted = ReadHidden("店铺授权码（session），或授权后转到的整个网址：");
-    std::string session;
+    std::string session, pageNick;
     const bool read = SessionFromPasted(pasted, InstallConfig().AuthCallbackUrl(), appkey, secret,
-                                        session, expires, &error);
+                                        session, expires, &error, &pageNick);
     pasted.assign(pasted.size(), '\0');
     secret.assign(secret.size(), '\0');
     if (!read) {
@@ -93,7 +93,8 @@ static TCommandRegistrar registrar("shops", [](CLI::App& app, TCliContext& ctx) 
     TOwnShop shop;
     auto platform = maker();
     const bool kept =
-        AuthorizeShop(*dmData, *platform, appkey, session, expires, reauthorize, shop, &error);
+        AuthorizeShop(*dmData, *platform, appkey, session, expires, reauthorize, shop, &error,
+                      pageNick);
     session.assign(session.size(), '\0');
     if (!kept) {
       std::cerr << "vistrel-cli: " << error << std::endl;

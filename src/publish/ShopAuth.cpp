@@ -51,7 +51,8 @@ TPlatformMaker PlatformMakerFor(TdmData& data, const std::string& appkey, std::s
 
 bool SessionFromPasted(const std::string& pasted, const std::string& callbackBase,
                        const std::string& appkey, const std::string& appsecret,
-                       std::string& session, std::string& expires, std::string* error) {
+                       std::string& session, std::string& expires, std::string* error,
+                       std::string* pageNick) {
   const std::string text = TrimStr(pasted);
   if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
     session = text;
@@ -64,7 +65,14 @@ bool SessionFromPasted(const std::string& pasted, const std::string& callbackBas
   }
   session = r.session;
   if (expires.empty() && r.expires_in > 0) expires = ShopClockIn(r.expires_in);
+  if (pageNick) *pageNick = r.nick;
   return true;
+}
+
+bool PageNamesOwner(const std::string& pageNick, const TSessionOwner& owner, std::string* error) {
+  if (pageNick.empty() || pageNick == owner.Nick) return true;
+  if (error) *error = "授权页回答的店铺 " + pageNick + " 与平台回答的店铺 " + owner.Nick + " 不同";
+  return false;
 }
 
 std::string ExpiredSessionText(const TOwnShop& shop) {
@@ -108,7 +116,8 @@ bool KeepShopSession(TdmData& data, const TSessionOwner& owner, const std::strin
 
 bool AuthorizeShop(TdmData& data, IPublishPlatform& platform, const std::string& appkey,
                    const std::string& session, const std::string& expires,
-                   const std::string& reauthorize, TOwnShop& shop, std::string* error) {
+                   const std::string& reauthorize, TOwnShop& shop, std::string* error,
+                   const std::string& pageNick) {
   if (TrimStr(session).empty()) {
     if (error) *error = "请输入店铺的授权码（session）";
     return false;
@@ -119,6 +128,7 @@ bool AuthorizeShop(TdmData& data, IPublishPlatform& platform, const std::string&
   }
   TSessionOwner owner;
   return SessionOwnerOf(platform, session, owner, error) &&
+         PageNamesOwner(pageNick, owner, error) &&
          KeepShopSession(data, owner, appkey, session, expires, reauthorize, shop, error);
 }
 

@@ -27,10 +27,17 @@ bool AppKeySecretOf(TdmData& data, const std::string& appkey, std::string& secre
 // What a seller pasted to authorize a shop by hand: the session itself, or the whole address the
 // authorization page sent him back to. An address must be `callbackBase` and is checked as
 // ParseAuthorizeCallback checks it, with the key's secret; its session and expiry are taken then
-// (an `expires` already given is kept). False, with the reason, for an address that fails it.
+// (an `expires` already given is kept), and `pageNick` the shop the page named (empty for a bare
+// session). False, with the reason, for an address that fails it.
 bool SessionFromPasted(const std::string& pasted, const std::string& callbackBase,
                        const std::string& appkey, const std::string& appsecret,
-                       std::string& session, std::string& expires, std::string* error = nullptr);
+                       std::string& session, std::string& expires, std::string* error = nullptr,
+                       std::string* pageNick = nullptr);
+
+// The shop the authorization page named is the one the platform says the session opens (no name:
+// nothing to compare). False, with both names, when they differ.
+bool PageNamesOwner(const std::string& pageNick, const TSessionOwner& owner,
+                    std::string* error = nullptr);
 
 // "店铺 NICK 的授权已于 EXPIRES 过期，请重新授权"
 std::string ExpiredSessionText(const TOwnShop& shop);
@@ -55,7 +62,8 @@ bool KeepShopSession(TdmData& data, const TSessionOwner& owner, const std::strin
 // cannot be written; nothing is stored then. Main thread (the call waits for the platform).
 bool AuthorizeShop(TdmData& data, IPublishPlatform& platform, const std::string& appkey,
                    const std::string& session, const std::string& expires,
-                   const std::string& reauthorize, TOwnShop& shop, std::string* error = nullptr);
+                   const std::string& reauthorize, TOwnShop& shop, std::string* error = nullptr,
+                   const std::string& pageNick = {});
 
 // The local time now, "yyyy-MM-dd HH:mm:ss", as sessions' expiries are written.
 std::string ShopClockNow();

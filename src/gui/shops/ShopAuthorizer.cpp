@@ -1,14 +1,12 @@
 #include "gui/shops/ShopAuthorizer.h"
 
-#include "api/AuthorizeCallback.h"
 #include "core/dmData.h"
 #include "gui/widgets/BackgroundCall.h"
 
 namespace vistrel {
 
 struct TShopAuthorizer::TPending {
-  TAuthorizeResult Callback;
-  std::string Expires;
+  std::string Session, Expires, PageNick;
   // Written by the worker, read on the main thread once it has ended.
   bool Ok = false;
   TSessionOwner Owner;
@@ -48,15 +46,13 @@ bool TShopAuthorizer::Busy() const { return FPending != nullptr; }
 void TShopAuthorizer::TakeCallback(const QUrl& url) {
   if (Busy()) return;
   auto pending = std::make_shared<TPending>();
-  pending->Callback = ParseAuthorizeCallback(url.toString(QUrl::FullyEncoded).toStdString(),
-                                             FCallbackUrl, FKey.AppKey, FKey.Secret);
-  if (!pending->Callback.ok) {
-    Q_EMIT Refused(
-        QStringLiteral("授权未保存：%1").arg(QString::fromStdString(pending->Callback.error)));
+  std::string error;
+  if (!SessionFromPasted(url.toString(QUrl::FullyEncoded).toStdString(), FCallbackUrl, FKey.AppKey,
+                         FKey.Secret, pending->Session, pending->Expires, &error,
+                         &pending->PageNick)) {
+    Q_EMIT Refused(QStringLiteral("授权未保存：%1").arg(QString::fromStdString(error)));
     return;
   }
-  if (pending->Callback.expires_in > 0)
-    pending->Expires = ShopClockIn(pending->Callback.expires_in);
   if (!FMaker) {
     Q_EMIT Refused(QStringLiteral("授权未保存：没有可用的淘宝接口"));
     return;
@@ -64,7 +60,7 @@ void TShopAuthorizer::TakeCallback(const QUrl& url) {
   FPending = pending;
   const bool started = FCall->Start([pending, maker = FMaker] {
     std::unique_ptr<IPublishPlatform> platform = maker();
-    pending->Ok = platform && SessionOwnerOf(*platform, pending->Callback.session, pending->Owner,
+    pending->Ok = platform && SessionOwnerOf(*platform, pending->Session, pending->Owner,
                                              &pending->Error);
   });
   if (!started) {
@@ -82,13 +78,10 @@ void TShopAuthorizer::OwnerAnswered() {
   std::string why = pending->Error;
   TOwnShop shop;
   bool kept = false;
-  if (pending->Ok && pending->Owner.Nick != pending->Callback.nick) {
-    why = "授权页回答的店铺 " + pending->Callback.nick + " 与平台回答的店铺 " +
-          pending->Owner.Nick + " 不同";
-  } else if (pending->Ok) {
-    kept =
-        dmData && KeepShopSession(*dmData, pending->Owner, FKey.AppKey, pending->Callback.session,
-                                  pending->Expires, FReauthorize, shop, &why);
+  if (pending->Ok) {
+    kept = PageNamesOwner(pending->PageNick, pending->Owner, &why) && dmData &&
+           KeepShopSession(*dmData, pending->Owner, FKey.AppKey, pending->Session,
+                           pending->Expires, FReauthorize, shop, &why);
   } else if (why.empty()) {
     why = "平台没有回答";
   }
